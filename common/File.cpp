@@ -1,0 +1,242 @@
+#include "File.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "Log.h"
+#include "Utility.h"
+#include "os/os.h"
+
+std::string languageName = "English";
+
+namespace {
+
+struct PathParts {
+    std::string drive, folder, name, extension;
+};
+
+// The standard Windows split: "C:" drive, folder up to the last separator,
+// name up to the last dot, extension from it.
+PathParts splitPath(const std::string& path)
+{
+    PathParts parts;
+    size_t pos = 0;
+    if (path.size() >= 2 && path[1] == ':') {
+        parts.drive = path.substr(0, 2);
+        pos = 2;
+    }
+    const size_t slash = path.find_last_of("/\\");
+    if (slash != std::string::npos && slash >= pos) {
+        parts.folder = path.substr(pos, slash + 1 - pos);
+        pos = slash + 1;
+    }
+    const std::string rest = path.substr(pos);
+    const size_t dot = rest.rfind('.');
+    if (dot == std::string::npos) {
+        parts.name = rest;
+    } else {
+        parts.name = rest.substr(0, dot);
+        parts.extension = rest.substr(dot);
+    }
+    return parts;
+}
+
+}  // namespace
+
+std::shared_ptr<File> File::create()
+{
+    return std::shared_ptr<File>(new (std::nothrow) File());
+}
+
+File::~File() { close(); }
+
+bool File::open(const std::string& path, const char* mode)
+{
+    close();
+    handle = os::openFile(path, mode);
+    if (handle)
+        writeNul = std::strchr(mode, 't') == nullptr;
+    return handle != nullptr;
+}
+
+bool File::close()
+{
+    if (!handle)
+        return true;
+    const bool ok = std::fclose(handle) == 0;
+    handle = nullptr;
+    return ok;
+}
+
+bool File::checkHandle() const
+{
+    if (handle)
+        return true;
+    Log::error("FILE handle is invalid");
+    return false;
+}
+
+bool File::read(void* buffer, size_t count)
+{
+    if (!checkHandle())
+        return false;
+    return std::fread(buffer, 1, count, handle) == count;
+}
+
+bool File::readBuffer(char*& buffer, size_t count)
+{
+    if (!checkHandle())
+        return false;
+    if (!buffer) {
+        buffer = new (std::nothrow) char[count];
+        if (!buffer)
+            return false;
+    }
+    return read(buffer, count);
+}
+
+bool File::writeU32(uint32_t value)
+{
+    if (!checkHandle())
+        return false;
+    const unsigned char bytes[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
+                                    static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
+    return std::fwrite(bytes, 4, 1, handle) == 1;
+}
+
+bool File::write(const void* data, size_t count)
+{
+    if (!checkHandle())
+        return false;
+    return std::fwrite(data, 1, count, handle) == count;
+}
+
+bool File::writeString(const std::string& text)
+{
+    if (!checkHandle())
+        return false;
+    if (text.empty())
+        return true;
+    return write(text.c_str(), text.size() + (writeNul ? 1 : 0));
+}
+
+int File::getSize()
+{
+    if (!checkHandle())
+        return 0;
+    const long start = std::ftell(handle);
+    if (start < 0 || std::fseek(handle, 0, SEEK_END) != 0)
+        return -1;
+    const long end = std::ftell(handle);
+    std::fseek(handle, start, SEEK_SET);
+    if (end < 0 || end > INT_MAX)
+        return -1;
+    return static_cast<int>(end);
+}
+
+std::string File::getCurrentFolder() { return addTrailingSeparator(os::currentFolder()); }
+
+std::string File::addTrailingSeparator(const std::string& path)
+{
+    const char separator = path.find('\\') != std::string::npos ? '\\' : '/';
+    if (!path.empty() && path.back() == separator)
+        return path;
+    return path + separator;
+}
+
+std::string File::getFileName(const std::string& path) { return splitPath(path).name; }
+
+std::string File::getFileNameAndExtension(const std::string& path)
+{
+    const PathParts parts = splitPath(path);
+    return parts.name + parts.extension;
+}
+
+std::string File::getFolder(const std::string& path)
+{
+    const PathParts parts = splitPath(path);
+    return parts.drive + parts.folder;
+}
+
+bool File::listFiles(const std::string& pattern, std::vector<std::string>& out)
+{
+    out.clear();
+    std::vector<os::DirEntry> entries;
+    if (!os::listMatching(pattern, entries))
+        return false;
+    for (const auto& entry : entries)
+        if (!entry.isFolder)
+            out.push_back(entry.name);
+    return true;
+}
+
+bool File::listFolders(const std::string& folder, std::vector<std::string>& out)
+{
+    std::vector<os::DirEntry> entries;
+    const std::string pattern = addTrailingSeparator(folder) + "*.*";
+    if (!os::listMatching(pattern, entries))
+        return os::isFolder(folder);  // an empty folder is not a failure
+    for (const auto& entry : entries)
+        if (entry.isFolder)
+            out.push_back(entry.name);
+    return true;
+}
+
+bool writeFileAtomically(const std::string& path, const std::string& content, bool textMode)
+{
+    const std::string target = os::resolvePath(path);
+    std::string pattern = target + ".XXXXXX";
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    std::string bytes;
+    const std::string* data = &content;
+    if (textMode) {
+        bytes.reserve(content.size() + content.size() / 16);
+        for (char c : content) {
+            if (c == '\n')
+                bytes += '\r';
+            bytes += c;
+        }
+        data = &bytes;
+    }
+    bool ok = true;
+    size_t done = 0;
+    while (ok && done < data->size()) {
+        const ssize_t n = ::write(fd, data->data() + done, data->size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+            done += size_t(n);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    // mkstemp makes the file private; give it the permissions a new file gets.
+    if (ok) {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::chmod(pattern.c_str(), 0666 & ~mask);
+    }
+    ok = ok && os::replaceFile(pattern, target);
+    if (!ok)
+        ::unlink(pattern.c_str());
+    return ok;
+}
+
+std::wstring getSkinFolder() { return L"UI/"; }
+
+std::wstring getLocalizedSkinFile(const std::string& file)
+{
+    const std::string language = isSafeName(languageName) ? languageName : "English";
+    if (os::isFolder("UI/" + language) && os::isFile("UI/" + language + "/" + file))
+        return convertStringToWideString(language + "/" + file);
+    return convertStringToWideString("English/" + file);
+}

@@ -1,0 +1,73 @@
+// The programs' one way of reading and writing a file: a thin object around
+// a C stdio stream that logs when it is used without an open stream, and the
+// static path and folder helpers. Held by std::shared_ptr; one thread at a time.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+class File {
+public:
+    static std::shared_ptr<File> create();
+    ~File();
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    // Modes "rt", "wt", "rb", "wb" (and any other fopen mode). Text-mode
+    // writing stores "\n" as CR LF. The binary modes make writeString store
+    // the terminating NUL. Closes the current stream first.
+    bool open(const std::string& path, const char* mode);
+    // False when flushing or closing reported an error (a failed write that
+    // stdio had buffered); the stream is gone either way.
+    bool close();
+    bool isOpen() const { return handle != nullptr; }
+
+    bool read(void* buffer, size_t count);
+    // Allocates `count` chars into a null `buffer` (the caller frees it with
+    // delete[]), then reads into it.
+    bool readBuffer(char*& buffer, size_t count);
+    bool writeU32(uint32_t value);
+    bool write(const void* data, size_t count);
+    bool writeString(const std::string& text);
+    // Size in bytes, the read position left where it was; -1 when the stream
+    // cannot tell or the file is larger than INT_MAX.
+    int getSize();
+
+    // Current folder with a trailing separator.
+    static std::string getCurrentFolder();
+    // Appends "\\" when the path holds a backslash, else "/", unless it
+    // already ends with that separator.
+    static std::string addTrailingSeparator(const std::string& path);
+    static std::string getFileName(const std::string& path);              // no folder, no extension
+    static std::string getFileNameAndExtension(const std::string& path);  // no folder
+    static std::string getFolder(const std::string& path);                // with trailing separator, or ""
+    // Files (not folders) matching a pattern such as "folder/*.ini", sorted
+    // by name without regard to case. Empties `out`; false when none match.
+    static bool listFiles(const std::string& pattern, std::vector<std::string>& out);
+    // Sub-folders of a folder, appended to `out` in sorted order; false when
+    // the folder cannot be read.
+    static bool listFolders(const std::string& folder, std::vector<std::string>& out);
+
+private:
+    File() = default;
+    bool checkHandle() const;
+
+    std::FILE* handle = nullptr;
+    bool writeNul = false;
+};
+
+// Writes a file whole or not at all: the text goes to a temporary file in
+// the same folder, is flushed to disk and checked, then renamed over `path`.
+// On failure the old file is left as it was and false is returned.
+bool writeFileAtomically(const std::string& path, const std::string& content, bool textMode);
+
+// The editor's UI language ("English" unless the shared settings say otherwise).
+extern std::string languageName;
+
+// Window skins: the skin folder, and a skin file of the UI language with the
+// English fall-back, relative to the skin folder.
+std::wstring getSkinFolder();
+std::wstring getLocalizedSkinFile(const std::string& file);

@@ -1,0 +1,46 @@
+// The program-wide message log of both programs. Entries are kept in memory
+// and written once, as the HTML page "Log.html" in the working folder, when
+// the log ends. Main thread only.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class Log {
+public:
+    enum Level { Information = 0, Warning = 1, Error = 2 };
+
+    // The program-wide log, created on first use (which deletes the previous
+    // run's "Log.html"). Empty once the log has been released: a message
+    // after the release is dropped and the file is left as written.
+    static std::shared_ptr<Log> getInstance();
+
+    // Ends the program-wide log; the page is written when the last copy of
+    // the pointer is dropped. Both programs call it at the end of main.
+    static void releaseInstance();
+
+    // printf-style; one entry at level Error. Messages longer than 8191
+    // characters are cut there.
+    static void error(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+    // printf-style; one entry at the given level (0 information, 1 warning,
+    // 2 error; anything else is information).
+    void write(int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
+    ~Log();
+    Log(const Log&) = delete;
+    Log& operator=(const Log&) = delete;
+
+    // Tests only: forget a released log so that a new one can start.
+    static void resetForTesting();
+
+private:
+    Log();
+    void writeHeader();
+    void writeTimestamp();
+    void writeLine(int level, const std::string& text);
+    void close();
+
+    std::vector<std::string> pieces;
+};

@@ -1,0 +1,96 @@
+// What the programs need of the operating system, with the Windows file
+// semantics they were written against kept in one place:
+//  - text-mode writes ("wt", "at") store every "\n" as CR LF;
+//  - "\\" in a path is a separator;
+//  - wildcards follow Windows rules ("*.*" matches every name, case ignored);
+//  - listings come sorted by name without regard to case;
+//  - a path that does not exist with its exact case falls back to a
+//    case-insensitive match, so data authored on Windows loads.
+// Program code reaches files, folders, processes and the clock only here.
+// Every function may be called from any thread; none keeps state.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace os {
+
+// ---- paths ---------------------------------------------------------------
+
+// The path with every "\\" turned into "/".
+std::string toNativeSeparators(std::string_view path);
+
+// The path to hand to the system: separators mapped, and, where the exact
+// path does not exist, each missing component replaced by the one entry of
+// its folder that matches it without regard to case (the first in sorted
+// order when several do). Components that match nothing are kept as given.
+std::string resolvePath(std::string_view path);
+
+bool exists(std::string_view path);
+bool isFile(std::string_view path);  // exists and is not a folder
+bool isFolder(std::string_view path);
+
+// The absolute, lexically normal form of the path (no ".", "..", "//"), or
+// "" when the current folder cannot be read.
+std::string absolutePath(std::string_view path);
+
+// The process's current folder, without a trailing separator; "" on failure.
+std::string currentFolder();
+
+// Creates the folder (and missing parents). True when it exists afterwards.
+bool makeFolders(std::string_view path);
+
+// Removes a file (not a folder). True when it was removed.
+bool removeFile(std::string_view path);
+
+// Renames `from` over `to`, replacing `to` atomically when it exists.
+bool replaceFile(std::string_view from, std::string_view to);
+
+// True when both paths name the same existing file (same device and inode),
+// however they are spelled.
+bool sameFile(std::string_view a, std::string_view b);
+
+// ---- files ---------------------------------------------------------------
+
+// fopen with the Windows mode letters: "t" (text) makes a writing stream
+// store "\n" as CR LF; "b" and "t" are otherwise ignored. Reading is never
+// translated: readers accept CR LF and LF. The descriptor is close-on-exec.
+// Returns null on failure, with errno set.
+std::FILE* openFile(std::string_view path, const char* mode);
+
+// ---- listings ------------------------------------------------------------
+
+struct DirEntry {
+    std::string name;
+    bool isFolder = false;
+};
+
+// Windows wildcard match: "*" any run, "?" one character, letter case
+// ignored; "*.*" matches every name, dotted or not.
+bool wildcardMatch(std::string_view pattern, std::string_view name);
+
+// Lists the entries of a folder that match a pattern such as
+// "Scenes/*.*" or "Translations\\*.ini" (folder part optional), sorted by
+// name without regard to case. "." and ".." are never listed.
+// False when the folder cannot be read or nothing matches.
+bool listMatching(std::string_view pattern, std::vector<DirEntry>& out);
+
+// ---- processes -----------------------------------------------------------
+
+// Starts `program` with the given arguments (an argument vector, never a
+// shell) in `workingFolder`, in a session of its own, with none of our
+// descriptors but 0, 1 and 2. Does not wait: the child is reaped by a
+// background thread when it ends. False when the program could not be run
+// (missing, not executable, or the folder cannot be entered).
+bool spawnDetached(const std::string& program, const std::vector<std::string>& arguments,
+                   const std::string& workingFolder);
+
+// ---- time ----------------------------------------------------------------
+
+// The local time as "hh:mm:ss AM" (12-hour clock, leading zero); "" when the
+// time cannot be formatted.
+std::string localTimeText();
+
+}  // namespace os
