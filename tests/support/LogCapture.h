@@ -1,0 +1,51 @@
+// Runs a piece of a test against a fresh program log and hands back the
+// page it wrote. The log is program-wide, so tests start it anew.
+#pragma once
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "Log.h"
+
+inline void startFreshLog() { Log::resetForTesting(); }
+
+// Ends the log and returns "Log.html" from the working folder ("" when absent).
+inline std::string finishLog()
+{
+    Log::releaseInstance();
+    std::ifstream in("Log.html", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The page with every time stamp "[hh:mm:ss AM]" replaced by "[TIME]".
+inline std::string maskTimes(const std::string& page)
+{
+    const auto isStamp = [&](size_t at) {
+        if (at + 13 > page.size() || page[at] != '[' || page[at + 12] != ']')
+            return false;
+        for (size_t i : {1, 2, 4, 5, 7, 8})
+            if (page[at + i] < '0' || page[at + i] > '9')
+                return false;
+        const std::string tail = page.substr(at + 9, 3);
+        return page[at + 3] == ':' && page[at + 6] == ':' && (tail == " AM" || tail == " PM");
+    };
+    std::string out;
+    for (size_t at = 0; at < page.size();) {
+        if (isStamp(at)) {
+            out += "[TIME]";
+            at += 13;
+        } else {
+            out += page[at++];
+        }
+    }
+    return out;
+}
+
+inline int countOf(const std::string& text, const std::string& needle)
+{
+    int n = 0;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size()))
+        ++n;
+    return n;
+}
