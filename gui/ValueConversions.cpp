@@ -1,6 +1,7 @@
 #include "ValueConversions.h"
 
 #include <cfloat>
+#include <cctype>
 #include <cmath>
 
 #include "Log.h"
@@ -29,7 +30,11 @@ uint32_t convertHexStringToUnsigned32(const std::string& text)
         return 0;
     const bool hasPrefix = text.find("0x") != std::string::npos || text.find("0X") != std::string::npos;
     uint32_t value = 0;
-    const NumberError result = parseUnsigned32(hasPrefix ? text : "0x" + text, 16, value);
+    NumberError result = NumberError::Invalid;
+    // The "0x" put in front would itself read as the digit 0, so a text
+    // without digits would pass silently as 0: it must start with one.
+    if (hasPrefix || std::isxdigit(static_cast<unsigned char>(text[0])))
+        result = parseUnsigned32(hasPrefix ? text : "0x" + text, 16, value);
     if (result != NumberError::None) {
         Log::error("convertHexStringToUnsigned32: Error %s", describeNumberError(result, "stoul").c_str());
         return 0;

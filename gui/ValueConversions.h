@@ -13,7 +13,7 @@ float convertStringToFloat(const std::string& text, float defaultValue);
 
 // Hexadecimal text such as "FF0000" or "0x80FF0000" (a "0x" is put in front
 // when the text holds none): the leading hexadecimal digits. The empty text
-// gives 0 silently; no digits or a value above 0xFFFFFFFF log
+// gives 0 silently; no leading digit or a value above 0xFFFFFFFF log
 // "convertHexStringToUnsigned32: Error ..." and give 0. Colours in layouts
 // are AARRGGBB, so six digits mean alpha 0.
 uint32_t convertHexStringToUnsigned32(const std::string& text);

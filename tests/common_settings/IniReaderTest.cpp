@@ -147,12 +147,7 @@ void checkGetter(const std::vector<GetterCase>& cases, Get get)
         const auto reader = INIReader::create("v.ini");
         ASSERT_TRUE(reader);
         EXPECT_EQ(get(*reader, c.defaultValue), c.expected);
-        const std::string log = takeLogText();
-        if (*c.logged) {
-            EXPECT_EQ(countOf(log, c.logged), 1u) << log;
-        } else {
-            EXPECT_EQ(countOf(log, "Error"), 0u) << log;
-        }
+        expectLogged(c.logged);
     }
 }
 

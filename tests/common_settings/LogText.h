@@ -8,6 +8,8 @@
 #include <iterator>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "Log.h"
 
 inline std::string takeLogText()
@@ -30,4 +32,16 @@ inline size_t countOf(const std::string& text, const std::string& needle)
     for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size()))
         ++n;
     return n;
+}
+
+// Checks what was logged since the last take: `expected` exactly once, or,
+// when `expected` is empty, no error at all.
+inline void expectLogged(const std::string& expected)
+{
+    const std::string log = takeLogText();
+    if (!expected.empty()) {
+        EXPECT_EQ(countOf(log, expected), 1u) << log;
+    } else {
+        EXPECT_EQ(countOf(log, "Error"), 0u) << log;
+    }
 }
