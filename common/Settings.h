@@ -27,10 +27,6 @@ public:
     // (error -1) or a line breaks the syntax (error = its line number).
     bool parse(const std::string& path);
 
-    // 0 after a clean parse, -1 when the file could not be opened, else the
-    // number (from 1) of the first line that broke the syntax.
-    int parseError() const { return error; }
-
     // The value of `name` in `section` ("" is the part before any section
     // header), or `defaultValue` when there is none. A key given twice, or
     // continued on indented lines, reads as its texts joined by "\n". An
@@ -62,6 +58,8 @@ private:
     INIReader() = default;
     static int ValueHandler(void* user, const char* section, const char* name, const char* value);
 
+    // 0 after a clean parse, -1 when the file could not be read, else the
+    // number (from 1) of the first line that broke the syntax.
     int error = 0;
     std::map<std::string, std::string> values;
     std::vector<std::string> sections;

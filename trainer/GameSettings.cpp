@@ -1,5 +1,6 @@
 #include "GameSettings.h"
 
+#include <algorithm>
 #include <new>
 
 #include "File.h"
@@ -12,13 +13,31 @@ namespace {
 // The reader hands over at most 199 characters per line, CR LF included.
 constexpr size_t kLongestLine = 197;
 
+bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Position of a ";" that follows a blank (an inline comment), or npos.
+size_t inlineComment(const std::string& value)
+{
+    for (size_t i = 1; i < value.size(); ++i)
+        if (value[i] == ';' && isBlank(value[i - 1]))
+            return i;
+    return std::string::npos;
+}
+
+// One line of a value the reader joined from a repeated key or continuation
+// lines: the last, as a value line of its own would read (the reader keeps
+// continuation lines whole, inline comment included).
 std::string lastLine(const std::string& text)
 {
     const size_t feed = text.rfind('\n');
-    return feed == std::string::npos ? text : text.substr(feed + 1);
+    if (feed == std::string::npos)
+        return text;
+    std::string line = text.substr(feed + 1);
+    line.erase(std::min(line.size(), inlineComment(line)));
+    while (!line.empty() && isBlank(line.back()))
+        line.pop_back();
+    return line;
 }
-
-bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // Whether the line "key = value" reads back as the same key and value (both
 // not empty). A line that is too long or holds a line break, a key that
@@ -35,11 +54,7 @@ bool readsBackAsItself(const std::string& key, const std::string& value)
         return false;
     if (isBlank(value[0]) || isBlank(value.back()))
         return false;
-    // A ";" after a blank starts an inline comment.
-    for (size_t i = 1; i < value.size(); ++i)
-        if (value[i] == ';' && isBlank(value[i - 1]))
-            return false;
-    return true;
+    return inlineComment(value) == std::string::npos;
 }
 
 }  // namespace
