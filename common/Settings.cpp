@@ -19,6 +19,23 @@ std::string toLowerAscii(std::string text)
     return text;
 }
 
+// The number in `text` read by `parse`; an empty text gives the default; an
+// unreadable one logs "<getter>: Error <description>" and gives the default.
+template <typename T>
+T readNumber(const std::string& text, T defaultValue, NumberError (*parse)(const std::string&, T&),
+             const char* getter, const char* function)
+{
+    if (text.empty())
+        return defaultValue;
+    T value{};
+    const NumberError result = parse(text, value);
+    if (result != NumberError::None) {
+        Log::error("%s: Error %s", getter, describeNumberError(result, function).c_str());
+        return defaultValue;
+    }
+    return value;
+}
+
 }  // namespace
 
 std::shared_ptr<INIReader> INIReader::create(const std::string& path)
@@ -68,30 +85,12 @@ std::string INIReader::Get(const std::string& section, const std::string& name, 
 
 int INIReader::GetInteger(const std::string& section, const std::string& name, int defaultValue) const
 {
-    const std::string text = Get(section, name, "");
-    if (text.empty())
-        return defaultValue;
-    int32_t value = 0;
-    const NumberError result = parseInteger32(text, value);
-    if (result != NumberError::None) {
-        Log::error("GetInteger: Error %s", describeNumberError(result, "stol").c_str());
-        return defaultValue;
-    }
-    return value;
+    return readNumber<int32_t>(Get(section, name, ""), defaultValue, parseInteger32, "GetInteger", "stol");
 }
 
 double INIReader::GetReal(const std::string& section, const std::string& name, double defaultValue) const
 {
-    const std::string text = Get(section, name, "");
-    if (text.empty())
-        return defaultValue;
-    double value = 0;
-    const NumberError result = parseReal(text, value);
-    if (result != NumberError::None) {
-        Log::error("GetReal: Error %s", describeNumberError(result, "stod").c_str());
-        return defaultValue;
-    }
-    return value;
+    return readNumber<double>(Get(section, name, ""), defaultValue, parseReal, "GetReal", "stod");
 }
 
 bool INIReader::GetBoolean(const std::string& section, const std::string& name, bool defaultValue) const

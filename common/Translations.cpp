@@ -1,18 +1,17 @@
 #include "Translations.h"
 
-#include <mutex>
 #include <new>
 #include <string_view>
 #include <vector>
 
 #include "File.h"
+#include "ProgramWide.h"
 #include "Settings.h"
 #include "os/os.h"
 
 namespace {
 
-std::mutex holderMutex;
-std::shared_ptr<Translations> programTranslations;
+ProgramWide<Translations> programTranslations;
 
 // Keys come lower-cased from the reader, so "Language:" in any case matches.
 constexpr std::string_view languageSectionPrefix = "language:";
@@ -70,15 +69,6 @@ std::string Translations::translate(const std::string& key) const
     return key;
 }
 
-std::shared_ptr<Translations> getTranslations()
-{
-    std::lock_guard<std::mutex> lock(holderMutex);
-    return programTranslations;
-}
+std::shared_ptr<Translations> getTranslations() { return programTranslations.get(); }
 
-void setTranslations(std::shared_ptr<Translations> translations)
-{
-    std::lock_guard<std::mutex> lock(holderMutex);
-    programTranslations.swap(translations);
-    // the previous object is released here, outside the lock
-}
+void setTranslations(std::shared_ptr<Translations> translations) { programTranslations.set(std::move(translations)); }

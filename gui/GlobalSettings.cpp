@@ -2,17 +2,16 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <mutex>
 #include <new>
 
 #include "Log.h"
+#include "ProgramWide.h"
 #include "Settings.h"
 #include "Utility.h"
 
 namespace {
 
-std::mutex holderMutex;
-std::shared_ptr<GlobalSettings> programGlobalSettings;
+ProgramWide<GlobalSettings> programGlobalSettings;
 
 }  // namespace
 
@@ -46,14 +45,6 @@ bool GlobalSettings::load(const std::string& path)
     return true;
 }
 
-std::shared_ptr<GlobalSettings> getGlobalSettings()
-{
-    std::lock_guard<std::mutex> lock(holderMutex);
-    return programGlobalSettings;
-}
+std::shared_ptr<GlobalSettings> getGlobalSettings() { return programGlobalSettings.get(); }
 
-void setGlobalSettings(std::shared_ptr<GlobalSettings> settings)
-{
-    std::lock_guard<std::mutex> lock(holderMutex);
-    programGlobalSettings.swap(settings);
-}
+void setGlobalSettings(std::shared_ptr<GlobalSettings> settings) { programGlobalSettings.set(std::move(settings)); }

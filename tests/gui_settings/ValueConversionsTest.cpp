@@ -9,15 +9,27 @@
 
 namespace {
 
-TEST(ValueConversions, ConvertStringToFloat)
+template <typename T>
+struct Case {
+    const char* text;
+    T expected;
+    const char* logged;  // the expected log line, "" for none
+};
+
+template <typename T, size_t N, typename Convert>
+void checkConversions(const Case<T> (&cases)[N], Convert convert)
 {
     TempFolder folder;
-    struct Case {
-        const char* text;
-        float expected;
-        const char* logged;
-    };
-    const Case cases[] = {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(convert(c.text), c.expected);
+        expectLogged(c.logged);
+    }
+}
+
+TEST(ValueConversions, ConvertStringToFloat)
+{
+    const Case<float> cases[] = {
         {"1.5", 1.5f, ""},
         {"-3.25", -3.25f, ""},
         {"  0.5", 0.5f, ""},
@@ -28,22 +40,12 @@ TEST(ValueConversions, ConvertStringToFloat)
         {"1e39", 7.0f, "convertStringToFloat: Error stod argument out of range"},
         {"1e999", 7.0f, "convertStringToFloat: Error stod argument out of range"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(convertStringToFloat(c.text, 7.0f), c.expected);
-        expectLogged(c.logged);
-    }
+    checkConversions(cases, [](const char* text) { return convertStringToFloat(text, 7.0f); });
 }
 
 TEST(ValueConversions, ConvertHexStringToUnsigned32)
 {
-    TempFolder folder;
-    struct Case {
-        const char* text;
-        uint32_t expected;
-        const char* logged;
-    };
-    const Case cases[] = {
+    const Case<uint32_t> cases[] = {
         // six digits: a colour with alpha 0
         {"FF0000", 0x00FF0000u, ""},
         {"00FF00", 0x0000FF00u, ""},
@@ -63,11 +65,7 @@ TEST(ValueConversions, ConvertHexStringToUnsigned32)
         {"g0x1", 0u, "convertHexStringToUnsigned32: Error invalid stoul argument"},
         {"0xzz", 0u, ""},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(convertHexStringToUnsigned32(c.text), c.expected);
-        expectLogged(c.logged);
-    }
+    checkConversions(cases, convertHexStringToUnsigned32);
 }
 
 }  // namespace
