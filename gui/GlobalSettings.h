@@ -19,9 +19,9 @@ public:
     // Always true.
     bool load(const std::string& path);
 
+    // The file it was created for.
     const std::string& getPath() const { return path; }
 
-    std::string path;
     // A safe folder and file name: the GUI font, skin sub-folder and
     // translation language.
     std::string language = "English";
@@ -30,6 +30,8 @@ public:
 
 private:
     GlobalSettings() = default;
+
+    std::string path;
 };
 
 // The program-wide global settings: set by the trainer's start-up, reset
