@@ -1,0 +1,84 @@
+// INI files: the shared "../../Settings/Settings.ini", the translation files
+// and the trainer's option files. INIReader parses one file completely with
+// the inih C parser into values keyed by "section.name" (lower-cased, so
+// names match in any letter case; values keep theirs); Settings is one such
+// file kept for reading, with its path. Neither writes files.
+//
+// Line rules are those of Debian's inih build (release 55): ";" and "#"
+// comments, a ";" after white space starts an inline comment, an indented
+// line after a value line continues that value, a UTF-8 byte-order mark is
+// skipped, lines are read in pieces of at most 199 characters, the first
+// of "=" or ":" ends the name. Section names are cut to 49 characters, so
+// every section name we author stays shorter than that.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class INIReader {
+public:
+    // A reader with lower-cased keys, filled from the file; empty when the
+    // file cannot be opened or any line of it breaks the syntax.
+    static std::shared_ptr<INIReader> create(const std::string& path);
+
+    // Parses the file into this reader. False when it cannot be opened
+    // (error -1) or a line breaks the syntax (error = its line number).
+    bool parse(const std::string& path);
+
+    // The value of `name` in `section` ("" is the part before any section
+    // header), or `defaultValue` when there is none. A key given twice, or
+    // continued on indented lines, reads as its texts joined by "\n". An
+    // empty stored value is returned as empty.
+    std::string Get(const std::string& section, const std::string& name, const std::string& defaultValue) const;
+
+    // Typed getters; an absent or empty value gives the default at once.
+    // Numbers read as std::stol / std::stod in the C locale, integers in 32
+    // bits; a text that does not read logs "GetInteger: Error ..." or
+    // "GetReal: Error ..." and gives the default. Booleans: "true", "yes",
+    // "on", "1" and "false", "no", "off", "0" in any case; anything else
+    // gives the default without a message.
+    int GetInteger(const std::string& section, const std::string& name, int defaultValue) const;
+    double GetReal(const std::string& section, const std::string& name, double defaultValue) const;
+    bool GetBoolean(const std::string& section, const std::string& name, bool defaultValue) const;
+
+    std::string MakeKey(const std::string& section, const std::string& name) const;
+    // section + "." + name, or name alone for the empty section; lower-cased
+    // (ASCII letters) when asked.
+    static std::string BuildKey(const std::string& section, const std::string& name, bool lowercase);
+
+    // Every value by key, in key order.
+    const std::map<std::string, std::string>& getValues() const { return values; }
+    // Sections that hold at least one value, once each, in file order, as
+    // spelled in the file.
+    const std::vector<std::string>& getSections() const { return sections; }
+
+private:
+    INIReader() = default;
+    static int ValueHandler(void* user, const char* section, const char* name, const char* value);
+
+    // 0 after a clean parse, -1 when the file could not be read, else the
+    // number (from 1) of the first line that broke the syntax.
+    int error = 0;
+    std::map<std::string, std::string> values;
+    std::vector<std::string> sections;
+    bool lowercaseKeys = false;
+};
+
+class Settings {
+public:
+    // Empty when the file is missing or does not parse; nothing is logged.
+    static std::shared_ptr<Settings> create(const std::string& path);
+    bool load(const std::string& path);
+
+    // The parsed file; never empty on an object from create.
+    const std::shared_ptr<INIReader>& getReader() const { return reader; }
+    const std::string& getPath() const { return path; }
+
+private:
+    Settings() = default;
+
+    std::shared_ptr<INIReader> reader;
+    std::string path;
+};

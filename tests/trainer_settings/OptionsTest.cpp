@@ -1,0 +1,73 @@
+// "Options/SystemOptions.ini": defaults, reading, and the exact bytes saved.
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Options.h"
+#include "common_settings/LogText.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+std::string systemOptions(const char* shots, const char* mouse, const char* notification)
+{
+    return std::string("[Options]\r\nShowShots = ") + shots + "\r\nShowMouse = " + mouse +
+           "\r\nShowNotification = " + notification + "\r\n";
+}
+
+TEST(Options, WithoutAFileTheDefaultsStandAndAreSaved)
+{
+    TempFolder folder;
+    const auto options = Options::create();
+    ASSERT_TRUE(options);
+    EXPECT_TRUE(options->ShowShots);
+    EXPECT_FALSE(options->ShowMouse);
+    EXPECT_TRUE(options->ShowNotification);
+    ASSERT_TRUE(options->save());
+    EXPECT_EQ(folder.read("Options/SystemOptions.ini"), systemOptions("true", "false", "true"));
+}
+
+TEST(Options, ReadsTheFileAndWritesItBack)
+{
+    TempFolder folder;
+    struct Case {
+        const char* file;
+        const char* saved[3];
+    };
+    const Case cases[] = {
+        {"[Options]\nShowShots = no\nShowMouse = YES\nShowNotification = 0\n", {"false", "true", "false"}},
+        {"[options]\r\nshowmouse=on\r\n", {"true", "true", "true"}},
+        {"[Options]\nShowShots = maybe\n", {"true", "false", "true"}},
+        // keys of another section, or a broken file, do not count
+        {"[Other]\nShowShots = false\n", {"true", "false", "true"}},
+        {"[Options]\nShowShots = false\nbroken\n", {"true", "false", "true"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        folder.write("Options/SystemOptions.ini", c.file);
+        const auto options = Options::create();
+        ASSERT_TRUE(options);
+        ASSERT_TRUE(options->save());
+        EXPECT_EQ(folder.read("Options/SystemOptions.ini"), systemOptions(c.saved[0], c.saved[1], c.saved[2]));
+    }
+}
+
+TEST(Options, AFailedSaveIsReportedAndLeavesNoTemporaryFile)
+{
+    TempFolder folder;
+    const auto options = Options::create();
+    // A folder where the file should be: the new file cannot replace it.
+    std::filesystem::create_directories("Options/SystemOptions.ini");
+    EXPECT_FALSE(options->save());
+    expectLogged("Unable to write options file.");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("Options"), std::filesystem::directory_iterator()), 1);
+
+    // "Options" is a file: the folder cannot be made.
+    std::filesystem::remove_all("Options");
+    folder.write("Options", "");
+    EXPECT_FALSE(options->save());
+    expectLogged("Unable to write options file.");
+}
+
+}  // namespace
