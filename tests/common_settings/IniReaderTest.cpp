@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "LogText.h"
+#include "support/LogCapture.h"
 #include "Settings.h"
 #include "support/TempFolder.h"
 

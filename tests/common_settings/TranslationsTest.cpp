@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "LogText.h"
+#include "support/LogCapture.h"
 #include "Translations.h"
 #include "support/TempFolder.h"
 

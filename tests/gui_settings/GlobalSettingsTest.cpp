@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "GlobalSettings.h"
-#include "common_settings/LogText.h"
+#include "support/LogCapture.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -72,7 +72,7 @@ TEST_F(Installation, RefusesALanguageThatCannotNameAFolder)
         const auto settings = GlobalSettings::create(sharedPath);
         ASSERT_TRUE(settings);
         EXPECT_EQ(settings->language, "English");
-        EXPECT_EQ(countOf(takeLogText(), "cannot name a folder"), 1u);
+        EXPECT_EQ(countOf(takeLogText(), "cannot name a folder"), 1);
     }
     writeShared("language = Français\n");
     EXPECT_EQ(GlobalSettings::create(sharedPath)->language, "Français");

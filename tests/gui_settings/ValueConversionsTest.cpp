@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common_settings/LogText.h"
+#include "support/LogCapture.h"
 #include "support/TempFolder.h"
 #include "ValueConversions.h"
 

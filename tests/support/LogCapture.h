@@ -2,9 +2,12 @@
 // page it wrote. The log is program-wide, so tests start it anew.
 #pragma once
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "Log.h"
 
@@ -48,4 +51,26 @@ inline int countOf(const std::string& text, const std::string& needle)
     for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size()))
         ++n;
     return n;
+}
+
+// Ends the log, returns its page and removes it; the next message starts a
+// new log. Lets one test look at what several steps logged, one at a time.
+inline std::string takeLogText()
+{
+    std::string text = finishLog();
+    std::filesystem::remove("Log.html");
+    Log::resetForTesting();
+    return text;
+}
+
+// Checks what was logged since the last take: `expected` exactly once, or,
+// when `expected` is empty, no error at all.
+inline void expectLogged(const std::string& expected)
+{
+    const std::string log = takeLogText();
+    if (!expected.empty()) {
+        EXPECT_EQ(countOf(log, expected), 1) << log;
+    } else {
+        EXPECT_EQ(countOf(log, "Error"), 0) << log;
+    }
 }

@@ -8,7 +8,7 @@
 
 #include "GameSettings.h"
 #include "Settings.h"
-#include "common_settings/LogText.h"
+#include "support/LogCapture.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -114,7 +114,7 @@ TEST(GameSettings, ASavedFileAlwaysReadsBack)
         const auto first = GameSettings::create(programSettings);
         ASSERT_FALSE(first->getValues().empty());
         ASSERT_TRUE(first->save());
-        EXPECT_EQ(countOf(takeLogText(), "cannot be saved"), c.dropped);
+        EXPECT_EQ(size_t(countOf(takeLogText(), "cannot be saved")), c.dropped);
         const std::string saved = folder.read(programSettings);
 
         ASSERT_TRUE(INIReader::create(programSettings)) << saved;

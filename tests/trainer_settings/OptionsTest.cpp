@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Options.h"
-#include "common_settings/LogText.h"
+#include "support/LogCapture.h"
 #include "support/TempFolder.h"
 
 namespace {

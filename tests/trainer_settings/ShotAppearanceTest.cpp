@@ -5,7 +5,7 @@
 
 #include "Settings.h"
 #include "ShotAppearance.h"
-#include "common_settings/LogText.h"
+#include "support/LogCapture.h"
 #include "support/TempFolder.h"
 
 namespace {
