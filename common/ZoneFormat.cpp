@@ -62,12 +62,14 @@ ZonePoint ZoneFrameRecord::point(uint32_t index) const
     return {int32_t(readU32(p)), int32_t(readU32(p + 4))};
 }
 
-bool readZoneBinaryFile(const std::string& basePath, std::vector<unsigned char>& data)
+bool readZoneBinary(const std::string& basePath,
+                    const std::function<bool(const unsigned char* data, size_t size)>& parse)
 {
     auto file = File::create();
     if (!file || !file->open(zoneBinaryPath(basePath), "rb"))
         return false;
     const int size = file->getSize();
+    std::vector<unsigned char> data;
     bool ok = size >= 1;
     if (ok) {
         data.resize(size_t(size));
@@ -75,10 +77,14 @@ bool readZoneBinaryFile(const std::string& basePath, std::vector<unsigned char>&
     }
     file->close();
     if (!ok) {
-        data.clear();
         Log::error("Unable to load zone binary");
+        return false;
     }
-    return ok;
+    if (!parse(data.data(), data.size())) {
+        Log::error("Unable to read zone binary");
+        return false;
+    }
+    return true;
 }
 
 bool forEachZoneChunk(const unsigned char* data, size_t size,

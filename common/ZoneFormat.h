@@ -47,10 +47,12 @@ struct ZoneChunk {
     std::vector<ZoneFrameRecord> records;
 };
 
-// Reads the whole ".bin" file of a base path. False without a message when it
-// does not open; false with "Unable to load zone binary" when it is empty or
-// cannot be read.
-bool readZoneBinaryFile(const std::string& basePath, std::vector<unsigned char>& data);
+// Reads the whole ".bin" file of a base path and hands it to `parse`. False
+// without a message when the file does not open; "Unable to load zone
+// binary" when it is empty or cannot be read; "Unable to read zone binary"
+// when `parse` returns false.
+bool readZoneBinary(const std::string& basePath,
+                    const std::function<bool(const unsigned char* data, size_t size)>& parse);
 
 // Walks the chunks of a ".bin" file and hands each zone chunk's body to
 // `onZoneChunk`, skipping chunks of other tags. False when a chunk runs past

@@ -202,14 +202,7 @@ bool ZoneManager::loadXml(const std::string& basePath)
 
 bool ZoneManager::loadBinary(const std::string& basePath)
 {
-    std::vector<unsigned char> data;
-    if (!readZoneBinaryFile(basePath, data))
-        return false;
-    if (!parseBinary(data.data(), data.size())) {
-        Log::error("Unable to read zone binary");
-        return false;
-    }
-    return true;
+    return readZoneBinary(basePath, [this](const unsigned char* data, size_t size) { return parseBinary(data, size); });
 }
 
 bool ZoneManager::parseBinary(const unsigned char* data, size_t size)
