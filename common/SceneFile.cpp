@@ -1,14 +1,11 @@
 #include "SceneFile.h"
 
-#include <cstdio>
-
 #include <tinyxml2.h>
 
 #include "File.h"
 #include "Log.h"
 #include "Utility.h"
 #include "XmlText.h"
-#include "os/os.h"
 
 std::string sceneFilePath(const std::string& sceneName)
 {
@@ -28,11 +25,7 @@ bool readSceneFile(const std::string& sceneName, SceneFileHandler& handler)
     }
 
     tinyxml2::XMLDocument document;
-    std::FILE* stream = os::openFile(sceneFilePath(sceneName), "rb");
-    const bool parsed = stream && document.LoadFile(stream) == tinyxml2::XML_SUCCESS;
-    if (stream)
-        std::fclose(stream);
-    if (!parsed) {
+    if (!loadXmlDocument(sceneFilePath(sceneName), document)) {
         Log::error("Unable to load scene");
         return false;
     }

@@ -1,8 +1,21 @@
 #include "XmlText.h"
 
+#include <cstdio>
+
 #include <tinyxml2.h>
 
 #include "Log.h"
+#include "os/os.h"
+
+bool loadXmlDocument(const std::string& path, tinyxml2::XMLDocument& document)
+{
+    std::FILE* stream = os::openFile(path, "rb");
+    if (!stream)
+        return false;
+    const bool parsed = document.LoadFile(stream) == tinyxml2::XML_SUCCESS;
+    std::fclose(stream);
+    return parsed;
+}
 
 std::string nodeText(const tinyxml2::XMLNode& node)
 {

@@ -7,8 +7,13 @@
 #include <string>
 
 namespace tinyxml2 {
+class XMLDocument;
 class XMLNode;
 }
+
+// Parses a file (path resolved as the OS layer does, default tinyxml2
+// settings). False when it cannot be opened or is not well-formed.
+bool loadXmlDocument(const std::string& path, tinyxml2::XMLDocument& document);
 
 // The text of a child element: the value of its first child node, or "" when
 // it has none.

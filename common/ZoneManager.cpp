@@ -9,7 +9,6 @@
 #include "ModelCheck.h"
 #include "Utility.h"
 #include "XmlText.h"
-#include "os/os.h"
 
 std::string currentVideoPath;
 
@@ -175,11 +174,7 @@ bool ZoneManager::writeBinary(const std::string& basePath) const
 bool ZoneManager::loadXml(const std::string& basePath)
 {
     tinyxml2::XMLDocument document;
-    std::FILE* stream = os::openFile(zoneXmlPath(basePath), "rb");
-    const bool parsed = stream && document.LoadFile(stream) == tinyxml2::XML_SUCCESS;
-    if (stream)
-        std::fclose(stream);
-    if (!parsed)
+    if (!loadXmlDocument(zoneXmlPath(basePath), document))
         return true;  // no zone names yet is not an error
 
     const tinyxml2::XMLNode* root = document.FirstChild();

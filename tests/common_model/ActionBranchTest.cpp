@@ -21,16 +21,6 @@ struct ParsedElement {
     tinyxml2::XMLDocument document;
 };
 
-std::shared_ptr<Action> makeAction(int type, const std::string& parameter, const std::string& target, bool immediate)
-{
-    auto action = Action::create();
-    action->type = type;
-    action->parameter = parameter;
-    action->branchID = target;
-    action->immediate = immediate;
-    return action;
-}
-
 }  // namespace
 
 class ActionTest : public ModelTest {};

@@ -12,6 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#include <sys/resource.h>
+
+#include "Action.h"
 #include "Log.h"
 #include "Painter.h"
 #include "ZoneDisplay.h"
@@ -43,6 +48,33 @@ inline int countChecks(const std::string& log, const std::string& file, const st
             ++count;
     }
     return count;
+}
+
+inline std::shared_ptr<Action> makeAction(int type, const std::string& parameter, const std::string& target,
+                                          bool immediate)
+{
+    auto action = Action::create();
+    action->type = type;
+    action->parameter = parameter;
+    action->branchID = target;
+    action->immediate = immediate;
+    return action;
+}
+
+// Runs `work` while files cannot grow past `bytes` (writes then fail as on a
+// full disk, also for root). Returns what `work` returned.
+template <class Work>
+bool withFileSizeLimit(rlim_t bytes, Work work)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    EXPECT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit tight = old;
+    tight.rlim_cur = bytes;
+    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+    const bool result = work();
+    setrlimit(RLIMIT_FSIZE, &old);
+    return result;
 }
 
 // A test in its own working folder, whose log messages can be read back.

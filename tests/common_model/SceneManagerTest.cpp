@@ -1,9 +1,6 @@
 // The scene and "Scene.xml": the exact file the editor writes, reading it
 // back, the reader's refusals, the first-branch rules, and saves that fail.
-#include <csignal>
 #include <filesystem>
-
-#include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
@@ -11,16 +8,6 @@
 #include "SceneManager.h"
 
 namespace {
-
-std::shared_ptr<Action> makeAction(int type, const std::string& parameter, const std::string& target, bool immediate)
-{
-    auto action = Action::create();
-    action->type = type;
-    action->parameter = parameter;
-    action->branchID = target;
-    action->immediate = immediate;
-    return action;
-}
 
 // Everything a scene holds, as one comparable text.
 std::string describe(const SceneManager& scene)
@@ -229,15 +216,7 @@ TEST_F(SceneManagerTest, AFailedSaveIsReportedAndLeavesTheOldFile)
     auto scene = rangeDay();
     folder.write("Scenes/Range Day/Scene.xml", "old contents");
 
-    // Writes past 16 bytes fail as on a full disk (also for root).
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    rlimit tight = old;
-    tight.rlim_cur = 16;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
-    const bool saved = scene->save("Scenes/Range Day/");
-    setrlimit(RLIMIT_FSIZE, &old);
+    const bool saved = withFileSizeLimit(16, [&] { return scene->save("Scenes/Range Day/"); });
 
     EXPECT_FALSE(saved);
     EXPECT_EQ(folder.read("Scenes/Range Day/Scene.xml"), "old contents");

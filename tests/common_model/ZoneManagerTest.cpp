@@ -1,10 +1,7 @@
 // The zone manager and its two files: the exact ".xml" and ".bin" contents,
 // saving and loading again, how the two files are matched, index checks,
 // and saves that fail.
-#include <csignal>
 #include <filesystem>
-
-#include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
@@ -218,14 +215,7 @@ TEST_F(ZoneManagerTest, AFailedSaveIsReportedAndLeavesBothOldFiles)
 
     // A write that fails part-way (as on a full disk).
     useDisplay(100, 100, 100, 100);
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    rlimit tight = old;
-    tight.rlim_cur = 16;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
-    const bool saved = manager->save();
-    setrlimit(RLIMIT_FSIZE, &old);
+    const bool saved = withFileSizeLimit(16, [&] { return manager->save(); });
     EXPECT_FALSE(saved);
     EXPECT_TRUE(unchanged());
     EXPECT_NE(takeLog().find("Unable to save zone info file"), std::string::npos);
