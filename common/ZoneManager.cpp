@@ -206,7 +206,8 @@ bool ZoneManager::parseBinary(const unsigned char* data, size_t size)
     return forEachZoneChunk(data, size, [&](const unsigned char* body, size_t bodySize) {
         // Zones match between the two files by order alone.
         if (index >= zones.size() || !zones[index]) {
-            auto zone = Zone::create(frameCount);
+            // Its slots come from the chunk, so none are made here.
+            auto zone = Zone::create(0);
             if (!zone)
                 return true;  // skipped, as the file would be without it
             if (index >= zones.size())

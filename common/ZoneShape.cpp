@@ -29,7 +29,8 @@ int saturate(int64_t value)
     return int(value);
 }
 
-// Win32 PtInRect around a handle: left and top inclusive, right and bottom exclusive.
+// A handle is the 16 x 16 square around a point: left and top inclusive,
+// right and bottom exclusive.
 bool inHandle(int64_t x, int64_t y, const ZonePoint& p)
 {
     return x >= int64_t(p.x) - kHandleRadius && x < int64_t(p.x) + kHandleRadius && y >= int64_t(p.y) - kHandleRadius &&
