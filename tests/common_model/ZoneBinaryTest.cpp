@@ -1,6 +1,7 @@
 // The ".bin" reader against damaged files: every count, length and size is
 // checked against the bytes that remain, so a corrupt file is refused with a
 // log line and never read past its end (the sanitizer build checks that).
+#include <climits>
 #include <cstring>
 #include <memory>
 
@@ -101,4 +102,29 @@ TEST_F(ZoneBinaryTest, EveryCutOfAGoodFileIsRefusedUnlessItEndsBetweenChunks)
             EXPECT_EQ(reader->zones.size(), length == file.size() ? 2u : 1u);
         }
     }
+}
+
+TEST_F(ZoneBinaryTest, CoordinatesAtTheEndsOfTheIntRangeReadDrawAndMoveWithoutOverflow)
+{
+    display->displayWidth = 1280;  // twice the video: stored values double
+    display->videoWidth = 640;
+    const std::string points = u32(0x7FFFFFFF) + u32(0x80000000) + u32(0x80000000) + u32(0x7FFFFFFF) + u32(5) + u32(5);
+    const std::string file = chunk(kZoneChunkTag, zoneBody("Far", 1, record(32, 1, points)));
+    auto manager = ZoneManager::create();
+    manager->frameCount = 1;
+    ASSERT_TRUE(manager->parseBinary(reinterpret_cast<const unsigned char*>(file.data()), file.size()));
+    auto& shape = manager->zones[0]->shapes[0];
+    EXPECT_EQ(shape->points,
+              (std::vector<ZonePoint>{{INT_MAX, INT_MIN}, {INT_MIN, INT_MAX}, {10, 5}}));
+
+    RecordingPainter painter;
+    manager->zones[0]->draw(painter, 0, 1000, -1000);
+    // Window positions stop at the ends of the range.
+    EXPECT_EQ(painter.calls.front(), "line 2147483647,-2147483648--2147482648,2147482647 #FF0000");
+    manager->zones[0]->selectedPoint = 3;  // the centre handle
+    manager->zones[0]->movePoint(0, INT_MIN, INT_MAX);  // centre (3, 1): the offset stops at the range's ends
+    EXPECT_EQ(shape->points[0], (ZonePoint{-1, -2}));
+    EXPECT_EQ(shape->points[1], (ZonePoint{INT_MIN, INT_MAX}));
+    std::string out;
+    EXPECT_TRUE(manager->binaryBytes(out));
 }
