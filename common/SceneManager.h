@@ -1,0 +1,54 @@
+// The editor's scene: its name (also its folder under "Scenes/"), the ID of
+// the branch that plays first, and its branches, with "Scene.xml" read and
+// written. One program-wide object lives for the whole run; each load starts
+// a new branch manager. Main thread only.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BranchManager.h"
+
+class SceneManager {
+public:
+    static std::shared_ptr<SceneManager> create();
+    bool init();
+
+    // Reads "Scenes/<name>/Scene.xml"; an empty `sceneName` uses the current
+    // name. A name that would leave "Scenes/" is refused and changes nothing.
+    // On success the scene holds the file's name, first branch and branches;
+    // on failure an empty or partly filled branch manager.
+    bool load(const std::string& sceneName);
+    // Writes "Scene.xml" into `folder` (ending with a separator) through a
+    // temporary file; false, with the old file intact, when that fails. An
+    // empty first branch becomes the ID of branch 0 first.
+    bool save(const std::string& folder);
+    // The text save writes (LF line ends; stored as CR LF).
+    std::string sceneText() const;
+
+    // Forwarded to the branch manager; each logs "Branch Manager is invalid"
+    // and does nothing without one.
+    void getBranchIDs(std::vector<std::string>& out) const;
+    const std::string& getBranchID(int index) const;
+    const std::string& getBranchFilename(int index) const;
+    void setBranchFilename(int index, const std::string& filename);
+    void getBranchActions(int index, std::vector<std::shared_ptr<Action>>& out) const;
+    void addBranchAction(int index, const std::shared_ptr<Action>& action);
+    void removeBranchAction(int index, int actionIndex);
+    std::shared_ptr<Action> getBranchAction(int index, int actionIndex) const;
+    int getBranchCount() const;
+
+    // The first branch added to an empty scene becomes its first branch.
+    bool newBranch();
+    // Renaming the first branch moves firstBranch along.
+    void setBranchID(int index, const std::string& id);
+
+    std::shared_ptr<BranchManager> branchManager;
+    std::string name;
+    std::string firstBranch;
+
+private:
+    SceneManager() = default;
+    BranchManager* manager(int line) const;
+};

@@ -1,0 +1,223 @@
+#include "ZoneManager.h"
+
+#include <new>
+
+#include <tinyxml2.h>
+
+#include "File.h"
+#include "Log.h"
+#include "ModelCheck.h"
+#include "Utility.h"
+#include "XmlText.h"
+
+std::string currentVideoPath;
+
+namespace {
+std::shared_ptr<ZoneManager> currentManager;
+}
+
+std::shared_ptr<ZoneManager> getZoneManager() { return currentManager; }
+void setZoneManager(const std::shared_ptr<ZoneManager>& manager) { currentManager = manager; }
+
+std::shared_ptr<ZoneManager> ZoneManager::create()
+{
+    return std::shared_ptr<ZoneManager>(new (std::nothrow) ZoneManager());
+}
+
+std::shared_ptr<ZoneManager> ZoneManager::load(const std::string& basePath, int frameCount, bool withBinary)
+{
+    auto manager = create();
+    if (!manager)
+        return nullptr;
+    manager->frameCount = frameCount;
+    if (basePath.empty() || !manager->loadXml(basePath))
+        return nullptr;
+    if (withBinary && !manager->loadBinary(basePath))
+        return nullptr;
+    return manager;
+}
+
+bool ZoneManager::save()
+{
+    const std::string videoName = File::getFileNameAndExtension(currentVideoPath);
+    if (!isSafeName(videoName)) {
+        Log::error("Invalid video path: %s", currentVideoPath.c_str());
+        return false;
+    }
+    const std::string basePath = zoneBasePath(currentVideoPath);
+    // Both files are built before either is replaced, so a zone that cannot
+    // be written leaves both old files in place.
+    std::string bytes;
+    if (!binaryBytes(bytes)) {
+        Log::error("Unable to save zone binary file");
+        return false;
+    }
+    if (!writeFileAtomically(zoneXmlPath(basePath), xmlText(), true)) {
+        Log::error("Unable to save zone info file");
+        return false;
+    }
+    if (!writeFileAtomically(zoneBinaryPath(basePath), bytes, false)) {
+        Log::error("Unable to save zone binary file");
+        return false;
+    }
+    return true;
+}
+
+void ZoneManager::addZone(const std::shared_ptr<Zone>& zone) { zones.push_back(zone); }
+
+void ZoneManager::removeZone(int index)
+{
+    if (index < 0 || size_t(index) >= zones.size()) {
+        MODEL_CHECK_FAILED("Invalid zone index");
+        return;
+    }
+    zones.erase(zones.begin() + index);
+}
+
+std::string ZoneManager::getZoneName(int index) const
+{
+    if (index < 0 || size_t(index) >= zones.size() || !zones[size_t(index)]) {
+        MODEL_CHECK_FAILED("Invalid zone index");
+        return {};
+    }
+    return zones[size_t(index)]->name;
+}
+
+void ZoneManager::setZoneName(int index, const std::string& name)
+{
+    if (index < 0 || size_t(index) >= zones.size() || !zones[size_t(index)]) {
+        MODEL_CHECK_FAILED("Invalid zone index");
+        return;
+    }
+    zones[size_t(index)]->name = name;
+}
+
+Zone* ZoneManager::zoneForEdit(int index) const
+{
+    if (index < 0 || size_t(index) >= zones.size() || !zones[size_t(index)]) {
+        MODEL_CHECK_FAILED("Zone index is invalid");
+        return nullptr;
+    }
+    return zones[size_t(index)].get();
+}
+
+bool ZoneManager::isZoneActive(int index, int frame) const
+{
+    const Zone* zone = zoneForEdit(index);
+    return zone ? zone->isActive(frame) : true;
+}
+
+void ZoneManager::setZoneActive(int index, int frame, bool active)
+{
+    if (Zone* zone = zoneForEdit(index))
+        zone->setActive(frame, active);
+}
+
+bool ZoneManager::selectPoint(int index, int frame, int x, int y)
+{
+    Zone* zone = zoneForEdit(index);
+    return zone && zone->selectPoint(frame, x, y);
+}
+
+void ZoneManager::movePoint(int index, int frame, int x, int y)
+{
+    if (Zone* zone = zoneForEdit(index))
+        zone->movePoint(frame, x, y);
+}
+
+void ZoneManager::addPoint(int index, int frame, int x, int y)
+{
+    if (Zone* zone = zoneForEdit(index))
+        zone->addPoint(frame, x, y);
+}
+
+void ZoneManager::deletePoint(int index, int frame, int x, int y)
+{
+    if (Zone* zone = zoneForEdit(index))
+        zone->deletePoint(frame, x, y);
+}
+
+std::string ZoneManager::xmlText() const
+{
+    std::string text = "<ZoneInfo>\n";
+    text += formatString("\t<VideoWidth>%d</VideoWidth>\n", width);
+    text += formatString("\t<VideoHeight>%d</VideoHeight>\n", height);
+    for (const auto& zone : zones) {
+        text += "\t<Zone>\n";
+        appendElementLine(text, "\t\t", "Name", zone ? zone->name : std::string());
+        text += "\t</Zone>\n";
+    }
+    text += "</ZoneInfo>\n";
+    return text;
+}
+
+bool ZoneManager::binaryBytes(std::string& out) const
+{
+    out.clear();
+    for (const auto& zone : zones)
+        if (zone && !zone->writeBinary(out))
+            return false;
+    return true;
+}
+
+bool ZoneManager::writeXml(const std::string& basePath) const
+{
+    return writeFileAtomically(zoneXmlPath(basePath), xmlText(), true);
+}
+
+bool ZoneManager::writeBinary(const std::string& basePath) const
+{
+    std::string bytes;
+    return binaryBytes(bytes) && writeFileAtomically(zoneBinaryPath(basePath), bytes, false);
+}
+
+bool ZoneManager::loadXml(const std::string& basePath)
+{
+    tinyxml2::XMLDocument document;
+    if (!loadXmlDocument(zoneXmlPath(basePath), document))
+        return true;  // no zone names yet is not an error
+
+    const tinyxml2::XMLNode* root = document.FirstChild();
+    if (!root) {
+        Log::error("Zone info file is corrupt");
+        return false;
+    }
+    for (const tinyxml2::XMLNode* child = root->FirstChild(); child; child = child->NextSibling()) {
+        if (isElementNamed(*child, "VideoWidth")) {
+            width = convertStringToInt(nodeText(*child));
+        } else if (isElementNamed(*child, "VideoHeight")) {
+            height = convertStringToInt(nodeText(*child));
+        } else if (isElementNamed(*child, "Zone")) {
+            if (auto zone = Zone::create(*child->ToElement()))
+                zones.push_back(std::move(zone));
+        }
+    }
+    return true;
+}
+
+bool ZoneManager::loadBinary(const std::string& basePath)
+{
+    return readZoneBinary(basePath, [this](const unsigned char* data, size_t size) { return parseBinary(data, size); });
+}
+
+bool ZoneManager::parseBinary(const unsigned char* data, size_t size)
+{
+    size_t index = 0;
+    return forEachZoneChunk(data, size, [&](const unsigned char* body, size_t bodySize) {
+        // Zones match between the two files by order alone.
+        if (index >= zones.size() || !zones[index]) {
+            // Its slots come from the chunk, so none are made here.
+            auto zone = Zone::create(0);
+            if (!zone)
+                return true;  // skipped, as the file would be without it
+            if (index >= zones.size())
+                zones.push_back(std::move(zone));
+            else
+                zones[index] = std::move(zone);
+        }
+        if (!zones[index]->readBinary(body, bodySize, frameCount))
+            return false;
+        ++index;
+        return true;
+    });
+}

@@ -1,0 +1,69 @@
+// The editor's zones of one video and their two files beside it:
+// base + "-ZoneInfo.xml" (the zone names and the video control's size, read
+// by the branch window) and base + "-ZoneInfo.bin" (names and one polygon
+// per frame, read by the trainer too). Saving builds each file in memory and
+// replaces the old one through a temporary file, so a failed save leaves the
+// old file as it was. Main thread only.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Zone.h"
+
+class ZoneManager {
+public:
+    static std::shared_ptr<ZoneManager> create();
+    // Reads the ".xml" file (a missing one gives no zones) and, with
+    // `withBinary`, the ".bin" file, padding or cutting every zone to
+    // `frameCount` frames. Empty when a file is refused.
+    static std::shared_ptr<ZoneManager> load(const std::string& basePath, int frameCount, bool withBinary);
+
+    // Writes both files of `currentVideoPath`.
+    bool save();
+
+    void addZone(const std::shared_ptr<Zone>& zone);
+    void removeZone(int index);
+    std::string getZoneName(int index) const;
+    void setZoneName(int index, const std::string& name);
+
+    // Forwarded to the zone at `index` (logged and ignored when there is none).
+    bool isZoneActive(int index, int frame) const;
+    void setZoneActive(int index, int frame, bool active);
+    bool selectPoint(int index, int frame, int x, int y);
+    void movePoint(int index, int frame, int x, int y);
+    void addPoint(int index, int frame, int x, int y);
+    void deletePoint(int index, int frame, int x, int y);
+
+    // File steps, also used alone. The writers return false when the file
+    // could not be replaced; the readers as described for load.
+    bool writeXml(const std::string& basePath) const;
+    bool writeBinary(const std::string& basePath) const;
+    bool loadXml(const std::string& basePath);
+    bool loadBinary(const std::string& basePath);
+    bool parseBinary(const unsigned char* data, size_t size);
+
+    // The file contents the writers store (LF line ends for the ".xml" text).
+    std::string xmlText() const;
+    bool binaryBytes(std::string& out) const;
+
+    std::vector<std::shared_ptr<Zone>> zones;
+    int currentZone = -1;        // the zone drawn and edited; -1 none
+    int width = 0;               // the video control's size in display pixels
+    int height = 0;
+    int frameCount = 0;          // slots of zones met in the ".bin" file
+    bool progressChanges = true; // edits at a frame carry forward to later frames
+
+private:
+    ZoneManager() = default;
+    Zone* zoneForEdit(int index) const;
+};
+
+// The zone manager of the video being edited; empty when none is.
+std::shared_ptr<ZoneManager> getZoneManager();
+void setZoneManager(const std::shared_ptr<ZoneManager>& manager);
+
+// The path of the video being zone-edited (scene folder + file name), set by
+// the branch window; ZoneManager::save writes beside it.
+extern std::string currentVideoPath;

@@ -1,0 +1,232 @@
+// The scene and "Scene.xml": the exact file the editor writes, reading it
+// back, the reader's refusals, the first-branch rules, and saves that fail.
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "ModelTestSupport.h"
+#include "SceneManager.h"
+
+namespace {
+
+// Everything a scene holds, as one comparable text.
+std::string describe(const SceneManager& scene)
+{
+    std::string text = "name=" + scene.name + " first=" + scene.firstBranch + "\n";
+    for (const auto& branch : scene.branchManager->branches) {
+        text += "branch " + branch->ID + " file=" + branch->filename + "\n";
+        for (const auto& a : branch->actions)
+            text += "  action " + std::to_string(a->type) + " [" + a->parameter + "] -> [" + a->branchID + "]" +
+                    (a->immediate ? " now" : "") + "\n";
+    }
+    return text;
+}
+
+void addBranch(SceneManager& scene, const std::string& id, const std::string& file,
+               std::vector<std::shared_ptr<Action>> actions)
+{
+    scene.newBranch();
+    const int index = scene.getBranchCount() - 1;
+    scene.setBranchID(index, id);
+    scene.setBranchFilename(index, file);
+    for (auto& action : actions)
+        scene.addBranchAction(index, action);
+}
+
+// The scene of the golden file: two branches, every action type.
+std::shared_ptr<SceneManager> rangeDay()
+{
+    auto scene = SceneManager::create();
+    scene->name = "Range Day";
+    addBranch(*scene, "Intro", "intro.ogv",
+              {makeAction(DefaultAction, "", "Hostage", false), makeAction(KeypressAction, "A", "Hostage", true)});
+    addBranch(*scene, "Hostage", "hostage.ogv",
+              {makeAction(ZoneAction, "Head & Neck", "Intro", true), makeAction(RandomAction, "", "Intro", false),
+               makeAction(RandomAction, "", "Hostage", false)});
+    return scene;
+}
+
+}  // namespace
+
+class SceneManagerTest : public ModelTest {};
+
+TEST_F(SceneManagerTest, SaveWritesTheKnownFileAndLoadGivesTheSameScene)
+{
+    auto scene = rangeDay();
+    EXPECT_EQ(scene->firstBranch, "Intro");  // the first branch added to an empty scene
+    ASSERT_TRUE(scene->save("Scenes/Range Day/"));
+    EXPECT_EQ(folder.read("Scenes/Range Day/Scene.xml"), goldenFile("Scene.xml"));
+
+    auto loaded = SceneManager::create();
+    ASSERT_TRUE(loaded->load("Range Day"));
+    EXPECT_EQ(describe(*loaded), describe(*scene));
+    EXPECT_EQ(takeLog().find("Error:"), std::string::npos);
+}
+
+TEST_F(SceneManagerTest, AwkwardValuesSurviveSaveAndLoadAndIncompleteBranchesAreDropped)
+{
+    auto scene = SceneManager::create();
+    scene->name = "Tom & Jerry's <best>";
+    addBranch(*scene, "  \"quoted\" & <tagged>", "a&b.ogv",
+              {makeAction(KeypressAction, "<", "line one\nline two", true), makeAction(ZoneAction, "]]>", "", false)});
+    addBranch(*scene, "No video", "", {makeAction(DefaultAction, "", "x", false)});
+    addBranch(*scene, "", "orphan.ogv", {});
+    addBranch(*scene, std::string(300, 'L'), "long.ogv", {makeAction(DefaultAction, "", std::string(300, 'T'), false)});
+    const std::string folderPath = "Scenes/" + scene->name + "/";
+    ASSERT_TRUE(scene->save(folderPath));
+
+    auto loaded = SceneManager::create();
+    ASSERT_TRUE(loaded->load(scene->name));
+    ASSERT_EQ(loaded->getBranchCount(), 2);
+    scene->branchManager->branches.erase(scene->branchManager->branches.begin() + 1,
+                                         scene->branchManager->branches.begin() + 3);
+    EXPECT_EQ(describe(*loaded), describe(*scene));
+}
+
+TEST_F(SceneManagerTest, ReaderAcceptsAnyRootAndOrderAndLogsUnknownElements)
+{
+    folder.write("Scenes/Odd/Scene.xml",
+                 "<Root>\n<Colour>red</Colour>\n"
+                 "<Branch><FirstBranch>ignored</FirstBranch><ID>B</ID><Filename>b.ogv</Filename></Branch>\n"
+                 "<Name>First</Name><Name>Odd</Name>\n<FirstBranch>B</FirstBranch>\n</Root>\n");
+    auto scene = SceneManager::create();
+    ASSERT_TRUE(scene->load("Odd"));
+    EXPECT_EQ(describe(*scene), "name=Odd first=B\nbranch B file=b.ogv\n");
+    const std::string log = takeLog();
+    EXPECT_NE(log.find("Unknown node type: Colour"), std::string::npos) << log;
+    EXPECT_NE(log.find("Unknown node type: FirstBranch"), std::string::npos) << log;
+}
+
+TEST_F(SceneManagerTest, RefusedFilesReportWhy)
+{
+    struct Case {
+        const char* content;  // nullptr: no file at all
+        const char* logged;
+    };
+    const Case cases[] = {
+        {nullptr, "Unable to load scene"},
+        {"", "Unable to load scene"},
+        {"<Scene><Name>x</Scene>", "Unable to load scene"},
+        {"<?xml version=\"1.0\"?>\n<Scene><Name>S</Name></Scene>", "Scene file has extraneous xml header"},
+        {"<!-- made by hand -->\n<Scene><Name>S</Name></Scene>", "Scene file has extraneous xml header"},
+        {"<Scene/>", "Scene file has extraneous xml header"},
+        {"<Scene><Branch><ID>B</ID><Filename>../../etc/clip.ogv</Filename></Branch></Scene>",
+         "Invalid video file name: ../../etc/clip.ogv"},
+        {"<Scene><Branch><ID>B</ID><Filename>sub/clip.ogv</Filename></Branch></Scene>", "Unable to load branch"},
+        {"<Scene><Name>../Elsewhere</Name></Scene>", "Invalid scene name: ../Elsewhere"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content ? c.content : "(missing)");
+        std::filesystem::remove_all(folder.path() / "Scenes");
+        if (c.content)
+            folder.write("Scenes/S/Scene.xml", c.content);
+        auto scene = SceneManager::create();
+        EXPECT_FALSE(scene->load("S"));
+        const std::string log = takeLog();
+        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    }
+}
+
+TEST_F(SceneManagerTest, UnsafeSceneNamesAreRefusedBeforeAnythingChanges)
+{
+    folder.write("Secret/Scene.xml", "<Scene><Name>Secret</Name></Scene>");
+    auto scene = rangeDay();
+    const std::string before = describe(*scene);
+    for (const std::string bad : {"../Secret", "..", "a/b", "a\\b", "/tmp", "bad\nname"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(scene->load(bad));
+        EXPECT_EQ(describe(*scene), before);
+        EXPECT_NE(takeLog().find("Invalid scene name"), std::string::npos);
+    }
+    scene->name.clear();
+    EXPECT_FALSE(scene->load(""));  // no name given and none set
+    EXPECT_EQ(scene->getBranchCount(), 2);
+}
+
+TEST_F(SceneManagerTest, LoadStartsFromAnEmptySceneAndTakesTheNameFromTheFile)
+{
+    folder.write("Scenes/Alpha/Scene.xml",
+                 "<Scene><Name>Alpha Title</Name><FirstBranch>A1</FirstBranch>"
+                 "<Branch><ID>A1</ID><Filename>a.ogv</Filename></Branch></Scene>");
+    folder.write("Scenes/Beta/Scene.xml", "<Scene><Branch><ID>B1</ID><Filename>b.ogv</Filename></Branch></Scene>");
+    auto scene = SceneManager::create();
+    ASSERT_TRUE(scene->load("Alpha"));
+    EXPECT_EQ(describe(*scene), "name=Alpha Title first=A1\nbranch A1 file=a.ogv\n");
+
+    // The earlier scene's first branch does not carry over into one whose
+    // file names none.
+    scene->name = "Beta";
+    ASSERT_TRUE(scene->load(""));
+    EXPECT_EQ(describe(*scene), "name=Beta first=\nbranch B1 file=b.ogv\n");
+
+    // Saving then names branch 0 the first branch, in memory too.
+    ASSERT_TRUE(scene->save("Scenes/Beta/"));
+    EXPECT_EQ(scene->firstBranch, "B1");
+    EXPECT_NE(folder.read("Scenes/Beta/Scene.xml").find("\t<FirstBranch>B1</FirstBranch>\r\n"), std::string::npos);
+}
+
+TEST_F(SceneManagerTest, SavingASceneWithoutBranchesWritesAnEmptyFirstBranch)
+{
+    auto scene = SceneManager::create();
+    scene->name = "Empty";
+    ASSERT_TRUE(scene->save("Scenes/Empty/"));
+    EXPECT_EQ(folder.read("Scenes/Empty/Scene.xml"),
+              "<Scene>\r\n\t<Name>Empty</Name>\r\n\t<FirstBranch></FirstBranch>\r\n</Scene>\r\n");
+    EXPECT_EQ(countChecks(takeLog(), "BranchManager.cpp", "Invalid branch index"), 1);
+}
+
+TEST_F(SceneManagerTest, FirstBranchFollowsNewBranchAndRenames)
+{
+    auto scene = SceneManager::create();
+    scene->newBranch();
+    EXPECT_EQ(scene->firstBranch, "New Branch 1");
+    scene->newBranch();
+    EXPECT_EQ(scene->firstBranch, "New Branch 1");
+
+    scene->addBranchAction(1, makeAction(DefaultAction, "", "New Branch 1", false));
+    scene->setBranchID(0, "Start");
+    EXPECT_EQ(scene->firstBranch, "Start");
+    EXPECT_EQ(scene->getBranchAction(1, 0)->branchID, "New Branch 1");  // targets keep the old text
+
+    scene->setBranchID(1, "Start");  // another branch taking the same ID
+    EXPECT_EQ(scene->firstBranch, "Start");
+    EXPECT_EQ(scene->getBranchID(1), "Start");
+
+    scene->setBranchID(5, "Other");
+    EXPECT_EQ(scene->firstBranch, "Start");
+    EXPECT_EQ(countChecks(takeLog(), "BranchManager.cpp", "Invalid branch index"), 1);
+}
+
+TEST_F(SceneManagerTest, WithoutBranchManagerEveryOperationLogsAndDoesNothing)
+{
+    auto scene = SceneManager::create();
+    scene->branchManager.reset();
+    EXPECT_EQ(scene->getBranchCount(), 0);
+    EXPECT_EQ(scene->getBranchID(0), "");
+    EXPECT_FALSE(scene->newBranch());
+    EXPECT_FALSE(scene->getBranchAction(0, 0));
+    EXPECT_FALSE(scene->save("Scenes/X/"));
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "Scenes/X/Scene.xml"));
+    const std::string log = takeLog();
+    EXPECT_EQ(countChecks(log, "SceneManager.cpp", "Branch Manager is invalid"), 5) << log;
+}
+
+TEST_F(SceneManagerTest, AFailedSaveIsReportedAndLeavesTheOldFile)
+{
+    auto scene = rangeDay();
+    folder.write("Scenes/Range Day/Scene.xml", "old contents");
+
+    const bool saved = withFileSizeLimit(16, [&] { return scene->save("Scenes/Range Day/"); });
+
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(folder.read("Scenes/Range Day/Scene.xml"), "old contents");
+    EXPECT_NE(takeLog().find("Unable to save scene file"), std::string::npos);
+    int entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.path() / "Scenes/Range Day"))
+        ++entries;
+    EXPECT_EQ(entries, 1);  // no temporary file left behind
+
+    // A folder that cannot be made is a failure too.
+    folder.write("Blocked", "a file where a folder should be");
+    EXPECT_FALSE(scene->save("Blocked/Scene/"));
+}

@@ -1,0 +1,234 @@
+// The zone manager and its two files: the exact ".xml" and ".bin" contents,
+// saving and loading again, how the two files are matched, index checks,
+// and saves that fail.
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "ModelTestSupport.h"
+#include "ZoneManager.h"
+
+namespace {
+
+// Everything the manager's zones hold, as one comparable text.
+std::string describe(const ZoneManager& manager)
+{
+    std::string text = "size " + std::to_string(manager.width) + "x" + std::to_string(manager.height) + "\n";
+    for (const auto& zone : manager.zones) {
+        text += "zone [" + zone->name + "] frames " + std::to_string(zone->shapes.size()) + "\n";
+        for (const auto& shape : zone->shapes) {
+            text += shape ? (shape->active ? "  on" : "  off") : "  empty";
+            if (shape)
+                for (const auto& p : shape->points)
+                    text += " " + std::to_string(p.x) + "," + std::to_string(p.y);
+            text += "\n";
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+class ZoneManagerTest : public ModelTest {
+protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directories(folder.path() / "Scenes/S");
+        currentVideoPath = "Scenes/S/Target.ogv";
+    }
+    void useDisplay(int displayWidth, int displayHeight, int videoWidth, int videoHeight)
+    {
+        display = std::make_shared<FixedZoneDisplay>(displayWidth, displayHeight, videoWidth, videoHeight);
+        setZoneDisplay(display);
+    }
+    std::shared_ptr<ZoneManager> twoNamedZones()
+    {
+        auto manager = ZoneManager::create();
+        manager->width = 1280;
+        manager->height = 720;
+        for (const char* name : {"Zone 1", "Zone 2"}) {
+            auto zone = Zone::create(0);
+            zone->name = name;
+            manager->addZone(zone);
+        }
+        return manager;
+    }
+    std::shared_ptr<FixedZoneDisplay> display;
+};
+
+TEST_F(ZoneManagerTest, XmlFileListsSizeAndZoneNames)
+{
+    ASSERT_TRUE(twoNamedZones()->writeXml("Scenes/S/Target"));
+    EXPECT_EQ(folder.read("Scenes/S/Target-ZoneInfo.xml"), goldenFile("Target-ZoneInfo.xml"));
+
+    auto loaded = ZoneManager::load("Scenes/S/Target", 0, false);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(describe(*loaded), "size 1280x720\nzone [Zone 1] frames 0\nzone [Zone 2] frames 0\n");
+}
+
+TEST_F(ZoneManagerTest, BinaryFileOfOneZoneHasTheKnownBytes)
+{
+    useDisplay(1280, 720, 1280, 720);
+    auto manager = ZoneManager::create();
+    auto zone = Zone::create(2);
+    zone->name = "A";
+    zone->shapes[0] = ZoneShape::create();
+    zone->shapes[0]->points = {{10, 20}};
+    manager->addZone(zone);
+    ASSERT_TRUE(manager->writeBinary("OneZone"));
+    EXPECT_EQ(folder.read("OneZone-ZoneInfo.bin"), goldenFile("OneZone-ZoneInfo.bin"));
+}
+
+TEST_F(ZoneManagerTest, SavedZonesLoadBackUnchanged)
+{
+    useDisplay(1280, 720, 1920, 1080);
+    auto manager = ZoneManager::create();
+    manager->width = 1280;
+    manager->height = 720;
+    setZoneManager(manager);
+    for (const char* name : {"Head & <Neck>", "  \"Torso\"", ""}) {
+        auto zone = Zone::create(6);
+        zone->name = name;
+        manager->addZone(zone);
+    }
+    manager->addPoint(0, 0, 639, 1);
+    manager->addPoint(0, 0, 1279, 719);
+    manager->addPoint(0, 0, 2, 3);
+    manager->setZoneActive(0, 4, false);
+    manager->addPoint(1, 3, 400, 200);
+    manager->setZoneActive(2, 5, false);
+    ASSERT_TRUE(manager->save());
+
+    auto loaded = ZoneManager::load("Scenes/S/Target", 6, true);
+    ASSERT_TRUE(loaded);
+    // Empty slots come back as empty active shapes.
+    for (const auto& zone : manager->zones)
+        for (auto& shape : zone->shapes)
+            if (!shape)
+                shape = ZoneShape::create();
+    EXPECT_EQ(describe(*loaded), describe(*manager));
+    EXPECT_EQ(takeLog().find("Error:"), std::string::npos);
+}
+
+TEST_F(ZoneManagerTest, ChunksMatchTheXmlZonesByOrderAndOtherTagsAreSkipped)
+{
+    useDisplay(100, 100, 100, 100);
+    folder.write("Scenes/S/Target-ZoneInfo.xml",
+                 "<ZoneInfo><VideoWidth>640</VideoWidth><VideoHeight>abc</VideoHeight><Colour/>"
+                 "<Zone><Name>X1</Name><Shape/></Zone><Zone><Name>X2</Name></Zone></ZoneInfo>");
+    std::string bin;
+    appendU32(bin, 0x12345678);  // another tag first
+    appendU32(bin, 3);
+    bin += "xyz";
+    for (const char* name : {"B1", "B2", "B3"}) {
+        const size_t size = beginZoneChunk(bin, name, 1);
+        appendFrameRecordHeader(bin, 1, true);
+        appendU32(bin, 7);
+        appendU32(bin, 8);
+        ASSERT_TRUE(finishZoneChunk(bin, size));
+    }
+    folder.write("Scenes/S/Target-ZoneInfo.bin", bin);
+
+    auto loaded = ZoneManager::load("Scenes/S/Target", 2, true);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(describe(*loaded),
+              "size 640x0\n"
+              "zone [B1] frames 2\n  on 7,8\n  on 7,8\n"
+              "zone [B2] frames 2\n  on 7,8\n  on 7,8\n"
+              "zone [B3] frames 2\n  on 7,8\n  on 7,8\n");
+    const std::string log = takeLog();
+    EXPECT_NE(log.find("convertStringToInt"), std::string::npos) << log;
+    EXPECT_NE(log.find("Unknown zone node type"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Colour"), std::string::npos) << log;  // skipped silently at the top level
+}
+
+TEST_F(ZoneManagerTest, WhichFilesMustExist)
+{
+    EXPECT_FALSE(ZoneManager::load("", 0, false));
+    // No files at all: the names are simply empty; the frames need the ".bin" file.
+    auto none = ZoneManager::load("Scenes/S/Target", 0, false);
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(none->zones.empty());
+    folder.write("Scenes/S/Target-ZoneInfo.xml", "<ZoneInfo><Zone><Name>Only</Name></Zone></ZoneInfo>");
+    auto names = ZoneManager::load("Scenes/S/Target", 10, false);
+    ASSERT_TRUE(names);
+    EXPECT_EQ(describe(*names), "size 0x0\nzone [Only] frames 0\n");
+    EXPECT_FALSE(ZoneManager::load("Scenes/S/Target", 10, true));
+    EXPECT_EQ(takeLog().find("Error:"), std::string::npos);
+
+    // A ".xml" file that is not XML counts as missing.
+    folder.write("Scenes/S/Target-ZoneInfo.xml", "<ZoneInfo><Zone>");
+    auto broken = ZoneManager::load("Scenes/S/Target", 0, false);
+    ASSERT_TRUE(broken);
+    EXPECT_TRUE(broken->zones.empty());
+}
+
+TEST_F(ZoneManagerTest, IndexChecksLogAndChangeNothing)
+{
+    auto manager = twoNamedZones();
+    auto third = Zone::create(3);
+    third->name = "Zone 3";
+    manager->addZone(third);
+    manager->removeZone(0);
+    EXPECT_EQ(manager->getZoneName(0), "Zone 2");
+    EXPECT_EQ(manager->getZoneName(1), "Zone 3");
+    manager->setZoneName(1, "Renamed");
+    EXPECT_EQ(manager->zones[1]->name, "Renamed");
+    takeLog();
+
+    EXPECT_EQ(manager->getZoneName(5), "");
+    manager->setZoneName(-1, "x");
+    manager->removeZone(2);
+    std::string log = takeLog();
+    EXPECT_EQ(countChecks(log, "ZoneManager.cpp", "Invalid zone index"), 3) << log;
+
+    EXPECT_TRUE(manager->isZoneActive(2, 0));
+    EXPECT_FALSE(manager->selectPoint(-1, 0, 0, 0));
+    manager->setZoneActive(2, 0, false);
+    manager->movePoint(2, 0, 1, 1);
+    manager->addPoint(2, 0, 1, 1);
+    manager->deletePoint(2, 0, 1, 1);
+    log = takeLog();
+    EXPECT_EQ(countChecks(log, "ZoneManager.cpp", "Zone index is invalid"), 6) << log;
+    EXPECT_EQ(manager->zones.size(), 2u);
+    EXPECT_EQ(manager->zones[1]->shapes.size(), 3u);
+    EXPECT_FALSE(manager->zones[1]->shapes[0]);
+}
+
+TEST_F(ZoneManagerTest, AFailedSaveIsReportedAndLeavesBothOldFiles)
+{
+    folder.write("Scenes/S/Target-ZoneInfo.xml", "old xml");
+    folder.write("Scenes/S/Target-ZoneInfo.bin", "old bin");
+    auto manager = twoNamedZones();
+    auto zone = Zone::create(1);
+    zone->addPoint(0, 5, 5);
+    manager->addZone(zone);
+    auto unchanged = [&] {
+        return folder.read("Scenes/S/Target-ZoneInfo.xml") == "old xml" &&
+               folder.read("Scenes/S/Target-ZoneInfo.bin") == "old bin";
+    };
+
+    // Points cannot be converted without the zone-editing window: nothing is written.
+    EXPECT_FALSE(manager->save());
+    EXPECT_TRUE(unchanged());
+    EXPECT_NE(takeLog().find("Unable to save zone binary file"), std::string::npos);
+
+    // A write that fails part-way (as on a full disk).
+    useDisplay(100, 100, 100, 100);
+    const bool saved = withFileSizeLimit(16, [&] { return manager->save(); });
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(unchanged());
+    EXPECT_NE(takeLog().find("Unable to save zone info file"), std::string::npos);
+
+    // A video path that would put the files somewhere else.
+    for (const std::string bad : {"", "Scenes/S/", "Scenes/S/..", "Scenes/S/bad\x01.ogv"}) {
+        currentVideoPath = bad;
+        EXPECT_FALSE(manager->save()) << bad;
+        EXPECT_NE(takeLog().find("Invalid video path"), std::string::npos) << bad;
+    }
+    EXPECT_TRUE(unchanged());
+
+    currentVideoPath = "Scenes/S/Target.ogv";
+    EXPECT_TRUE(manager->save());
+    EXPECT_FALSE(unchanged());
+}
