@@ -426,12 +426,42 @@ void TheoraDecoder::seek(int frame, int64_t audioFrom)
     int64_t keyframe = 0;
     const PageInfo before = lastVideoPageBefore(target);
     if (before.offset >= 0) {
+        // The page before the target names the keyframe of its own last
+        // frame; the page after it may name a later one, still not past the
+        // target, whose packet then follows `before` directly.
         keyframe = granuleKeyframe(before.granule);
-        start = lastVideoPageBefore(keyframe);
+        const PageInfo after = firstVideoPageFrom(before.offset + 1, fileSize_);
+        const int64_t later = after.offset >= 0 ? granuleKeyframe(after.granule) : -1;
+        if (later > keyframe && later <= target) {
+            keyframe = later;
+            start = before;
+        } else {
+            start = lastVideoPageBefore(keyframe);
+        }
     }
     // Should the pages mislead us (a damaged file), decode from the start.
     if (!startDecodingAt(start, keyframe, target, audioFrom))
         startDecodingAt(PageInfo{}, 0, target, audioFrom);
+}
+
+int TheoraDecoder::firstKeyframeFrom(int frame)
+{
+    // A keyframe far away is not worth a second decoder: give up after a
+    // bounded stretch of file.
+    constexpr int64_t kSearchBytes = 8 * 1024 * 1024;
+    const PageInfo before = lastVideoPageBefore(frame);
+    const int64_t from = before.offset >= 0 ? before.offset + 1 : dataStart_;
+    int64_t found = -1;
+    scanPages(fd_, fileSize_, from, std::min(fileSize_, from + kSearchBytes), [&](int64_t, ogg_page& page) {
+        if (ogg_page_serialno(&page) != videoSerial_ || ogg_page_granulepos(&page) < 0)
+            return true;
+        const int64_t keyframe = granuleKeyframe(ogg_page_granulepos(&page));
+        if (keyframe < frame)
+            return true;
+        found = keyframe;
+        return false;
+    });
+    return found < frameCount_ ? int(found) : -1;
 }
 
 bool TheoraDecoder::decodeFrame(bool picture, th_ycbcr_buffer out, int& number)

@@ -38,6 +38,9 @@ public:
     // decoding forward from the keyframe at or before it. Sound restarts at
     // the frame's time, or at sample `audioFrom` when that is given (>= 0).
     void seek(int frame, int64_t audioFrom = -1);
+    // The first keyframe at or after `frame` that the page granule positions
+    // name, or -1 when none lies within a bounded stretch ahead.
+    int firstKeyframeFrom(int frame);
     // The sound sample (per channel) that plays with the start of `frame`.
     int64_t audioSampleAt(int frame) const;
     // Stop decoding sound (nobody takes it).
