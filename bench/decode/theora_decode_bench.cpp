@@ -1,4 +1,4 @@
-// theora_decode_bench CLIP [--frame N OUT.ppm] [--workers N]
+// theora_decode_bench CLIP [--frame N OUT.ppm] [--workers N] [--precache N]
 // Decodes a clip through the playback kit to RGB as fast as it goes and
 // prints frames, seconds and peak memory; optionally writes frame N as PPM.
 #include <chrono>
@@ -36,10 +36,10 @@ bool writePpm(const std::string& path, const TheoraVideoFrame& frame)
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: theora_decode_bench CLIP [--frame N OUT.ppm] [--workers N]\n");
+        std::fprintf(stderr, "usage: theora_decode_bench CLIP [--frame N OUT.ppm] [--workers N] [--precache N]\n");
         return 2;
     }
-    int wantedFrame = -1, workers = 1;
+    int wantedFrame = -1, workers = 1, precache = 0;
     std::string ppm;
     for (int i = 2; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--frame") && i + 2 < argc) {
@@ -47,6 +47,8 @@ int main(int argc, char** argv)
             ppm = argv[++i];
         } else if (!std::strcmp(argv[i], "--workers") && i + 1 < argc) {
             workers = std::atoi(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--precache") && i + 1 < argc) {
+            precache = std::atoi(argv[++i]);
         } else {
             std::fprintf(stderr, "theora_decode_bench: unknown option %s\n", argv[i]);
             return 2;
@@ -58,7 +60,7 @@ int main(int argc, char** argv)
     bool wrote = wantedFrame < 0;
     {
         TheoraVideoManager manager(workers);
-        TheoraVideoClip* clip = manager.createVideoClip(argv[1]);
+        TheoraVideoClip* clip = manager.createVideoClip(argv[1], TheoraOutputRgb, precache);
         if (!clip)
             return 1;
         FlatOutTimer timer;

@@ -8,8 +8,9 @@
 // The clip's mutex guards: the frame queue and spare frames, the seek
 // target and generation, the end-of-stream flag, the timer (every call on
 // it), the pending sound and the audio interface's queueSamples.
-// The decoder itself belongs to whichever worker the manager has marked as
-// decoding the clip (at most one), and to nobody else.
+// Each decoder (lane) belongs to the one worker that marked it busy, and to
+// nobody else. Clips without sound use as many lanes as the manager has
+// workers, each decoding a different keyframe interval.
 #pragma once
 
 #include <cstdint>
@@ -93,19 +94,49 @@ public:
 private:
     friend class TheoraVideoManager;
 
+    // A decoder and whether a worker is using it. With several workers and
+    // no sound, a clip decodes keyframe intervals side by side, one lane each.
+    struct Lane {
+        std::unique_ptr<TheoraDecoder> decoder;  // the busy worker's alone
+        bool busy = false;
+    };
+    // A run of frames from a start up to (not including) `end`, decoded by
+    // one lane. The first segment feeds `ready`; later ones wait in
+    // `frames` until those before them are done.
+    struct Segment {
+        unsigned id = 0;
+        int lane = 0;
+        int issued = 0;        // the frame its lane decodes next (or now)
+        int end = INT32_MAX;   // the next segment's first frame, a keyframe
+        bool finished = false;
+        int seekTo = -1;       // the lane seeks here before its next frame
+        int64_t audioFrom = -1;
+        std::deque<TheoraVideoFrame*> frames;
+    };
+
     TheoraVideoClip(TheoraVideoManager* manager, const std::string& name, int precachedFrames,
-                    int pausedFrames);
+                    int pausedFrames, int lanes);
     ~TheoraVideoClip();
     bool open(bool wantAudio, std::string& error);
     void attachAudio(TheoraAudioInterface* audio);
 
-    // Manager side, under the manager's mutex.
+    // Manager side.
     bool needsWork();
-    void decodeStep();                // on a worker, the clip marked as its own
-    void update(float timeDelta);    // program's thread
-    int queueLimit() const;           // needs the clip's mutex
-    void restartLocked(int frame);    // needs the clip's mutex
+    void decodeStep();                // on a worker
+    void update(float timeDelta);     // program's thread
+
+    // The rest need the clip's mutex.
+    int queueLimit() const;
+    Segment* decodableSegment();
+    int idleLane() const;
+    bool canSplit() const;
+    Segment* findSegment(unsigned id);
+    void deliver(Segment& segment, TheoraVideoFrame* frame);
+    void dropSegmentsAfterFront();
+    void advanceSegments();
+    void restartLocked(int frame);
     void trimLocked();
+    TheoraVideoFrame* takeSpareFrame();
     void recycleLocked(TheoraVideoFrame* frame);
     void handAudioLocked();
     void wakeWorkers();
@@ -117,26 +148,26 @@ private:
     TheoraOutputMode outputMode = TheoraOutputRgb;
     const int precachedFrames, pausedFrames;
 
-    std::unique_ptr<TheoraDecoder> decoder;  // the decoding worker's
-    std::vector<float> decodedAudio;         // the decoding worker's
-
     std::mutex mutex;
+    std::vector<Lane> lanes;  // lane 0 opens with the clip; others on first use
+    std::deque<Segment> segments;  // in frame order; empty at the end of the stream
+    unsigned nextSegmentId = 1;
+    bool noMoreSplits = false;   // no keyframe found ahead: until the next restart
     std::vector<std::unique_ptr<TheoraVideoFrame>> frames;  // every frame allocated
     std::deque<TheoraVideoFrame*> ready;                    // decoded, in order
     std::vector<TheoraVideoFrame*> spare;
-    int inFlight = 0;           // frames a worker is decoding into
-    int seekTarget = -1;        // frame the worker must seek to; -1 none
-    unsigned generation = 0;    // grows at each seek: older decodes are dropped
-    bool endOfStream = false;
+    int inFlight = 0;           // frames workers are decoding into
+    unsigned generation = 0;    // grows at each restart: older decodes are dropped
     bool autoRestart = true;
     int displayedFrames = 0;
     TheoraTimer ownTimer;
     TheoraTimer* timer = &ownTimer;
     TheoraAudioInterface* audioInterface = nullptr;  // owned
+    std::vector<float> decodedAudio;  // lane 0's worker only
     std::vector<float> pendingAudio;  // decoded while paused
     int64_t audioStart = 0;           // sample at which this seek's sound starts
     int64_t audioHanded = 0;          // samples per channel handed on (or pending) since then
     int64_t audioResume = -1;         // for the next seek: sound already handed up to here
 
-    bool busy = false;  // a worker decodes it; guarded by the manager's mutex
+    int busyWorkers = 0;  // guarded by the manager's mutex
 };

@@ -39,16 +39,16 @@ TheoraVideoClip* TheoraVideoManager::createVideoClip(const std::string& filename
     }
     auto* clip = new TheoraVideoClip(this, filename,
                                      precachedFrames > 0 ? precachedFrames : kDefaultPrecachedFrames,
-                                     pausedFrames > 0 ? pausedFrames : kDefaultPausedFrames);
+                                     pausedFrames > 0 ? pausedFrames : kDefaultPausedFrames, int(workers.size()));
     std::string error;
     if (!clip->open(audioFactory != nullptr, error)) {
         std::fprintf(stderr, "TheoraVideoManager: %s: %s\n", filename.c_str(), error.c_str());
         delete clip;
         return nullptr;
     }
-    if (audioFactory && clip->decoder->hasAudio())
-        clip->attachAudio(audioFactory->createInterface(clip, clip->decoder->audioChannels(),
-                                                        clip->decoder->audioRate()));
+    if (audioFactory && clip->lanes[0].decoder->hasAudio())
+        clip->attachAudio(audioFactory->createInterface(clip, clip->lanes[0].decoder->audioChannels(),
+                                                        clip->lanes[0].decoder->audioRate()));
     else
         clip->attachAudio(nullptr);
     {
@@ -69,7 +69,7 @@ void TheoraVideoManager::destroyVideoClip(TheoraVideoClip* clip)
         if (it == clips.end())
             return;
         clips.erase(it);
-        clipIdle.wait(lock, [clip] { return !clip->busy; });
+        clipIdle.wait(lock, [clip] { return clip->busyWorkers == 0; });
     }
     delete clip;
 }
@@ -100,7 +100,7 @@ TheoraVideoClip* TheoraVideoManager::pickClip()
     // Round robin, so one busy clip does not starve the others.
     for (size_t i = 0; i < clips.size(); ++i) {
         TheoraVideoClip* clip = clips[(nextPick + i) % clips.size()];
-        if (!clip->busy && clip->needsWork()) {
+        if (clip->needsWork()) {
             nextPick = (nextPick + i + 1) % clips.size();
             return clip;
         }
@@ -117,11 +117,11 @@ void TheoraVideoManager::workerLoop()
             workAvailable.wait(lock);
             continue;
         }
-        clip->busy = true;
+        ++clip->busyWorkers;
         lock.unlock();
         clip->decodeStep();
         lock.lock();
-        clip->busy = false;
+        --clip->busyWorkers;
         clipIdle.notify_all();
     }
 }

@@ -53,7 +53,7 @@ private:
     TheoraVideoClip* pickClip();  // needs `mutex`
     void wake();
 
-    std::mutex mutex;  // guards clips, each clip's busy flag, quit
+    std::mutex mutex;  // guards clips, each clip's busyWorkers, quit
     std::condition_variable workAvailable;
     std::condition_variable clipIdle;
     std::vector<TheoraVideoClip*> clips;

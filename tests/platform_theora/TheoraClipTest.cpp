@@ -243,3 +243,59 @@ TEST(TheoraClip, OnlyRgbOutputIsOffered)
 }
 
 }  // namespace
+
+namespace {
+
+// With several workers a clip without sound decodes keyframe intervals side
+// by side; what comes out must be the same frames in the same order, across
+// seeks and pauses.
+TEST(TheoraClip, ParallelDecodingKeepsFramesInOrder)
+{
+    TempFolder folder;
+    testvideo::VideoSpec spec;
+    spec.width = 200;
+    spec.height = 120;
+    spec.frames = 90;
+    spec.keyframeInterval = 6;
+    spec.repeats = {{20, 2}, {47, 4}};
+    const auto info = makeClip("lanes.ogv", spec);
+
+    FlatOutTimer timer;
+    TheoraVideoManager manager(4);
+    TheoraVideoClip* clip = manager.createVideoClip("lanes.ogv", TheoraOutputRgb, 3, 0);
+    ASSERT_NE(clip, nullptr);
+    clip->setAutoRestart(false);
+    clip->setTimer(&timer);
+
+    auto playFrom = [&](int first, int count) {
+        for (int expected = first; expected < std::min(first + count, info.frameCount); ++expected) {
+            TheoraVideoFrame* frame = waitForFrame(manager, clip);
+            ASSERT_NE(frame, nullptr) << "waiting for " << expected;
+            ASSERT_EQ(frame->getFrameNumber(), expected);
+            ASSERT_EQ(shownNumber(frame), info.paintedNumber[size_t(expected)]) << "frame " << expected;
+            clip->popFrame();
+        }
+    };
+    playFrom(0, info.frameCount);
+    EXPECT_EQ(waitForFrame(manager, clip), nullptr);
+    EXPECT_TRUE(clip->isDone());
+
+    for (int target : {40, 7, 61, 0, 23}) {
+        clip->seekToFrame(target);
+        playFrom(target, 25);
+        if (HasFatalFailure())
+            return;
+    }
+    // A pause keeps a short queue; play goes on where it stopped.
+    clip->seekToFrame(10);
+    playFrom(10, 5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    clip->pause();
+    waitUntilSettled(clip, 1);
+    EXPECT_LE(clip->getNumReadyFrames(), 2);
+    clip->play();
+    playFrom(15, info.frameCount);
+    clip->setTimer(nullptr);
+}
+
+}  // namespace
