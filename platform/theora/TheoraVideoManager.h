@@ -1,0 +1,64 @@
+// The Theora playback kit's entry point: creates and destroys clips, runs
+// the worker threads that decode them, and advances their clocks.
+// Depends on libogg, libtheora (decoder) and libvorbis, and on platform/os
+// for opening files (Windows path spellings resolve).
+//
+// Threads: construct, create and destroy clips, set the factory and update
+// from one thread (the program's). The workers only decode.
+#pragma once
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "TheoraAudioInterface.h"
+#include "TheoraTimer.h"
+#include "TheoraVideoClip.h"
+#include "TheoraVideoFrame.h"
+
+class TheoraVideoManager {
+public:
+    // Default settings: one worker thread.
+    explicit TheoraVideoManager(int numWorkerThreads = 1);
+    // Destroys every clip (and their audio interfaces), then the workers.
+    ~TheoraVideoManager();
+    TheoraVideoManager(const TheoraVideoManager&) = delete;
+    TheoraVideoManager& operator=(const TheoraVideoManager&) = delete;
+
+    // Opens a clip; null (with the reason on stderr) when the file is missing,
+    // not Ogg Theora, damaged in its headers, or holds no frame. The clip
+    // starts playing its own timer at frame 0. `precachedFrames` and
+    // `pausedFrames` bound the queue while playing and while paused; 0 takes
+    // the defaults (8 and 2). Owned by the manager.
+    TheoraVideoClip* createVideoClip(const std::string& filename, TheoraOutputMode outputMode = TheoraOutputRgb,
+                                     int precachedFrames = 0, int pausedFrames = 0);
+    // Waits until no worker decodes the clip, then deletes it.
+    void destroyVideoClip(TheoraVideoClip* clip);
+
+    // Advances every clip's clock by `timeDelta` seconds and hands sound
+    // held back while paused to clips that play again.
+    void update(float timeDelta);
+
+    // Not owned; null: clips created from now on get no sound.
+    void setAudioInterfaceFactory(TheoraAudioInterfaceFactory* factory);
+    TheoraAudioInterfaceFactory* getAudioInterfaceFactory() const { return audioFactory; }
+
+    int getNumWorkerThreads() const { return int(workers.size()); }
+
+private:
+    friend class TheoraVideoClip;
+    void workerLoop();
+    TheoraVideoClip* pickClip();  // needs `mutex`
+    void wake();
+
+    std::mutex mutex;  // guards clips, each clip's busyWorkers, quit
+    std::condition_variable workAvailable;
+    std::condition_variable clipIdle;
+    std::vector<TheoraVideoClip*> clips;
+    size_t nextPick = 0;
+    bool quit = false;
+    std::vector<std::thread> workers;
+    TheoraAudioInterfaceFactory* audioFactory = nullptr;
+};

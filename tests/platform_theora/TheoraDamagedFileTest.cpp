@@ -1,0 +1,232 @@
+// Files that are not good Ogg Theora: creation fails cleanly, or, where
+// the damage lies past the headers, the clip plays what it can and ends.
+// Never a hang or a crash.
+#include <cstring>
+#include <functional>
+
+#include <ogg/ogg.h>
+
+#include "TheoraTestSupport.h"
+
+namespace {
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Rebuilds a file page by page. `edit` may change a page's bytes (the
+// checksum is set again afterwards) or return false to leave the page out.
+std::string rewritePages(const std::string& bytes, const std::function<bool(std::string& header, std::string& body)>& edit)
+{
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    char* buffer = ogg_sync_buffer(&sync, long(bytes.size()));
+    std::memcpy(buffer, bytes.data(), bytes.size());
+    ogg_sync_wrote(&sync, long(bytes.size()));
+    std::string out;
+    ogg_page page;
+    while (ogg_sync_pageout(&sync, &page) == 1) {
+        std::string header(reinterpret_cast<char*>(page.header), size_t(page.header_len));
+        std::string body(reinterpret_cast<char*>(page.body), size_t(page.body_len));
+        if (!edit(header, body))
+            continue;
+        ogg_page changed;
+        changed.header = reinterpret_cast<unsigned char*>(header.data());
+        changed.header_len = long(header.size());
+        changed.body = reinterpret_cast<unsigned char*>(body.data());
+        changed.body_len = long(body.size());
+        ogg_page_checksum_set(&changed);
+        out += header + body;
+    }
+    ogg_sync_clear(&sync);
+    return out;
+}
+
+bool isTheoraIdHeader(const std::string& body)
+{
+    return body.size() >= 42 && static_cast<unsigned char>(body[0]) == 0x80 && body.compare(1, 6, "theora") == 0;
+}
+
+class DamagedFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testvideo::VideoSpec spec;
+        spec.width = 128;
+        spec.height = 80;
+        spec.frames = 40;
+        spec.keyframeInterval = 8;
+        spec.audioChannels = 1;
+        info = makeClip("good.ogv", spec);
+        good = readFile("good.ogv");
+        // Where the headers end: the first page that ends a video frame.
+        size_t offset = 0;
+        rewritePages(good, [&](std::string& header, std::string& body) {
+            if (!headerEnd && ogg_int64_t(le64(header, 6)) > 0 && !isTheoraIdHeader(body) &&
+                static_cast<unsigned char>(body[0]) < 0x80)
+                headerEnd = offset;
+            offset += header.size() + body.size();
+            return true;
+        });
+        ASSERT_GT(headerEnd, 0u);
+    }
+
+    static uint64_t le64(const std::string& s, size_t at)
+    {
+        uint64_t v = 0;
+        for (int i = 7; i >= 0; --i)
+            v = v << 8 | static_cast<unsigned char>(s[at + size_t(i)]);
+        return v;
+    }
+
+    // Creates the clip from `bytes`; when that works, plays it to the end
+    // and checks the numbers only grow. Returns whether creation worked.
+    bool openAndPlay(const std::string& bytes, int* framesPlayed = nullptr)
+    {
+        writeFile("damaged.ogv", bytes);
+        FlatOutTimer timer;
+        TheoraVideoManager manager;
+        manager.setAudioInterfaceFactory(&factory);
+        TheoraVideoClip* clip = manager.createVideoClip("damaged.ogv");
+        if (!clip)
+            return false;
+        clip->setAutoRestart(false);
+        clip->setTimer(&timer);
+        int last = -1, count = 0;
+        while (TheoraVideoFrame* frame = waitForFrame(manager, clip)) {
+            EXPECT_GT(frame->getFrameNumber(), last);
+            last = frame->getFrameNumber();
+            ++count;
+            clip->popFrame();
+            if (clip->isDone())
+                break;
+        }
+        EXPECT_TRUE(clip->isDone()) << "the clip never ended";
+        // Seeking in a damaged file must end too.
+        clip->seekToFrame(clip->getNumFrames() / 2);
+        waitForFrame(manager, clip);
+        manager.destroyVideoClip(clip);
+        if (framesPlayed)
+            *framesPlayed = count;
+        return true;
+    }
+
+    class NullAudio : public TheoraAudioInterface {
+    public:
+        using TheoraAudioInterface::TheoraAudioInterface;
+        void queueSamples(float*, int) override {}
+    };
+    class NullFactory : public TheoraAudioInterfaceFactory {
+    public:
+        TheoraAudioInterface* createInterface(TheoraVideoClip* owner, int channels, int rate) override
+        {
+            return new NullAudio(owner, channels, rate);
+        }
+    } factory;
+
+    TempFolder folder;
+    testvideo::VideoInfo info;
+    std::string good;
+    size_t headerEnd = 0;
+};
+
+TEST_F(DamagedFile, FilesThatAreNotOggTheoraAreRefused)
+{
+    TheoraVideoManager manager;
+    EXPECT_EQ(manager.createVideoClip("missing.ogv"), nullptr);
+    EXPECT_FALSE(openAndPlay(""));
+    EXPECT_FALSE(openAndPlay("This is a text file, not a video.\n"));
+    EXPECT_FALSE(openAndPlay(std::string(200000, '\0')));
+    std::string noise(300000, ' ');
+    uint32_t x = 1;
+    for (char& c : noise)
+        c = char((x = x * 1664525u + 1013904223u) >> 24);
+    EXPECT_FALSE(openAndPlay(noise));
+    // An Ogg file with only the sound stream.
+    int videoSerial = -1;
+    const std::string soundOnly = rewritePages(good, [&](std::string& header, std::string& body) {
+        const int serial = int(le64(header, 14) & 0xffffffffu);
+        if (isTheoraIdHeader(body))
+            videoSerial = serial;
+        return serial != videoSerial;
+    });
+    ASSERT_NE(videoSerial, -1);
+    EXPECT_FALSE(openAndPlay(soundOnly));
+    // The video stream's headers only, no frame.
+    EXPECT_FALSE(openAndPlay(good.substr(0, headerEnd)));
+}
+
+TEST_F(DamagedFile, TruncatedInsideTheHeadersIsRefused)
+{
+    for (size_t cut : {size_t(4), size_t(27), size_t(60), headerEnd / 3, headerEnd / 2, headerEnd - 1})
+        EXPECT_FALSE(openAndPlay(good.substr(0, cut))) << "cut at " << cut;
+}
+
+TEST_F(DamagedFile, TruncatedInsideTheFramesPlaysWhatIsThere)
+{
+    for (double part : {0.3, 0.6}) {
+        const size_t cut = headerEnd + size_t((good.size() - headerEnd) * part);
+        int played = 0;
+        EXPECT_TRUE(openAndPlay(good.substr(0, cut), &played)) << "cut at " << cut;
+        EXPECT_GT(played, 0);
+        EXPECT_LT(played, info.frameCount);
+    }
+}
+
+TEST_F(DamagedFile, DamagedFrameBytesNeverHangOrCrash)
+{
+    // Bytes flipped inside pages: the checksum fails and the page is lost...
+    for (double at : {0.2, 0.5, 0.8}) {
+        std::string bytes = good;
+        const size_t offset = headerEnd + size_t((bytes.size() - headerEnd) * at);
+        for (size_t i = offset; i < offset + 40 && i < bytes.size(); ++i)
+            bytes[i] = char(bytes[i] ^ 0x5a);
+        EXPECT_TRUE(openAndPlay(bytes)) << "flipped at " << offset;
+    }
+    // ...and with the checksum made good again the decoders get the garbage.
+    int page = 0;
+    uint32_t x = 7;
+    const std::string garbled = rewritePages(good, [&](std::string&, std::string& body) {
+        if (++page > 6 && page % 3 == 0)
+            for (size_t i = 0; i < body.size(); i += 7)
+                body[i] = char((x = x * 1664525u + 1013904223u) >> 24);
+        return true;
+    });
+    EXPECT_TRUE(openAndPlay(garbled));
+}
+
+TEST_F(DamagedFile, HeadersAskingForAbsurdSizesOrRatesAreRefused)
+{
+    auto patchedId = [&](const std::function<void(std::string&)>& patch) {
+        return rewritePages(good, [&](std::string&, std::string& body) {
+            if (isTheoraIdHeader(body))
+                patch(body);
+            return true;
+        });
+    };
+    auto put = [](std::string& body, size_t at, int bytes, uint32_t value) {
+        for (int i = 0; i < bytes; ++i)
+            body[at + size_t(i)] = char(value >> (8 * (bytes - 1 - i)));
+    };
+    // 65520 x 65520 frame: the decoder would ask for gigabytes.
+    EXPECT_FALSE(openAndPlay(patchedId([&](std::string& b) {
+        put(b, 10, 2, 4095);
+        put(b, 12, 2, 4095);
+        put(b, 14, 3, 65520);
+        put(b, 17, 3, 65520);
+    })));
+    // No frame rate.
+    EXPECT_FALSE(openAndPlay(patchedId([&](std::string& b) { put(b, 22, 4, 0); })));
+    EXPECT_FALSE(openAndPlay(patchedId([&](std::string& b) { put(b, 26, 4, 0); })));
+    // The picture region outside the frame.
+    EXPECT_FALSE(openAndPlay(patchedId([&](std::string& b) { put(b, 14, 3, 0xffffff); })));
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+// Shared helpers of the playback kit's tests: clips generated into a fresh
+// folder, and waiting (bounded) for the worker to deliver a frame.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "TestVideo.h"
+#include "support/TempFolder.h"
+#include "theora/TheoraVideoManager.h"
+
+// A clock far past every frame: whatever is decoded is due at once.
+class FlatOutTimer : public TheoraTimer {
+public:
+    float getTime() override { return 1e9f; }
+};
+
+inline testvideo::VideoInfo makeClip(const std::string& path, const testvideo::VideoSpec& spec)
+{
+    testvideo::VideoInfo info;
+    std::string error;
+    EXPECT_TRUE(testvideo::writeVideo(path, spec, &info, &error)) << error;
+    return info;
+}
+
+// The due frame, waiting (bounded) for the worker; null at the clip's end
+// or on time-out.
+inline TheoraVideoFrame* waitForFrame(TheoraVideoManager& manager, TheoraVideoClip* clip)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        manager.update(0.0f);
+        clip->updateToNextFrame();
+        if (TheoraVideoFrame* frame = clip->getNextFrame())
+            return frame;
+        if (clip->isDone())
+            return nullptr;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return nullptr;
+}
+
+// Waits until the worker has nothing left to do for the clip (bounded).
+inline void waitUntilSettled(TheoraVideoClip* clip, int readyFrames)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (clip->getNumReadyFrames() < readyFrames && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+inline int shownNumber(const TheoraVideoFrame* frame)
+{
+    return testvideo::readFrameNumber(frame->getBuffer(), frame->getWidth(), frame->getHeight(),
+                                      frame->getStride());
+}

@@ -1,0 +1,49 @@
+// Writes Ogg Theora clips for the tests, the benchmark and the sample scene:
+// any size, frame rate, length and keyframe interval, each frame carrying its
+// own number as a block pattern that survives lossy coding, with an optional
+// Vorbis tone. Also reads that pattern back from a decoded RGB picture.
+// Depends on libtheoraenc, libvorbisenc and libogg only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace testvideo {
+
+struct VideoSpec {
+    int width = 320;            // picture size; the coded frame is rounded up to 16
+    int height = 240;
+    int fpsNumerator = 30;
+    int fpsDenominator = 1;
+    int frames = 30;            // source pictures; repeats below add to the count
+    int keyframeInterval = 16;  // at most this many frames between keyframes
+    int quality = 48;           // Theora quality, 0..63
+    int audioChannels = 0;      // 0: no sound; else 1 or 2
+    int audioRate = 44100;
+    // (source frame, count): after that picture, `count` zero-length packets
+    // repeat it. Each repeat is a frame of its own in the stream.
+    std::vector<std::pair<int, int>> repeats;
+};
+
+struct VideoInfo {
+    int frameCount = 0;             // frames in the stream, repeats included
+    std::vector<int> keyframes;     // stream frame numbers of the keyframes
+    std::vector<int> paintedNumber; // for each stream frame, the number painted into it
+    int64_t audioSamplesPerChannel = 0;
+};
+
+// Writes the clip; false with a reason in `error` when it cannot.
+bool writeVideo(const std::string& path, const VideoSpec& spec, VideoInfo* info = nullptr,
+                std::string* error = nullptr);
+
+// Smallest picture that carries the number pattern.
+constexpr int kMinWidth = 64;
+constexpr int kMinHeight = 32;
+
+// The number painted into an RGB picture (3 bytes a pixel, rows top first,
+// `stride` bytes a row), or -1 when the pattern does not check out.
+int readFrameNumber(const uint8_t* rgb, int width, int height, int stride);
+
+}  // namespace testvideo
