@@ -61,6 +61,8 @@ public:
     // False when no input can come any more (the connection is gone, or a
     // headless script has run out).
     virtual bool wait(int timeoutMs) = 0;
+    // Posts the native events that have already arrived, without waiting.
+    virtual void poll() = 0;
     // Monotonic milliseconds.
     virtual uint64_t now() = 0;
     virtual void setClipboardText(const std::wstring& text) = 0;

@@ -125,6 +125,7 @@ public:
         step();
         return true;
     }
+    void poll() override {}
     uint64_t now() override { return hs.now; }
     void setClipboardText(const std::wstring& text) override { hs.clipboard = text; }
     std::wstring clipboardText() override { return hs.clipboard; }

@@ -207,6 +207,7 @@ std::vector<WindowImplBase*> windows()
 
 bool getMessage(QueuedMessage& out, bool wait)
 {
+    bool polled = false;
     for (;;) {
         if (!state.queue.empty()) {
             out = state.queue.front();
@@ -219,8 +220,13 @@ bool getMessage(QueuedMessage& out, bool wait)
         paintWindows();
         if (!state.queue.empty())
             continue;
-        if (!wait)
-            return false;
+        if (!wait) {
+            if (polled)
+                return false;
+            polled = true;
+            backend().poll();
+            continue;
+        }
         if (!backend().wait(nextTimeout()) && state.queue.empty())
             return false;
     }
