@@ -11,3 +11,4 @@
 #include "UIMarkup.h"
 #include "UIRender.h"
 #include "WindowImplBase.h"
+#include "FileDialog.h"

@@ -227,6 +227,13 @@ void click(Point screen, unsigned modifiers)
     mouseUp(screen, modifiers);
 }
 
+void doubleClick(Point screen)
+{
+    click(screen);
+    postMouse(MessageType::LeftButtonDoubleClick, screen, 0, 0);
+    mouseUp(screen);
+}
+
 void wheel(Point screen, int delta)
 {
     postMouse(MessageType::MouseWheel, screen, 0, 0, delta);

@@ -35,6 +35,8 @@ void mouseMove(Point screen, unsigned modifiers = 0, uintptr_t extraInfo = 0);
 void mouseDown(Point screen, unsigned modifiers = 0, uintptr_t extraInfo = 0);
 void mouseUp(Point screen, unsigned modifiers = 0, uintptr_t extraInfo = 0);
 void click(Point screen, unsigned modifiers = 0);
+// A press, release and second press as a double click arrives.
+void doubleClick(Point screen);
 void wheel(Point screen, int delta);
 void keyDown(unsigned key, unsigned modifiers = 0);
 void keyUp(unsigned key, unsigned modifiers = 0);

@@ -71,9 +71,16 @@ bool ListItem::handleItemEvent(UIEvent& event)
         return false;
     switch (event.type) {
     case UIEventType::ButtonDown:
-    case UIEventType::DoubleClick:
         if (owner_)
             owner_->itemPressed(index_, event.modifiers);
+        return true;
+    case UIEventType::DoubleClick:
+        if (owner_) {
+            ListOwner* owner = owner_;
+            const int index = index_;
+            owner->itemPressed(index, event.modifiers);
+            owner->itemActivated(index);
+        }
         return true;
     case UIEventType::MouseEnter:
     case UIEventType::MouseLeave:
@@ -373,6 +380,12 @@ void List::itemPressed(int index, unsigned modifiers)
     current_ = index;
     if (manager_)
         manager_->sendNotify(this, L"itemselect", static_cast<uintptr_t>(index), old);
+}
+
+void List::itemActivated(int index)
+{
+    if (manager_)
+        manager_->sendNotify(this, L"itemactivate", static_cast<uintptr_t>(index));
 }
 
 void List::ensureVisible(int index)

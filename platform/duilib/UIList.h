@@ -40,6 +40,8 @@ public:
     // A press on item `index`.
     virtual void itemPressed(int index, unsigned /*modifiers*/) { selectItem(index, true); }
     virtual bool isItemSelected(int index) const { return index == currentSelection(); }
+    // A double click on item `index` (after its press).
+    virtual void itemActivated(int /*index*/) {}
 };
 
 // What both element kinds share; `self` is the element control.
@@ -105,6 +107,8 @@ public:
     int currentSelection() const override { return current_; }
     bool selectItem(int index, bool takeFocus = false) override;
     void itemPressed(int index, unsigned modifiers) override;
+    // Sends "itemactivate" with the index.
+    void itemActivated(int index) override;
     bool isItemSelected(int index) const override;
     // Every selected index, ascending.
     std::vector<int> selectedIndices() const;
