@@ -97,17 +97,8 @@ void Combo::setAttribute(std::wstring_view name, std::wstring_view value)
     if (info_.setAttribute(name, value)) {
         if (!textPaddingSet_ && name == L"itemtextpadding")
             textPadding_ = info_.textPadding;
-    } else if (name == L"normalimage")
-        normalImage_ = value;
-    else if (name == L"hotimage")
-        hotImage_ = value;
-    else if (name == L"pushedimage")
-        pushedImage_ = value;
-    else if (name == L"focusedimage")
-        focusedImage_ = value;
-    else if (name == L"disabledimage")
-        disabledImage_ = value;
-    else if (name == L"textpadding") {
+    } else if (images_.setAttribute(name, value)) {
+    } else if (name == L"textpadding") {
         textPadding_ = parseRect(value);
         textPaddingSet_ = true;
     } else if (name == L"dropboxsize")
@@ -316,18 +307,7 @@ void Combo::paint(PaintContext& context, const Rect& paintRect)
         return;
     Control::paintBkColor(context);
     Control::paintBkImage(context);
-    bool drawn = false;
-    if (!isEnabled())
-        drawn = drawImage(context, disabledImage_);
-    else if (isDroppedDown())
-        drawn = drawImage(context, pushedImage_);
-    else if (hot_)
-        drawn = drawImage(context, hotImage_);
-    else if (isFocused())
-        drawn = drawImage(context, focusedImage_);
-    if (!drawn)
-        drawn = drawImage(context, normalImage_);
-    if (!drawn) {
+    if (!images_.paint(context, pos_, isEnabled(), isDroppedDown(), hot_, isFocused())) {
         // No skin images: a plain box with an arrow.
         context.fillRect(pos_, isEnabled() ? 0xFFFFFFFF : 0xFFF0F0F0);
         context.drawRect(pos_, 1, hot_ ? 0xFF3399FF : 0xFF8C8C8C);

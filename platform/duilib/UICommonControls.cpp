@@ -135,17 +135,8 @@ Control* Button::getInterface(std::wstring_view name)
 
 void Button::setAttribute(std::wstring_view name, std::wstring_view value)
 {
-    if (name == L"normalimage")
-        normalImage_ = value;
-    else if (name == L"hotimage")
-        hotImage_ = value;
-    else if (name == L"pushedimage")
-        pushedImage_ = value;
-    else if (name == L"focusedimage")
-        focusedImage_ = value;
-    else if (name == L"disabledimage")
-        disabledImage_ = value;
-    else if (name == L"hottextcolor")
+    if (images_.setAttribute(name, value)) {
+    } else if (name == L"hottextcolor")
         hotTextColor_ = parseColor(value);
     else if (name == L"pushedtextcolor")
         pushedTextColor_ = parseColor(value);
@@ -214,22 +205,9 @@ void Button::handleEvent(UIEvent& event)
 
 void Button::paintStatusImage(PaintContext& context)
 {
-    if (!isEnabled()) {
-        if (drawImage(context, disabledImage_))
-            return;
-    } else if (pushed_) {
-        if (drawImage(context, pushedImage_))
-            return;
-    } else if (hot_) {
-        if (hotBkColor_)
-            context.fillRect(pos_, hotBkColor_);
-        if (drawImage(context, hotImage_))
-            return;
-    } else if (isFocused()) {
-        if (drawImage(context, focusedImage_))
-            return;
-    }
-    drawImage(context, normalImage_);
+    if (hot_ && !pushed_ && isEnabled() && hotBkColor_)
+        context.fillRect(pos_, hotBkColor_);
+    images_.paint(context, pos_, isEnabled(), pushed_, hot_, isFocused());
 }
 
 void Button::paintText(PaintContext& context)
@@ -344,7 +322,7 @@ void Option::paintStatusImage(PaintContext& context)
     if (selected_) {
         if (selectedBkColor_)
             context.fillRect(pos_, selectedBkColor_);
-        if (!isEnabled() && drawImage(context, disabledImage_))
+        if (!isEnabled() && drawImage(context, images_.disabled))
             return;
         if (hot_ && drawImage(context, selectedHotImage_))
             return;
@@ -390,15 +368,7 @@ void Edit::setAttribute(std::wstring_view name, std::wstring_view value)
         setMaxChar(parseInt(value));
     else if (name == L"nativebkcolor")
         nativeBkColor_ = parseColor(value);
-    else if (name == L"normalimage")
-        normalImage_ = value;
-    else if (name == L"hotimage")
-        hotImage_ = value;
-    else if (name == L"focusedimage")
-        focusedImage_ = value;
-    else if (name == L"disabledimage")
-        disabledImage_ = value;
-    else
+    else if (!images_.setAttribute(name, value))
         Label::setAttribute(name, value);
     invalidate();
 }
@@ -610,13 +580,7 @@ void Edit::handleEvent(UIEvent& event)
 
 void Edit::paintStatusImage(PaintContext& context)
 {
-    if (!isEnabled() && drawImage(context, disabledImage_))
-        return;
-    if (isFocused() && drawImage(context, focusedImage_))
-        return;
-    if (hot_ && drawImage(context, hotImage_))
-        return;
-    if (drawImage(context, normalImage_))
+    if (images_.paint(context, pos_, isEnabled(), false, hot_, isFocused()))
         return;
     if (nativeBkColor_ && !bkColor_)
         context.fillRect(pos_, nativeBkColor_);

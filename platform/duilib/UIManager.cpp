@@ -362,21 +362,14 @@ bool PaintManager::handleMessage(const Message& msg)
         sendEvent(target, event);
         return true;
     }
-    case MessageType::KeyDown: {
-        if (!focus_)
-            return false;
-        UIEvent event;
-        event.type = UIEventType::KeyDown;
-        event.key = msg.key;
-        event.modifiers = msg.modifiers;
-        sendEvent(focus_, event);
-        return true;
-    }
+    case MessageType::KeyDown:
     case MessageType::Char: {
+        // Keys and characters go to the control with the focus.
         if (!focus_)
             return false;
         UIEvent event;
-        event.type = UIEventType::Char;
+        event.type = msg.type == MessageType::KeyDown ? UIEventType::KeyDown : UIEventType::Char;
+        event.key = msg.key;
         event.character = msg.character;
         event.modifiers = msg.modifiers;
         sendEvent(focus_, event);
