@@ -12,25 +12,6 @@
 
 namespace {
 const std::string noText;
-
-class SceneReader final : public SceneFileHandler {
-public:
-    explicit SceneReader(SceneManager& scene) : scene(scene) {}
-    void setName(const std::string& name) override { scene.name = name; }
-    void setFirstBranch(const std::string& id) override { scene.firstBranch = id; }
-    bool addBranch(const tinyxml2::XMLElement& element) override
-    {
-        auto branch = Branch::create(element);
-        if (!branch)
-            return false;
-        scene.branchManager->addBranch(branch);
-        return true;
-    }
-
-private:
-    SceneManager& scene;
-};
-
 }  // namespace
 
 std::shared_ptr<SceneManager> SceneManager::create()
@@ -73,7 +54,7 @@ bool SceneManager::load(const std::string& sceneName)
     // Nothing of the previous scene may carry over into this one.
     firstBranch.clear();
     name = folderName;
-    SceneReader reader(*this);
+    SceneReader<SceneManager, Branch> reader(*this);
     return readSceneFile(folderName, reader);
 }
 
