@@ -33,29 +33,6 @@ protected:
     ~SceneFileHandler() = default;
 };
 
-// The handler both programs' scenes use: "Name" and "FirstBranch" set the
-// scene's fields, and each "Branch" element becomes the program's own Branch
-// (made by BranchType::create(element)), appended to the scene's branch
-// manager. A branch that cannot be read fails the scene.
-template <class Scene, class BranchType>
-class SceneReader final : public SceneFileHandler {
-public:
-    explicit SceneReader(Scene& scene) : scene(scene) {}
-    void setName(const std::string& name) override { scene.name = name; }
-    void setFirstBranch(const std::string& id) override { scene.firstBranch = id; }
-    bool addBranch(const tinyxml2::XMLElement& element) override
-    {
-        auto branch = BranchType::create(element);
-        if (!branch)
-            return false;
-        scene.branchManager->addBranch(branch);
-        return true;
-    }
-
-private:
-    Scene& scene;
-};
-
 // Reads "Scene.xml" of the scene and reports its elements in document
 // order; unknown ones are logged and skipped. False, with the log line,
 // when the name is unsafe, the file cannot be read or parsed, it starts with

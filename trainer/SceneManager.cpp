@@ -1,37 +1,8 @@
 #include "SceneManager.h"
 
-#include <new>
-
 #include "Log.h"
-#include "ModelCheck.h"
-#include "SceneFile.h"
 #include "Utility.h"
 #include "VideoPlayer.h"
-
-std::shared_ptr<SceneManager> SceneManager::create()
-{
-    std::shared_ptr<SceneManager> scene(new (std::nothrow) SceneManager());
-    if (!scene || !scene->init())
-        return nullptr;
-    return scene;
-}
-
-bool SceneManager::init()
-{
-    branchManager = BranchManager::create();
-    if (!branchManager) {
-        Log::error("Unable to create branch manager");
-        return false;
-    }
-    return true;
-}
-
-BranchManager* SceneManager::manager(int line) const
-{
-    if (!branchManager)
-        Log::error("%s:%d Branch Manager is invalid", modelSourceName(__FILE__), line);
-    return branchManager.get();
-}
 
 bool SceneManager::load(const std::string& sceneName)
 {
@@ -39,26 +10,16 @@ bool SceneManager::load(const std::string& sceneName)
         Log::error("Invalid scene name: %s", sceneName.c_str());
         return false;
     }
-    const auto player = getVideoManager();
-    if (player)
+    if (const auto player = getVideoManager()) {
         player->reset();
-    branchManager = BranchManager::create();
-    if (!branchManager) {
-        Log::error("Unable to create branch manager");
-        return false;
-    }
-    if (player)
         player->setSceneName(sceneName);
-    name = sceneName;
-    // A file without "FirstBranch" must not start the previous scene's branch.
-    firstBranch.clear();
-    SceneReader<SceneManager, Branch> reader(*this);
-    return readSceneFile(sceneName, reader);
+    }
+    return readScene(sceneName);
 }
 
 bool SceneManager::start()
 {
-    BranchManager* m = manager(__LINE__);
+    BranchManager* m = manager();
     if (!m || firstBranch.empty())
         return false;
     return m->start(firstBranch);
@@ -66,6 +27,6 @@ bool SceneManager::start()
 
 void SceneManager::onVideoEnd()
 {
-    if (BranchManager* m = manager(__LINE__))
+    if (BranchManager* m = manager())
         m->onVideoEnd();
 }

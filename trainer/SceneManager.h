@@ -9,13 +9,10 @@
 #include <string>
 
 #include "BranchManager.h"
+#include "SceneState.h"
 
-class SceneManager {
+class SceneManager : public SceneState<SceneManager, BranchManager, Branch> {
 public:
-    // Empty, with a new branch manager; empty when that cannot be made.
-    static std::shared_ptr<SceneManager> create();
-    bool init();
-
     // Resets the video player, then reads "Scenes/<sceneName>/Scene.xml"
     // with the videos taken from that folder. A name that would leave
     // "Scenes/" is refused and changes nothing. The scene's name becomes the
@@ -27,13 +24,9 @@ public:
     // The video player's report that the current clip has finished.
     void onVideoEnd();
 
-    std::shared_ptr<BranchManager> branchManager;
-    std::string name;
-    std::string firstBranch;
-
 private:
+    friend SceneState;
     SceneManager() = default;
-    BranchManager* manager(int line) const;
 };
 
 // The program's scene; empty when there is none. Set by the start-up,

@@ -1,7 +1,5 @@
 #include "SceneManager.h"
 
-#include <new>
-
 #include "File.h"
 #include "Log.h"
 #include "ModelCheck.h"
@@ -14,31 +12,6 @@ namespace {
 const std::string noText;
 }  // namespace
 
-std::shared_ptr<SceneManager> SceneManager::create()
-{
-    std::shared_ptr<SceneManager> scene(new (std::nothrow) SceneManager());
-    if (!scene || !scene->init())
-        return nullptr;
-    return scene;
-}
-
-bool SceneManager::init()
-{
-    branchManager = BranchManager::create();
-    if (!branchManager) {
-        Log::error("Unable to create branch manager");
-        return false;
-    }
-    return true;
-}
-
-BranchManager* SceneManager::manager(int line) const
-{
-    if (!branchManager)
-        Log::error("%s:%d Branch Manager is invalid", modelSourceName(__FILE__), line);
-    return branchManager.get();
-}
-
 bool SceneManager::load(const std::string& sceneName)
 {
     const std::string folderName = sceneName.empty() ? name : sceneName;
@@ -46,16 +19,7 @@ bool SceneManager::load(const std::string& sceneName)
         Log::error("Invalid scene name: %s", folderName.c_str());
         return false;
     }
-    branchManager = BranchManager::create();
-    if (!branchManager) {
-        Log::error("Unable to create branch manager");
-        return false;
-    }
-    // Nothing of the previous scene may carry over into this one.
-    firstBranch.clear();
-    name = folderName;
-    SceneReader<SceneManager, Branch> reader(*this);
-    return readSceneFile(folderName, reader);
+    return readScene(folderName);
 }
 
 std::string SceneManager::sceneText() const
@@ -71,7 +35,7 @@ std::string SceneManager::sceneText() const
 
 bool SceneManager::save(const std::string& folder)
 {
-    if (!manager(__LINE__))
+    if (!manager())
         return false;
     if (firstBranch.empty())
         firstBranch = branchManager->getBranchID(0);
@@ -88,61 +52,61 @@ bool SceneManager::save(const std::string& folder)
 
 void SceneManager::getBranchIDs(std::vector<std::string>& out) const
 {
-    if (const BranchManager* m = manager(__LINE__))
+    if (const BranchManager* m = manager())
         m->getBranchIDs(out);
 }
 
 const std::string& SceneManager::getBranchID(int index) const
 {
-    const BranchManager* m = manager(__LINE__);
+    const BranchManager* m = manager();
     return m ? m->getBranchID(index) : noText;
 }
 
 const std::string& SceneManager::getBranchFilename(int index) const
 {
-    const BranchManager* m = manager(__LINE__);
+    const BranchManager* m = manager();
     return m ? m->getBranchFilename(index) : noText;
 }
 
 void SceneManager::setBranchFilename(int index, const std::string& filename)
 {
-    if (BranchManager* m = manager(__LINE__))
+    if (BranchManager* m = manager())
         m->setBranchFilename(index, filename);
 }
 
 void SceneManager::getBranchActions(int index, std::vector<std::shared_ptr<Action>>& out) const
 {
-    if (const BranchManager* m = manager(__LINE__))
+    if (const BranchManager* m = manager())
         m->getBranchActions(index, out);
 }
 
 void SceneManager::addBranchAction(int index, const std::shared_ptr<Action>& action)
 {
-    if (BranchManager* m = manager(__LINE__))
+    if (BranchManager* m = manager())
         m->addBranchAction(index, action);
 }
 
 void SceneManager::removeBranchAction(int index, int actionIndex)
 {
-    if (BranchManager* m = manager(__LINE__))
+    if (BranchManager* m = manager())
         m->removeBranchAction(index, actionIndex);
 }
 
 std::shared_ptr<Action> SceneManager::getBranchAction(int index, int actionIndex) const
 {
-    const BranchManager* m = manager(__LINE__);
+    const BranchManager* m = manager();
     return m ? m->getBranchAction(index, actionIndex) : nullptr;
 }
 
 int SceneManager::getBranchCount() const
 {
-    const BranchManager* m = manager(__LINE__);
+    const BranchManager* m = manager();
     return m ? m->getBranchCount() : 0;
 }
 
 bool SceneManager::newBranch()
 {
-    BranchManager* m = manager(__LINE__);
+    BranchManager* m = manager();
     if (!m || !m->newBranch())
         return false;
     if (m->getBranchCount() == 1)
@@ -152,7 +116,7 @@ bool SceneManager::newBranch()
 
 void SceneManager::setBranchID(int index, const std::string& id)
 {
-    BranchManager* m = manager(__LINE__);
+    BranchManager* m = manager();
     if (!m)
         return;
     if (index < 0 || index >= m->getBranchCount()) {
