@@ -1,7 +1,5 @@
 #include "SceneManager.h"
 
-#include <new>
-
 #include "File.h"
 #include "Log.h"
 #include "ModelCheck.h"
@@ -12,51 +10,7 @@
 
 namespace {
 const std::string noText;
-
-class SceneReader final : public SceneFileHandler {
-public:
-    explicit SceneReader(SceneManager& scene) : scene(scene) {}
-    void setName(const std::string& name) override { scene.name = name; }
-    void setFirstBranch(const std::string& id) override { scene.firstBranch = id; }
-    bool addBranch(const tinyxml2::XMLElement& element) override
-    {
-        auto branch = Branch::create(element);
-        if (!branch)
-            return false;
-        scene.branchManager->addBranch(branch);
-        return true;
-    }
-
-private:
-    SceneManager& scene;
-};
-
 }  // namespace
-
-std::shared_ptr<SceneManager> SceneManager::create()
-{
-    std::shared_ptr<SceneManager> scene(new (std::nothrow) SceneManager());
-    if (!scene || !scene->init())
-        return nullptr;
-    return scene;
-}
-
-bool SceneManager::init()
-{
-    branchManager = BranchManager::create();
-    if (!branchManager) {
-        Log::error("Unable to create branch manager");
-        return false;
-    }
-    return true;
-}
-
-BranchManager* SceneManager::manager(int line) const
-{
-    if (!branchManager)
-        Log::error("%s:%d Branch Manager is invalid", modelSourceName(__FILE__), line);
-    return branchManager.get();
-}
 
 bool SceneManager::load(const std::string& sceneName)
 {
@@ -65,16 +19,7 @@ bool SceneManager::load(const std::string& sceneName)
         Log::error("Invalid scene name: %s", folderName.c_str());
         return false;
     }
-    branchManager = BranchManager::create();
-    if (!branchManager) {
-        Log::error("Unable to create branch manager");
-        return false;
-    }
-    // Nothing of the previous scene may carry over into this one.
-    firstBranch.clear();
-    name = folderName;
-    SceneReader reader(*this);
-    return readSceneFile(folderName, reader);
+    return readScene(folderName);
 }
 
 std::string SceneManager::sceneText() const
@@ -90,7 +35,7 @@ std::string SceneManager::sceneText() const
 
 bool SceneManager::save(const std::string& folder)
 {
-    if (!manager(__LINE__))
+    if (!manager())
         return false;
     if (firstBranch.empty())
         firstBranch = branchManager->getBranchID(0);
@@ -107,61 +52,61 @@ bool SceneManager::save(const std::string& folder)
 
 void SceneManager::getBranchIDs(std::vector<std::string>& out) const
 {
-    if (const BranchManager* m = manager(__LINE__))
+    if (const BranchManager* m = manager())
         m->getBranchIDs(out);
 }
 
 const std::string& SceneManager::getBranchID(int index) const
 {
-    const BranchManager* m = manager(__LINE__);
+    const BranchManager* m = manager();
     return m ? m->getBranchID(index) : noText;
 }
 
 const std::string& SceneManager::getBranchFilename(int index) const
 {
-    const BranchManager* m = manager(__LINE__);
+    const BranchManager* m = manager();
     return m ? m->getBranchFilename(index) : noText;
 }
 
 void SceneManager::setBranchFilename(int index, const std::string& filename)
 {
-    if (BranchManager* m = manager(__LINE__))
+    if (BranchManager* m = manager())
         m->setBranchFilename(index, filename);
 }
 
 void SceneManager::getBranchActions(int index, std::vector<std::shared_ptr<Action>>& out) const
 {
-    if (const BranchManager* m = manager(__LINE__))
+    if (const BranchManager* m = manager())
         m->getBranchActions(index, out);
 }
 
 void SceneManager::addBranchAction(int index, const std::shared_ptr<Action>& action)
 {
-    if (BranchManager* m = manager(__LINE__))
+    if (BranchManager* m = manager())
         m->addBranchAction(index, action);
 }
 
 void SceneManager::removeBranchAction(int index, int actionIndex)
 {
-    if (BranchManager* m = manager(__LINE__))
+    if (BranchManager* m = manager())
         m->removeBranchAction(index, actionIndex);
 }
 
 std::shared_ptr<Action> SceneManager::getBranchAction(int index, int actionIndex) const
 {
-    const BranchManager* m = manager(__LINE__);
+    const BranchManager* m = manager();
     return m ? m->getBranchAction(index, actionIndex) : nullptr;
 }
 
 int SceneManager::getBranchCount() const
 {
-    const BranchManager* m = manager(__LINE__);
+    const BranchManager* m = manager();
     return m ? m->getBranchCount() : 0;
 }
 
 bool SceneManager::newBranch()
 {
-    BranchManager* m = manager(__LINE__);
+    BranchManager* m = manager();
     if (!m || !m->newBranch())
         return false;
     if (m->getBranchCount() == 1)
@@ -171,7 +116,7 @@ bool SceneManager::newBranch()
 
 void SceneManager::setBranchID(int index, const std::string& id)
 {
-    BranchManager* m = manager(__LINE__);
+    BranchManager* m = manager();
     if (!m)
         return;
     if (index < 0 || index >= m->getBranchCount()) {

@@ -9,12 +9,10 @@
 #include <vector>
 
 #include "BranchManager.h"
+#include "SceneState.h"
 
-class SceneManager {
+class SceneManager : public SceneState<SceneManager, BranchManager, Branch> {
 public:
-    static std::shared_ptr<SceneManager> create();
-    bool init();
-
     // Reads "Scenes/<name>/Scene.xml"; an empty `sceneName` uses the current
     // name. A name that would leave "Scenes/" is refused and changes nothing.
     // On success the scene holds the file's name, first branch and branches;
@@ -44,11 +42,7 @@ public:
     // Renaming the first branch moves firstBranch along.
     void setBranchID(int index, const std::string& id);
 
-    std::shared_ptr<BranchManager> branchManager;
-    std::string name;
-    std::string firstBranch;
-
 private:
+    friend SceneState;
     SceneManager() = default;
-    BranchManager* manager(int line) const;
 };

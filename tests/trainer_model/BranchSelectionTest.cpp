@@ -1,0 +1,227 @@
+// How a running scenario chooses its next branch: video ends, shots and key
+// presses against the first branch's actions, with what the run records for
+// the review and shows on screen. Each case loads a real scene file through
+// the scene manager and drives it as the video player and the run would.
+#include <random>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "PlaybackTestSupport.h"
+
+namespace {
+
+std::string withoutExtension(const std::string& name) { return name.substr(0, name.find('.')); }
+
+std::string join(const std::vector<std::string>& parts, const char* separator)
+{
+    std::string out;
+    for (const auto& part : parts)
+        out += (out.empty() ? "" : separator) + part;
+    return out;
+}
+
+std::string playsOf(const FakeVideoPlayer& player)
+{
+    std::vector<std::string> plays;
+    for (const auto& call : player.calls)
+        if (call.rfind("play ", 0) == 0)
+            plays.push_back(withoutExtension(call.substr(5)) + call.substr(call.find('@')));
+    return join(plays, " ");
+}
+
+std::string segmentsOf(const BranchManager& branches)
+{
+    std::vector<std::string> out;
+    for (const auto& s : branches.segments)
+        out.push_back(withoutExtension(s.name) + "@" + std::to_string(s.endFrame));
+    return join(out, " ");
+}
+
+std::string shotsOf(const BranchManager& branches)
+{
+    std::vector<std::string> out;
+    for (const auto& s : branches.shots) {
+        std::string text = withoutExtension(s.name) + ":" + std::to_string(s.frame) + " ";
+        if (s.key != -1)
+            text += "key " + std::to_string(s.key) + (s.x == -1 && s.y == -1 && !s.hit ? "" : " BAD");
+        else
+            text += std::to_string(s.x) + "," + std::to_string(s.y) + (s.hit ? " hit" : " miss");
+        out.push_back(text);
+    }
+    return join(out, "; ");
+}
+
+struct SelectionCase {
+    const char* what;
+    std::vector<ActionText> actions;  // of the first branch, A
+    bool pauseOnLastFrame;
+    const char* steps;     // "frame N", "shoot X Y", "key CODE", "end" (video ended), "escape"
+    const char* plays;     // videos started, in order, with their start frames
+    const char* segments;  // video@last frame shown
+    const char* shots;
+    const char* shown;     // markers and transitions
+};
+
+}  // namespace
+
+class BranchSelectionTest : public PlaybackTest {
+protected:
+    // Branch A on A.ogv with the case's actions; B and C without actions.
+    // A.ogv has zones Door and Window over 300 frames, and Short over 50.
+    void loadScene(const std::vector<ActionText>& actions)
+    {
+        writeScene("Range", "\t<Name>Range</Name>\n\t<FirstBranch>A</FirstBranch>\n" +
+                                branchText("A", "A.ogv", actions) + branchText("B", "B.ogv", {}) +
+                                branchText("C", "C.ogv", {}));
+        writeZones("Range", "A.ogv",
+                   ZoneFile()
+                       .square("Door", 100, 100, 200, 200, 300)
+                       .square("Window", 300, 100, 400, 200, 300)
+                       .square("Short", 500, 100, 600, 200, 50));
+        scene = makeScene();
+        ASSERT_TRUE(scene->load("Range")) << takeLog();
+        ASSERT_TRUE(scene->start());
+    }
+
+    void runSteps(const std::string& steps)
+    {
+        std::istringstream in(steps);
+        std::string step;
+        while (std::getline(in, step, ';')) {
+            std::istringstream words(step);
+            std::string verb;
+            int a = 0, b = 0;
+            words >> verb >> a >> b;
+            if (verb == "frame")
+                player->showFrame(a);
+            else if (verb == "shoot")
+                scene->branchManager->shoot(a, b);
+            else if (verb == "key")
+                scene->branchManager->keyPress(a);
+            else if (verb == "end")
+                getSceneManager()->onVideoEnd();
+            else if (verb == "escape")
+                scene->branchManager->endScene(true);
+            else
+                FAIL() << "unknown step " << step;
+        }
+    }
+
+    std::shared_ptr<SceneManager> scene;
+};
+
+TEST_F(BranchSelectionTest, ActionsChooseTheNextBranch)
+{
+    const ActionText toB{"ZoneAction", "Door", "B", false};
+    const SelectionCase cases[] = {
+        {"two default actions: the second one counts",
+         {{"DefaultAction", "", "B", false}, {"DefaultAction", "", "C", false}},
+         false, "frame 90; end", "A@0 C@0", "A@90", "", ""},
+        {"a random action wins over the default",
+         {{"DefaultAction", "", "C", false}, {"RandomAction", "", "B", false}},
+         false, "frame 90; end", "A@0 B@0", "A@90", "", ""},
+        {"neither: the end of the video ends the scene",
+         {}, false, "frame 90; end; end", "A@0", "A@90", "", "end complete"},
+        {"neither, pausing on the last frame: no panel",
+         {}, true, "frame 90; end", "A@0", "A@90", "", "end paused"},
+        {"an immediate zone action switches at once",
+         {{"ZoneAction", "Door", "B", true}},
+         false, "frame 10; shoot 150 150", "A@0 B@0", "A@10", "A:9 150,150 hit", "marker hit 150,150 1.0s"},
+        {"an immediate hit cannot replace a queued target",
+         {toB, {"ZoneAction", "Window", "C", true}},
+         false, "frame 10; shoot 150 150; frame 20; shoot 350 150", "A@0 B@0", "A@10 A@20",
+         "A:9 150,150 hit; A:19 350,150 hit", "marker hit 150,150 1.0s; marker hit 350,150 1.0s"},
+        {"a second queued hit cannot replace the first",
+         {toB, {"ZoneAction", "Window", "C", false}},
+         false, "frame 10; shoot 150 150; frame 20; shoot 350 150; frame 300; end", "A@0 B@0",
+         "A@10 A@20 A@300", "A:9 150,150 hit; A:19 350,150 hit",
+         "marker hit 150,150 1.0s; marker hit 350,150 1.0s"},
+        {"a queued target wins over the default at the end",
+         {toB, {"DefaultAction", "", "C", false}},
+         false, "frame 10; shoot 150 150; frame 300; end", "A@0 B@0", "A@10 A@300", "A:9 150,150 hit",
+         "marker hit 150,150 1.0s"},
+        {"a non-immediate hit adds a segment before the end's",
+         {toB}, false, "frame 100; shoot 150 150; frame 300; end", "A@0 B@0", "A@100 A@300",
+         "A:99 150,150 hit", "marker hit 150,150 1.0s"},
+        {"a hit on a zone without an action still adds a segment",
+         {}, false, "frame 100; shoot 350 150", "A@0", "A@100", "A:99 350,150 hit", "marker hit 350,150 1.0s"},
+        {"key a matches the parameter A",
+         {{"KeypressAction", "A", "B", true}}, false, "frame 5; key 97", "A@0 B@0", "A@5", "A:4 key 97", ""},
+        {"key A matches the parameter A",
+         {{"KeypressAction", "A", "B", true}}, false, "frame 5; key 65", "A@0 B@0", "A@5", "A:4 key 65", ""},
+        {"the parameter a matches no key",
+         {{"KeypressAction", "a", "B", true}}, false, "key 97; key 65", "A@0", "", "A:0 key 97; A:0 key 65", ""},
+        {"a key code above 255 matches no character",
+         {{"KeypressAction", "A", "B", true}}, false, "key 321; key 65601", "A@0", "",
+         "A:0 key 321; A:0 key 65601", ""},
+        {"a queued key target starts at the end",
+         {{"KeypressAction", "C", "C", false}}, false, "frame 7; key 99; frame 30; end", "A@0 C@0", "A@30",
+         "A:6 key 99", ""},
+        {"frames are recorded one below the frame shown, 0 staying 0",
+         {}, false, "frame 0; shoot 5 5; frame 1; shoot 5 5; frame 57; shoot 5 5", "A@0", "",
+         "A:0 5,5 miss; A:0 5,5 miss; A:56 5,5 miss",
+         "marker miss 5,5 1.0s; marker miss 5,5 1.0s; marker miss 5,5 1.0s"},
+        {"a zone shorter than the video is never hit after its last shape",
+         {{"ZoneAction", "Short", "B", true}},
+         false, "frame 50; shoot 550 150; frame 49; shoot 550 150", "A@0 B@0", "A@49",
+         "A:49 550,150 miss; A:48 550,150 hit", "marker miss 550,150 1.0s; marker hit 550,150 1.0s"},
+        {"a target naming no branch holds the last frame, recorded once",
+         {{"DefaultAction", "", "Nowhere", false}},
+         false, "frame 90; end; end; end; escape", "A@0", "A@90", "", "end complete"},
+        {"after the end, shots, keys and ends do nothing and nothing more is recorded",
+         {toB}, false, "frame 90; end; shoot 150 150; key 97; end; escape", "A@0", "A@90", "",
+         "end complete; end complete"},
+        {"escape ends the scene with the panel",
+         {{"DefaultAction", "", "B", false}}, false, "frame 40; escape; end", "A@0", "A@40", "", "end complete"},
+    };
+    for (const SelectionCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        pauseOnLastFrame = c.pauseOnLastFrame;
+        player->calls.clear();
+        run->events.clear();
+        loadScene(c.actions);
+        runSteps(c.steps);
+        EXPECT_EQ(playsOf(*player), c.plays);
+        EXPECT_EQ(segmentsOf(*scene->branchManager), c.segments);
+        EXPECT_EQ(shotsOf(*scene->branchManager), c.shots);
+        EXPECT_EQ(join(run->events, "; "), c.shown);
+    }
+}
+
+TEST_F(BranchSelectionTest, RandomActionsDrawEveryTargetAndNeverTheDefault)
+{
+    std::mt19937 bits(20261214);
+    int draws = 0;
+    setRandomSource([&] {
+        ++draws;
+        return std::uint32_t(bits());
+    });
+    std::map<std::string, int> chosen;
+    for (int i = 0; i < 60; ++i) {
+        player->calls.clear();
+        loadScene({{"RandomAction", "", "A", false},
+                   {"DefaultAction", "", "C", false},
+                   {"RandomAction", "", "B", false}});
+        runSteps("frame 9; end");
+        ++chosen[playsOf(*player)];
+    }
+    EXPECT_GT(draws, 0);  // the injected source is the one drawn from
+    EXPECT_EQ(chosen.size(), 2u);
+    EXPECT_GT(chosen["A@0 A@0"], 0);
+    EXPECT_GT(chosen["A@0 B@0"], 0);
+}
+
+TEST(RandomIntTest, StaysInItsRangeAndReachesBothEnds)
+{
+    std::set<int> seen;
+    for (int i = 0; i < 400; ++i) {
+        const int value = randomInt(-2, 2);
+        ASSERT_GE(value, -2);
+        ASSERT_LE(value, 2);
+        seen.insert(value);
+    }
+    EXPECT_EQ(seen.size(), 5u);  // missing one in 400 draws: a chance below 1e-38
+    EXPECT_EQ(randomInt(7, 7), 7);
+    EXPECT_EQ(randomInt(7, 3), 7);
+}

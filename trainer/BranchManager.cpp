@@ -1,0 +1,174 @@
+#include "BranchManager.h"
+
+#include <new>
+
+#include "ProgramState.h"
+#include "ScenarioRunner.h"
+#include "VideoPlayer.h"
+
+namespace {
+
+// Shot markers stay this long during live play.
+constexpr float kShotMarkerSeconds = 1.0f;
+
+// The upper-case character of a key code, as a KeypressAction's parameter
+// holds it; empty for codes that are no character (outside 0 to 255).
+std::string keyParameter(int key)
+{
+    if (key < 0 || key > 255)
+        return {};
+    const char c = char(key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key);
+    return std::string(1, c);
+}
+
+}  // namespace
+
+std::shared_ptr<BranchManager> BranchManager::create()
+{
+    return std::shared_ptr<BranchManager>(new (std::nothrow) BranchManager());
+}
+
+void BranchManager::addBranch(const std::shared_ptr<Branch>& branch) { branches.push_back(branch); }
+
+int BranchManager::findBranch(const std::string& id) const
+{
+    for (size_t i = 0; i < branches.size(); ++i)
+        if (branches[i] && branches[i]->ID == id)
+            return int(i);
+    return -1;
+}
+
+void BranchManager::playCurrentBranch()
+{
+    heldAtEnd = false;
+    const auto player = getVideoManager();
+    const int key = branches[size_t(currentIndex)]->videoIndex;
+    currentVideo = player && key != -1 ? player->findClip(key) : nullptr;
+    if (currentVideo)
+        player->playClip(0, currentVideo);
+}
+
+bool BranchManager::start(const std::string& firstBranchID)
+{
+    segments.clear();
+    ended = false;
+    pendingIndex = -1;
+    const int index = findBranch(firstBranchID);
+    if (index < 0)
+        return false;
+    currentIndex = index;
+    playCurrentBranch();
+    return currentVideo != nullptr;
+}
+
+void BranchManager::recordSegment()
+{
+    if (!currentVideo || ended || heldAtEnd)
+        return;
+    const auto player = getVideoManager();
+    segments.push_back({currentVideo->name, player ? player->getCurrentFrame() : 0});
+}
+
+bool BranchManager::queueBranch(const std::string& branchID)
+{
+    if (!branchID.empty() && pendingIndex == -1)
+        pendingIndex = findBranch(branchID);
+    return true;
+}
+
+void BranchManager::switchToPendingBranch()
+{
+    recordSegment();
+    if (pendingIndex == -1)
+        return;
+    currentIndex = pendingIndex;
+    pendingIndex = -1;
+    playCurrentBranch();
+}
+
+void BranchManager::onVideoEnd()
+{
+    if (ended || currentIndex < 0)
+        return;
+    if (pendingIndex != -1) {
+        switchToPendingBranch();
+        return;
+    }
+    const std::string target = branches[size_t(currentIndex)]->getNextBranchID();
+    if (target.empty()) {
+        endScene(!pauseOnLastFrame);
+        return;
+    }
+    queueBranch(target);
+    if (pendingIndex == -1) {
+        // The target names no branch: the last frame stays, and the player
+        // reports the end again every frame. The stretch is recorded once.
+        recordSegment();
+        heldAtEnd = true;
+        return;
+    }
+    switchToPendingBranch();
+}
+
+void BranchManager::endScene(bool showComplete)
+{
+    recordSegment();
+    ended = true;
+    if (const auto run = getGameMain())
+        run->showTransition(false, showComplete);
+}
+
+ShotRecord BranchManager::shotRecord() const
+{
+    ShotRecord record;
+    record.name = currentVideo->name;
+    const int frame = currentVideo->lastShownFrame();
+    record.frame = frame > 0 ? frame - 1 : frame;
+    return record;
+}
+
+void BranchManager::shoot(int x, int y)
+{
+    if (!playing())
+        return;
+    const Branch& branch = *branches[size_t(currentIndex)];
+    const auto player = getVideoManager();
+    std::string zoneName;
+    const int frame = player ? player->getCurrentFrame() : 0;
+    const bool hit = player && player->hitTest(x, y, frame, branch.videoIndex, zoneName);
+
+    ShotRecord record = shotRecord();
+    record.x = x;
+    record.y = y;
+    record.hit = hit;
+    shots.push_back(std::move(record));
+
+    if (hit) {
+        bool immediate = false;
+        queueBranch(branch.findAction(ZoneAction, zoneName, immediate));
+        if (immediate)
+            switchToPendingBranch();
+        else
+            recordSegment();  // the stretch up to the hit, also for a zone without an action
+    }
+    if (const auto run = getGameMain())
+        run->addShotMarker(kShotMarkerSeconds, gameplay::Vector2(float(x), float(y)), hit);
+}
+
+void BranchManager::keyPress(int key)
+{
+    if (!playing())
+        return;
+    ShotRecord record = shotRecord();
+    record.key = key;
+    shots.push_back(std::move(record));
+
+    const std::string parameter = keyParameter(key);
+    if (parameter.empty())
+        return;
+    const Branch& branch = *branches[size_t(currentIndex)];
+    bool immediate = false;
+    queueBranch(branch.findAction(KeypressAction, parameter, immediate));
+    if (immediate)
+        switchToPendingBranch();
+}

@@ -1,0 +1,3 @@
+#include "ProgramState.h"
+
+std::atomic<bool> pauseOnLastFrame{false};

@@ -1,0 +1,24 @@
+// What the scenario playback model asks of the run on screen: a marker for
+// each shot and the end transition. The trainer's GameMain implements it;
+// tests use a fake. Main thread only.
+#pragma once
+
+#include <memory>
+
+#include "Vector2.h"
+
+class ScenarioRunner {
+public:
+    virtual ~ScenarioRunner() = default;
+
+    // A marker at `position` (video pixels) shown for `seconds`; the shot
+    // sound plays when `seconds` is above 0. A hit and a miss differ in colour.
+    virtual void addShotMarker(float seconds, const gameplay::Vector2& position, bool hit) = 0;
+    // The start transition (`starting`) or the end one; an end that is not
+    // `complete` shows no panel and waits for Space on the last frame.
+    virtual void showTransition(bool starting, bool complete) = 0;
+};
+
+// The current run; empty when none exists.
+std::shared_ptr<ScenarioRunner> getGameMain();
+void setGameMain(std::shared_ptr<ScenarioRunner> run);
