@@ -21,6 +21,7 @@
 #include "Painter.h"
 #include "ZoneDisplay.h"
 #include "ZoneManager.h"
+#include "support/LogCapture.h"
 #include "support/TempFolder.h"
 
 // How often "<file>:<line> <message>" stands in the log text ("" file: the
@@ -93,11 +94,7 @@ protected:
     // The messages logged since the last call (the log is written and restarted).
     std::string takeLog()
     {
-        Log::releaseInstance();
-        std::string text = folder.read("Log.html");
-        std::filesystem::remove(folder.path() / "Log.html");
-        Log::resetForTesting();
-        return text;
+        return takeLogText();  // the folder is the working folder
     }
 
     static std::string readFile(const std::string& path)

@@ -22,6 +22,7 @@
 #include "VideoPlayer.h"
 #include "ZoneFormat.h"
 #include "ZoneManager.h"
+#include "support/LogCapture.h"
 #include "support/TempFolder.h"
 
 // Plays nothing: each loaded name becomes a Video whose clip shows the frame
@@ -153,11 +154,7 @@ protected:
     // The messages logged since the last call.
     std::string takeLog()
     {
-        Log::releaseInstance();
-        std::string text = folder.read("Log.html");
-        std::filesystem::remove(folder.path() / "Log.html");
-        Log::resetForTesting();
-        return text;
+        return takeLogText();  // the folder is the working folder
     }
 
     // Writes "Scenes/<scene>/Scene.xml" holding `body` inside <Scene>.
