@@ -20,9 +20,18 @@ std::vector<Texture*>& cache()
     return textures;
 }
 
-// What the engine last bound, so binds and restores can be skipped or undone.
-GLuint boundHandle = 0;
-GLenum boundType = GL_TEXTURE_2D;
+// What the engine last bound on each texture unit, so binds and restores
+// can be skipped or undone. A unit beyond the table has no record: binds
+// there are always sent.
+constexpr unsigned int kUnits = 32;
+GLuint boundHandles[kUnits + 1] = {};
+GLenum boundTypes[kUnits + 1] = {};
+unsigned int activeUnit = 0;
+
+bool isRecordedBound(GLenum type, GLuint handle)
+{
+    return activeUnit < kUnits && boundHandles[activeUnit] == handle && boundTypes[activeUnit] == type;
+}
 
 uint32_t word(const unsigned char* bytes, size_t offset)
 {
@@ -101,10 +110,11 @@ Texture::~Texture()
 {
     if (_handle) {
         glDeleteTextures(1, &_handle);
-        // GL unbinds a deleted texture; a new texture may get the same name,
-        // so the record must not claim it is still bound.
-        if (boundHandle == _handle)
-            boundHandle = 0;
+        // GL unbinds a deleted texture from every unit; a new texture may get
+        // the same name, so no record may claim it is still bound.
+        for (unsigned int unit = 0; unit < kUnits; ++unit)
+            if (boundHandles[unit] == _handle)
+                boundHandles[unit] = 0;
     }
     if (_cached) {
         auto& textures = cache();
@@ -115,13 +125,13 @@ Texture::~Texture()
 void Texture::bindRecorded(GLenum type, GLuint handle)
 {
     glBindTexture(type, handle);
-    boundType = type;
-    boundHandle = handle;
+    noteBinding(type, handle);
 }
 
 void Texture::restoreBinding()
 {
-    glBindTexture(boundType, boundHandle);
+    if (activeUnit < kUnits)
+        glBindTexture(boundTypes[activeUnit] ? boundTypes[activeUnit] : GL_TEXTURE_2D, boundHandles[activeUnit]);
 }
 
 void Texture::bind()
@@ -131,8 +141,14 @@ void Texture::bind()
 
 void Texture::noteBinding(GLenum type, GLuint handle)
 {
-    boundType = type;
-    boundHandle = handle;
+    boundTypes[activeUnit] = type;
+    boundHandles[activeUnit] = handle;
+}
+
+void Texture::activateUnit(unsigned int unit)
+{
+    glActiveTexture(GL_TEXTURE0 + unit);
+    activeUnit = unit < kUnits ? unit : kUnits;
 }
 
 void Texture::generateMipmaps()
@@ -626,7 +642,7 @@ void Texture::Sampler::setFilterMode(GLenum minificationFilter, GLenum magnifica
 void Texture::Sampler::bind()
 {
     Texture* t = _texture;
-    if (boundHandle != t->_handle || boundType != t->_type)
+    if (!isRecordedBound(t->_type, t->_handle))
         bindRecorded(t->_type, t->_handle);
 
     const auto apply = [t](GLenum name, GLenum wanted, GLenum& current) {

@@ -231,6 +231,50 @@ TEST_F(RenderStateTest, SamplerArrayParameterKeepsItsOwnArray)
     arrayEffect->release();
 }
 
+TEST_F(RenderStateTest, EachTextureUnitKeepsItsOwnRecordOfWhatIsBound)
+{
+    const char* fragment = "uniform sampler2D u_first;\nuniform sampler2D u_second;\nvarying vec2 v_texCoord;\n"
+                           "void main() { gl_FragColor = texture2D(u_first, v_texCoord)"
+                           " + texture2D(u_second, v_texCoord); }\n";
+    Effect* twoUnits = Effect::createFromSource(kVertex, fragment);
+    const unsigned char pixel[4] = {1, 2, 3, 4};
+    Texture* other = Texture::create(GL_RGBA, 1, 1, pixel);
+    Texture::Sampler* x = Texture::Sampler::create(texture);
+    Texture::Sampler* y = Texture::Sampler::create(other);
+    Material* m = Material::create(twoUnits);
+    MeshBatch* batch = batchOf(m, 1);
+    const auto boundOn = [](unsigned int unit) {
+        GLint bound = 0;
+        glActiveTexture(GL_TEXTURE0 + unit);
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        return static_cast<GLuint>(bound);
+    };
+    const unsigned int first = twoUnits->getUniform("u_first")->getIndex();
+    const unsigned int second = twoUnits->getUniform("u_second")->getIndex();
+
+    m->getParameter("u_first")->setValue(x);
+    m->getParameter("u_second")->setValue(y);
+    batch->draw();
+    EXPECT_EQ(boundOn(first), texture->getHandle());
+    EXPECT_EQ(boundOn(second), other->getHandle());
+
+    // Swapped: the texture last bound on the other unit must still be bound
+    // on this one.
+    m->getParameter("u_first")->setValue(y);
+    m->getParameter("u_second")->setValue(x);
+    Texture::activateUnit(0);
+    batch->draw();
+    EXPECT_EQ(boundOn(first), other->getHandle());
+    EXPECT_EQ(boundOn(second), texture->getHandle());
+    Texture::activateUnit(0);
+
+    delete batch;
+    x->release();
+    y->release();
+    other->release();
+    twoUnits->release();
+}
+
 TEST_F(RenderStateTest, SamplerSendsOnlyWhatChanged)
 {
     Texture::Sampler* sampler = Texture::Sampler::create(texture);

@@ -281,3 +281,30 @@ TEST_F(SpriteBatchTest, ProjectionIsFixedAtCreationUntilReplaced)
     expectPixel(34, 34, kBlack);
     delete b;
 }
+
+TEST_F(SpriteBatchTest, ShippedShadersCompileAfterADefinesBlock)
+{
+    folder.write("res/shaders/font.vert", sourceFile("res/shaders/font.vert"));
+    folder.write("res/shaders/font.frag", sourceFile("res/shaders/font.frag"));
+    struct Case {
+        const char* vertex;
+        const char* fragment;
+        const char* defines;
+        std::vector<const char*> uniforms;
+    };
+    const std::vector<Case> cases = {
+        {"res/shaders/sprite.vert", "res/shaders/sprite.frag", "SOMETHING;VALUE 2", {"u_projectionMatrix", "u_texture"}},
+        {"res/shaders/font.vert", "res/shaders/font.frag", nullptr, {"u_projectionMatrix", "u_texture"}},
+        {"res/shaders/font.vert", "res/shaders/font.frag", "DISTANCE_FIELD", {"u_cutoff", "u_projectionMatrix", "u_texture"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fragment) + " " + (c.defines ? c.defines : ""));
+        Effect* effect = Effect::createFromFile(c.vertex, c.fragment, c.defines);
+        ASSERT_EQ(effect->getUniformCount(), c.uniforms.size());
+        for (unsigned int i = 0; i < c.uniforms.size(); ++i)
+            EXPECT_STREQ(effect->getUniform(i)->getName(), c.uniforms[i]);
+        for (const char* attribute : {"a_position", "a_texCoord", "a_color"})
+            EXPECT_NE(effect->getVertexAttribute(attribute), -1) << attribute;
+        effect->release();
+    }
+}
