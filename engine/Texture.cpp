@@ -160,6 +160,31 @@ void Texture::generateMipmaps()
     restoreBinding();
 }
 
+GLuint Texture::newTextureObject(GLenum type, GLenum minFilter)
+{
+    GLuint handle = 0;
+    glGenTextures(1, &handle);
+    glBindTexture(type, handle);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexParameteri(type, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(minFilter));
+    return handle;
+}
+
+Texture* Texture::wrap(GLuint handle, GLenum format, GLenum type, unsigned int width, unsigned int height,
+                       GLenum minFilter, bool compressed, bool mipmapped)
+{
+    Texture* texture = new Texture();
+    texture->_handle = handle;
+    texture->_format = format;
+    texture->_type = type;
+    texture->_width = width;
+    texture->_height = height;
+    texture->_minFilter = minFilter;
+    texture->_compressed = compressed;
+    texture->_mipmapped = mipmapped;
+    return texture;
+}
+
 Texture* Texture::create(const char* path, bool generateMipmaps)
 {
     for (Texture* texture : cache()) {
@@ -222,10 +247,8 @@ Texture* Texture::create(Image* image, bool generateMipmaps)
 Texture* Texture::create(GLenum format, unsigned int width, unsigned int height, const unsigned char* data,
                          bool generateMipmaps, GLenum type)
 {
-    GLuint handle = 0;
-    glGenTextures(1, &handle);
-    glBindTexture(type, handle);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    const GLenum minFilter = generateMipmaps ? GL_NEAREST_MIPMAP_LINEAR : GL_LINEAR;
+    const GLuint handle = newTextureObject(type, minFilter);
 
     if (type == GL_TEXTURE_CUBE_MAP) {
         const uint64_t faceBytes = uint64_t(width) * height * bytesPerPixel(format);
@@ -242,16 +265,7 @@ Texture* Texture::create(GLenum format, unsigned int width, unsigned int height,
         glTexImage2D(GL_TEXTURE_2D, 0, format, width, height, 0, format, GL_UNSIGNED_BYTE, data);
     }
 
-    const GLenum minFilter = generateMipmaps ? GL_NEAREST_MIPMAP_LINEAR : GL_LINEAR;
-    glTexParameteri(type, GL_TEXTURE_MIN_FILTER, minFilter);
-
-    Texture* texture = new Texture();
-    texture->_handle = handle;
-    texture->_format = format;
-    texture->_type = type;
-    texture->_width = width;
-    texture->_height = height;
-    texture->_minFilter = minFilter;
+    Texture* texture = wrap(handle, format, type, width, height, minFilter, false, false);
     if (generateMipmaps)
         texture->generateMipmaps();
 
@@ -391,12 +405,8 @@ Texture* Texture::createCompressedDDS(const char* path)
         }
     }
 
-    GLuint handle = 0;
-    glGenTextures(1, &handle);
-    glBindTexture(type, handle);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     const GLenum minFilter = levels >= 2 ? GL_NEAREST_MIPMAP_LINEAR : GL_LINEAR;
-    glTexParameteri(type, GL_TEXTURE_MIN_FILTER, minFilter);
+    const GLuint handle = newTextureObject(type, minFilter);
     for (const Level& level : uploads) {
         if (compressed)
             glCompressedTexImage2D(level.face, level.level, format, level.width, level.height, 0,
@@ -406,15 +416,8 @@ Texture* Texture::createCompressedDDS(const char* path)
                          data.data() + level.offset);
     }
 
-    Texture* texture = new Texture();
-    texture->_handle = handle;
-    texture->_format = format;
-    texture->_type = type;
-    texture->_width = static_cast<unsigned int>(width);
-    texture->_height = static_cast<unsigned int>(height);
-    texture->_compressed = compressed;
-    texture->_mipmapped = levels >= 2;
-    texture->_minFilter = minFilter;
+    Texture* texture = wrap(handle, format, type, static_cast<unsigned int>(width), static_cast<unsigned int>(height),
+                            minFilter, compressed, levels >= 2);
     restoreBinding();
     return texture;
 }
@@ -449,11 +452,8 @@ Texture* Texture::createCompressedPVRTC(const char* path)
 
     const bool twoBits = isTwoBitPVRTC(format);
     const GLenum type = faceCount >= 2 ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
-    GLuint handle = 0;
-    glGenTextures(1, &handle);
-    glBindTexture(type, handle);
     const GLenum minFilter = levels >= 2 ? GL_NEAREST_MIPMAP_LINEAR : GL_LINEAR;
-    glTexParameteri(type, GL_TEXTURE_MIN_FILTER, minFilter);
+    const GLuint handle = newTextureObject(type, minFilter);
 
     // The readers checked that every level of every face lies inside the data.
     const GLubyte* at = data;
@@ -470,15 +470,8 @@ Texture* Texture::createCompressedPVRTC(const char* path)
     }
     delete[] data;
 
-    Texture* texture = new Texture();
-    texture->_handle = handle;
-    texture->_format = format;
-    texture->_type = type;
-    texture->_width = static_cast<unsigned int>(width);
-    texture->_height = static_cast<unsigned int>(height);
-    texture->_compressed = true;
-    texture->_mipmapped = levels >= 2;
-    texture->_minFilter = minFilter;
+    Texture* texture = wrap(handle, format, type, static_cast<unsigned int>(width), static_cast<unsigned int>(height),
+                            minFilter, true, levels >= 2);
     restoreBinding();
     return texture;
 }

@@ -97,6 +97,10 @@ private:
     Texture& operator=(const Texture&) = delete;
 
     void generateMipmaps();
+    // A new GL texture object, bound for uploads, with its minification filter.
+    static GLuint newTextureObject(GLenum type, GLenum minFilter);
+    static Texture* wrap(GLuint handle, GLenum format, GLenum type, unsigned int width, unsigned int height,
+                         GLenum minFilter, bool compressed, bool mipmapped);
     static void bindRecorded(GLenum type, GLuint handle);
     static void restoreBinding();
     static GLubyte* readCompressedPVRTC(const char* path, Stream* stream, GLsizei* width,
