@@ -291,7 +291,8 @@ Texture* Texture::createCompressedDDS(const char* path)
     const uint32_t flags = word(header, 4);
     const uint64_t height = word(header, 8);
     const uint64_t width = word(header, 12);
-    const uint64_t levels = (flags & 0x20000) ? word(header, 24) : 1;
+    // Writers that set the mipmap flag with a count of 0 mean the one level.
+    const uint64_t levels = (flags & 0x20000) ? std::max<uint32_t>(1, word(header, 24)) : 1;
     const uint32_t formatFlags = word(header, 76);
     const uint32_t fourCC = word(header, 80);
     const uint32_t bitCount = word(header, 84);

@@ -342,6 +342,18 @@ TEST_F(TextureTest, DdsFilesUploadEveryFaceAndLevelInFileOrder)
         texture->release();
     }
     {
+        SCOPED_TRACE("mipmap flag with a count of 0: the one level");
+        uploads.clear();
+        Dds dds;
+        dds.flags |= 0x20000;
+        dds.mipCount = 0;
+        dds.data = numberedData({32});
+        Texture* texture = load("zero.dds", ddsFile(dds));
+        ASSERT_EQ(uploads.size(), 1u);
+        EXPECT_EQ(uploads[0].level, 0);
+        texture->release();
+    }
+    {
         SCOPED_TRACE("cube map listing only +X and -Y");
         uploads.clear();
         Dds dds;
