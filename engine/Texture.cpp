@@ -375,6 +375,10 @@ Texture* Texture::createCompressedDDS(const char* path)
     // the file still holds before anything is allocated.
     const char* shortData = compressed ? "Failed to load dds compressed texture bytes for texture: %s"
                                        : "Failed to load bytes for RGB dds texture: %s";
+    // 32-bit sizes halve to 1 within 33 levels; a larger count is no real
+    // file, and would only make the list of uploads huge.
+    if (levels > 33)
+        GP_ERROR(shortData, path);
     for (GLenum face : faces) {
         uint64_t w = width, h = height;
         for (uint64_t level = 0; level < levels; ++level) {
