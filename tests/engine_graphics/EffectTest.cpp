@@ -299,3 +299,34 @@ TEST_F(EffectTest, VertexBindingPointsOnlyTheAttributesTheEffectHas)
     secondBinding->release();
     second->release();
 }
+
+TEST_F(EffectTest, SamplerArraysBindAtMost32Units)
+{
+    const char* fragment = "uniform sampler2D u_many[4];\nvoid main() { gl_FragColor = texture2D(u_many[0], vec2(0.0))"
+                           " + texture2D(u_many[3], vec2(0.0)); }\n";
+    Effect* effect = Effect::createFromSource(kVertex, fragment);
+    const unsigned char pixel[4] = {1, 2, 3, 4};
+    gameplay::Texture* texture = gameplay::Texture::create(GL_RGBA, 1, 1, pixel);
+    std::vector<gameplay::Texture::Sampler*> samplers(40);
+    for (auto*& sampler : samplers)
+        sampler = gameplay::Texture::Sampler::create(texture);
+
+    effect->bind();
+    testing::internal::CaptureStderr();
+    effect->setValue(effect->getUniform("u_many"), samplers.data(), 40);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("gameplay::Effect::setValue -- Sampler array 'u_many' has 40 samplers; only the first 32 are "
+                       "bound."),
+              std::string::npos)
+        << log;
+    GLint bound = 0;
+    glActiveTexture(GL_TEXTURE31);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(static_cast<GLuint>(bound), texture->getHandle());
+    gameplay::Texture::activateUnit(0);
+
+    for (auto* sampler : samplers)
+        sampler->release();
+    texture->release();
+    effect->release();
+}
