@@ -22,7 +22,8 @@ struct NativeWindowSpec {
     std::string className;   // WM_CLASS
     std::wstring title;
     Rect rect;               // client area in screen pixels
-    bool popup = false;      // drop-down: no manager decoration or focus, above everything
+    bool popup = false;      // drop-down or tooltip: no manager decoration or focus, above everything
+    bool grab = false;       // a popup that takes every pointer event while shown (drop-downs)
     bool dialog = false;     // owned: transient for the owner
     bool taskbar = true;     // listed by the window manager
     uintptr_t owner = 0;     // native handle of the owner, 0 for none

@@ -58,6 +58,8 @@ public:
         hs.stack.push_back(this);
         if (activate && !spec_.popup)
             hs.active = this;
+        if (spec_.grab)
+            hs.grab = this;
     }
     void hide() override
     {
@@ -110,10 +112,7 @@ class HeadlessBackend : public Backend {
 public:
     std::unique_ptr<NativeWindow> createWindow(const NativeWindowSpec& spec, unsigned windowId) override
     {
-        auto window = std::make_unique<HeadlessWindow>(spec, windowId);
-        if (spec.popup)
-            window->grabPointer(true);
-        return window;
+        return std::make_unique<HeadlessWindow>(spec, windowId);
     }
     Rect workArea(Point) override { return hs.workArea; }
     bool wait(int) override

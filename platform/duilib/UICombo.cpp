@@ -12,7 +12,7 @@ namespace DuiLib {
 // items and look. It grabs the pointer; a press outside closes it.
 class ComboDropWindow : public WindowImplBase {
 public:
-    explicit ComboDropWindow(Combo* combo) : combo_(combo) { setPopup(true); }
+    explicit ComboDropWindow(Combo* combo) : combo_(combo) { setPopup(true, true); }
 
     std::wstring windowClassName() const override { return L"ComboDropWindow"; }
 

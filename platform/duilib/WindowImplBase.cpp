@@ -163,6 +163,7 @@ bool WindowImplBase::create(WindowImplBase* owner, std::wstring_view title, uint
     spec.title = std::wstring(title);
     spec.rect = place;
     spec.popup = popup_;
+    spec.grab = popup_ && grab_;
     spec.owner = owner ? owner->nativeHandle() : foreignOwner_;
     spec.dialog = spec.owner != 0 && !popup_;
     spec.taskbar = !popup_ && ((exStyle & ExStyle::AppWindow) || !spec.owner) && !(exStyle & ExStyle::ToolWindow);

@@ -138,7 +138,7 @@ uint64_t X11Backend::now()
 // ---- window ----------------------------------------------------------------------
 
 X11Window::X11Window(X11Backend& backend, const NativeWindowSpec& spec, unsigned id)
-    : backend_(backend), id_(id), rect_(spec.rect), popup_(spec.popup)
+    : backend_(backend), id_(id), rect_(spec.rect), popup_(spec.popup), grabOnShow_(spec.grab)
 {
     Display* d = backend.display();
     const int screen = DefaultScreen(d);
@@ -156,7 +156,7 @@ X11Window::X11Window(X11Backend& backend, const NativeWindowSpec& spec, unsigned
     x11::setClassHint(d, window_, spec.className);
     setTitle(spec.title);
     if (spec.popup) {
-        x11::setWindowType(d, window_, x11::WindowType::DropDown);
+        x11::setWindowType(d, window_, spec.grab ? x11::WindowType::DropDown : x11::WindowType::Tooltip);
     } else {
         // The skin draws the whole window; the manager's close still
         // reaches us as WM_DELETE_WINDOW.
@@ -244,6 +244,8 @@ void X11Window::show(bool activate)
     if (!window_ || !backend_.alive())
         return;
     Display* d = backend_.display();
+    if (grabOnShow_)
+        wantGrab_ = true;  // once mapped: a grab needs a viewable window
     XMapRaised(d, window_);
     // A window manager may place a mapped window elsewhere; ask again for
     // the place the toolkit chose (centred).

@@ -92,6 +92,7 @@ private:
     cairo_surface_t* lastImage_ = nullptr;  // what was last shown, for exposes
     Rect rect_;
     bool popup_;
+    bool grabOnShow_;
     bool mapped_ = false;
     bool wantGrab_ = false;
     bool grabbed_ = false;

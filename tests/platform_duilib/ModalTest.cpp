@@ -189,3 +189,36 @@ TEST(Modal, TimersReachTheirControlUntilKilled)
     processPendingMessages();
     EXPECT_EQ(ticking->ticks, 2);
 }
+
+TEST(Modal, TooltipsShowAfterTheDelayAndGoAtAPress)
+{
+    useHeadless();
+    TestWindow window("<Window size='300,200'><VerticalLayout>"
+                      "<Button name='row' height='40' tooltip='Load Warehouse Entry scenario'/>"
+                      "<Button name='plain' height='40'/><Control/></VerticalLayout></Window>");
+    ASSERT_TRUE(window.open());
+    PaintManager& pm = window.paintManager();
+    headless::mouseMove(window.at(L"row"));
+    processPendingMessages();
+    headless::advanceTime(PaintManager::TooltipDelayMs - 1);
+    processPendingMessages();
+    EXPECT_EQ(pm.shownToolTip(), L"");
+    headless::advanceTime(1);
+    processPendingMessages();
+    EXPECT_EQ(pm.shownToolTip(), L"Load Warehouse Entry scenario");
+
+    // A press hides it, and it does not come back while the pointer stays.
+    headless::mouseDown(window.at(L"row"));
+    headless::mouseUp(window.at(L"row"));
+    processPendingMessages();
+    EXPECT_EQ(pm.shownToolTip(), L"");
+    headless::advanceTime(2000);
+    processPendingMessages();
+    EXPECT_EQ(pm.shownToolTip(), L"");
+
+    // Moving to a control without a tooltip shows nothing.
+    headless::mouseMove(window.at(L"plain"));
+    headless::advanceTime(2000);
+    processPendingMessages();
+    EXPECT_EQ(pm.shownToolTip(), L"");
+}

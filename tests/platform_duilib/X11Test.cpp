@@ -374,6 +374,16 @@ TEST(X11, SampleSkinShowsTakesInputAndIsPhotographed)
     EXPECT_EQ(combo->currentSelection(), 1);
     EXPECT_EQ(combo->text(), L"Door");
 
+    // The open drop-down takes the pointer: a press elsewhere closes it and
+    // reaches nothing else.
+    fakeClick(d, centreOf(window, L"ComboZone"));
+    ASSERT_TRUE(pumpUntil([&] { return combo->isDroppedDown() && findByClass(d, "ComboDropWindow"); }));
+    pumpUntil([] { return false; }, 100);
+    fakeClick(d, centreOf(window, L"ButtonLoadScene"));
+    ASSERT_TRUE(pumpUntil([&] { return !combo->isDroppedDown(); }));
+    EXPECT_EQ(combo->currentSelection(), 1);
+    EXPECT_EQ(std::count(window.events.begin(), window.events.end(), L"click:ButtonLoadScene"), 0);
+
     // Typing through the server into the focused edit.
     fakeClick(d, centreOf(window, L"EditZone"));
     pumpUntil([&] { return window.paintManager().findControl(L"EditZone")->isFocused(); });
