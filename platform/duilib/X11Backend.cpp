@@ -252,6 +252,8 @@ void X11Window::show(bool activate)
     XMoveWindow(d, window_, rect_.left, rect_.top);
     if (activate && mapped_)
         x11::activate(d, window_);
+    // Without a window manager nobody gives a new window the keyboard.
+    focusOnMap_ = activate && !popup_;
     XFlush(d);
 }
 
@@ -330,6 +332,9 @@ void X11Window::mapped()
     mapped_ = true;
     if (wantGrab_)
         grabPointer(true);
+    if (focusOnMap_ && backend_.alive())
+        XSetInputFocus(backend_.display(), window_, RevertToParent, CurrentTime);
+    focusOnMap_ = false;
 }
 
 void X11Window::setCursor(CursorKind cursor)

@@ -93,6 +93,7 @@ private:
     Rect rect_;
     bool popup_;
     bool grabOnShow_;
+    bool focusOnMap_ = false;
     bool mapped_ = false;
     bool wantGrab_ = false;
     bool grabbed_ = false;

@@ -124,6 +124,17 @@ TEST(ListCombo, ComboDropDownChoosesAnItemAndClosesOnAPressOutside)
     EXPECT_EQ(dropRect.height(), 70);  // six items would need 122: the drop box caps it
     EXPECT_EQ(headless::transientFor(*drop), window.nativeHandle());
 
+    // Items beyond the drop box scroll into view with the wheel.
+    auto* dropList = dynamic_cast<List*>(drop->paintManager().root());
+    ASSERT_NE(dropList, nullptr);
+    EXPECT_TRUE(dropList->isScrollBarVisible());
+    headless::wheel({dropRect.left + 30, dropRect.top + 30}, -1);
+    processPendingMessages();
+    EXPECT_GT(dropList->scrollPos(), 0);
+    headless::wheel({dropRect.left + 30, dropRect.top + 30}, +1);
+    processPendingMessages();
+    EXPECT_EQ(dropList->scrollPos(), 0);
+
     // The third item of the drop-down (item 2), at 1 + 2 * 20 + 10.
     headless::click({dropRect.left + 30, dropRect.top + 51});
     processPendingMessages();

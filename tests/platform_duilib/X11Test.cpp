@@ -401,3 +401,22 @@ TEST(X11, SampleSkinShowsTakesInputAndIsPhotographed)
     EXPECT_EQ(messageLoop(), 0);
     EXPECT_EQ(window.events.back(), L"click:ButtonExit");
 }
+
+TEST(X11, ClipboardTextCrossesConnectionsThroughTheServer)
+{
+    // One thread owns the text and keeps its loop running to serve it;
+    // another reads it over its own connection.
+    selectBackend(BackendKind::X11);
+    PaintManager::setClipboardText(L"Zone \u00E9 7");
+    std::atomic<bool> done{false};
+    std::wstring read;
+    std::thread reader([&] {
+        selectBackend(BackendKind::X11);
+        read = PaintManager::clipboardText();
+        done = true;
+    });
+    pumpUntil([&] { return done.load(); }, 5000);
+    reader.join();
+    EXPECT_EQ(read, L"Zone \u00E9 7");
+    EXPECT_EQ(PaintManager::clipboardText(), L"Zone \u00E9 7");
+}
