@@ -228,6 +228,9 @@ void PaintManager::updateLayout()
 
 void PaintManager::setClientSize(Size size)
 {
+    // A skin may ask for anything; the picture behind a window stays sane.
+    size.cx = std::clamp(size.cx, 0, MaxClientSize);
+    size.cy = std::clamp(size.cy, 0, MaxClientSize);
     if (size == clientSize_)
         return;
     clientSize_ = size;

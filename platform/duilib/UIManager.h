@@ -112,7 +112,9 @@ public:
     // "windowinit" after the first layout.
     void updateLayout();
     Size clientSize() const { return clientSize_; }
+    // Sizes beyond MaxClientSize are clamped.
     void setClientSize(Size size);
+    static constexpr int MaxClientSize = 8192;
     // Paints what is invalid into the window's surface; returns the painted
     // rectangle (empty when nothing was due).
     Rect paint();

@@ -153,11 +153,15 @@ bool WindowImplBase::create(WindowImplBase* owner, std::wstring_view title, uint
         size = {rect.width(), rect.height()};
     if (size.cx <= 0 || size.cy <= 0)
         size = {400, 300};
+    size.cx = std::min(size.cx, PaintManager::MaxClientSize);
+    size.cy = std::min(size.cy, PaintManager::MaxClientSize);
     Rect place = rect;
     if (rect.empty()) {
         const Rect work = backend.workArea({0, 0});
         place = {work.left + 40, work.top + 40, work.left + 40 + size.cx, work.top + 40 + size.cy};
     }
+    place.right = place.left + size.cx;
+    place.bottom = place.top + size.cy;
     NativeWindowSpec spec;
     spec.className = toUtf8(windowClassName());
     spec.title = std::wstring(title);
