@@ -90,8 +90,9 @@ public:
             hs.grab = nullptr;
     }
     void setImeSpot(Point) override {}
-    void beginMove(Point) override {}
+    void beginMove(Point) override { ++moves_; }
 
+    int moves() const { return moves_; }
     unsigned id() const { return id_; }
     bool visible() const { return visible_; }
     bool modal() const { return modal_; }
@@ -105,6 +106,7 @@ private:
     Rect rect_;
     bool visible_ = false;
     bool modal_ = false;
+    int moves_ = 0;
     cairo_surface_t* image_ = nullptr;
 };
 
@@ -304,6 +306,12 @@ uintptr_t transientFor(const WindowImplBase& window)
 {
     HeadlessWindow* native = nativeOf(window);
     return native ? native->spec().owner : 0;
+}
+
+int moveRequests(const WindowImplBase& window)
+{
+    HeadlessWindow* native = nativeOf(window);
+    return native ? native->moves() : 0;
 }
 
 std::string windowClass(const WindowImplBase& window)

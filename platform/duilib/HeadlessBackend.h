@@ -56,6 +56,8 @@ bool writePng(const WindowImplBase& window, const std::string& path);
 bool isModalHintSet(const WindowImplBase& window);
 uintptr_t transientFor(const WindowImplBase& window);
 std::string windowClass(const WindowImplBase& window);
+// How often a press asked the window manager to move the window.
+int moveRequests(const WindowImplBase& window);
 
 }  // namespace headless
 }  // namespace DuiLib

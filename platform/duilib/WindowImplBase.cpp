@@ -11,6 +11,20 @@
 #include <cstdio>
 
 namespace DuiLib {
+namespace {
+
+// Whether a press on the control (or inside one of its ancestors) does
+// something of its own, so the caption area does not move the window.
+bool isInteractive(Control* control)
+{
+    for (Control* c = control; c; c = c->parent())
+        for (const wchar_t* kind : {L"Button", L"Edit", L"Combo", L"List", L"ListItem"})
+            if (c->getInterface(kind))
+                return true;
+    return false;
+}
+
+}  // namespace
 
 WindowImplBase::WindowImplBase() : manager_(this) {}
 
@@ -58,9 +72,7 @@ long WindowImplBase::handleMessage(const Message& msg)
         const Rect& c = manager_.caption();
         const Size client = manager_.clientSize();
         const Rect area{c.left, c.top, client.cx - c.right, c.bottom};
-        Control* target = manager_.findControl(msg.pt);
-        if (!area.empty() && area.contains(msg.pt) &&
-            (!target || target == manager_.root() || !target->getInterface(L"Button"))) {
+        if (!area.empty() && area.contains(msg.pt) && !isInteractive(manager_.findControl(msg.pt))) {
             const Rect r = windowRect();
             native_->beginMove({r.left + msg.pt.x, r.top + msg.pt.y});
             return 0;
