@@ -54,6 +54,17 @@ PaintManager::~PaintManager()
         cairo_surface_destroy(surface_);
 }
 
+void PaintManager::resetSkin()
+{
+    fonts_.clear();
+    defaultFont_ = -1;
+    initialSize_ = {};
+    minSize_ = {};
+    caption_ = {};
+    initSent_ = false;
+    needUpdate_ = true;
+}
+
 void PaintManager::setResourceFolders(std::vector<std::string> folders)
 {
     resourceFolders_ = std::move(folders);

@@ -39,6 +39,9 @@ public:
     PaintManager& operator=(const PaintManager&) = delete;
 
     WindowImplBase* window() const { return window_; }
+    // Forgets what the last skin set (fonts, window values, the first-layout
+    // report), before a window loads its skin again.
+    void resetSkin();
 
     // ---- resources ----
     // Folders searched for image files, in order (the skin file's own folder,

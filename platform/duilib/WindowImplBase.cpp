@@ -121,6 +121,7 @@ void WindowImplBase::notify(Notification& notification)
 
 bool WindowImplBase::loadSkin()
 {
+    manager_.resetSkin();
     Control* root = createRootControl();
     if (!root) {
         const std::string folder = toUtf8(skinFolder());

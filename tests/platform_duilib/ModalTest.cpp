@@ -222,3 +222,19 @@ TEST(Modal, TooltipsShowAfterTheDelayAndGoAtAPress)
     processPendingMessages();
     EXPECT_EQ(pm.shownToolTip(), L"");
 }
+
+TEST(Modal, AWindowObjectShowsAgainAfterClosing)
+{
+    useHeadless();
+    TestWindow window("<Window size='200,100'><Font name='DejaVu Sans' size='11'/><VerticalLayout>"
+                      "<Button name='b'/></VerticalLayout></Window>");
+    for (int round = 0; round < 2; ++round) {
+        window.events.clear();
+        ASSERT_TRUE(window.open());
+        EXPECT_EQ(window.paintManager().fontCount(), 1);
+        EXPECT_EQ(window.eventsOf(L"windowinit").size(), 1u) << round;
+        window.close(2);
+        processPendingMessages();
+        EXPECT_FALSE(window.isWindow());
+    }
+}
