@@ -47,6 +47,8 @@ int messageLoop();
 // Stops before a Quit message, which stays queued.
 void processPendingMessages();
 void postQuitMessage(int code);
+// The size of the primary screen, in pixels.
+Size screenSize();
 // Releases the thread's shared toolkit resources (image cache). Windows that
 // still exist keep working and reload what they need.
 void shutdownToolkit();

@@ -97,6 +97,14 @@ Rect X11Backend::workArea(Point pt)
     return work;
 }
 
+Size X11Backend::screenSize()
+{
+    if (!display_)
+        return {};
+    const std::vector<x11::Monitor> all = x11::monitors(display_);
+    return {all.front().width, all.front().height};  // primary first, never empty
+}
+
 bool X11Backend::wait(int timeoutMs)
 {
     if (!display_)

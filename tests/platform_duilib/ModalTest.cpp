@@ -130,6 +130,13 @@ TEST(Modal, CloseIsPostedAndTheWindowManagersCloseEndsTheLoop)
     EXPECT_EQ(messageLoop(), 0);
 }
 
+TEST(Modal, TheScreenSizeComesFromTheBackend)
+{
+    useHeadless();
+    headless::setScreenSize({1366, 859});
+    EXPECT_EQ(screenSize(), (Size{1366, 859}));
+}
+
 TEST(Modal, ALoopWithoutInputEndsInsteadOfHanging)
 {
     useHeadless();

@@ -283,6 +283,8 @@ TEST(X11, ClassNameAndOwnedModalHints)
     TempFolder folder;
     prepareSkin();
     selectBackend(BackendKind::X11);
+    Display* display = x11::threadDisplay();
+    EXPECT_EQ(screenSize(), (Size{DisplayWidth(display, 0), DisplayHeight(display, 0)}));
     SampleWindow main(L"HintMainWindow");
     ASSERT_TRUE(main.create(nullptr, L"Quorlan", Style::Popup | Style::Visible, ExStyle::AppWindow));
     main.centerWindow();
