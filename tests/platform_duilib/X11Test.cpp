@@ -13,7 +13,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <cairo.h>
 
 #include <atomic>
@@ -396,6 +398,27 @@ TEST(X11, SampleSkinShowsTakesInputAndIsPhotographed)
     XFlush(d);
     EXPECT_TRUE(pumpUntil([&] { return window.paintManager().findControl(L"EditZone")->text() == L"Zone 2"; }))
         << toUtf8(window.paintManager().findControl(L"EditZone")->text());
+
+    // A character beyond ASCII: a spare key code made to give "é".
+    int low = 0, high = 0;
+    XDisplayKeycodes(d, &low, &high);
+    KeyCode spare = 0;
+    for (int code = high; code >= low && !spare; --code)
+        if (XkbKeycodeToKeysym(d, static_cast<KeyCode>(code), 0, 0) == NoSymbol)
+            spare = static_cast<KeyCode>(code);
+    ASSERT_NE(spare, 0);
+    KeySym eacute[] = {XK_eacute, XK_Eacute};
+    XChangeKeyboardMapping(d, spare, 2, eacute, 1);
+    XSync(d, False);
+    pumpUntil([] { return false; }, 100);  // the mapping change reaches our connection
+    XTestFakeKeyEvent(d, spare, True, CurrentTime);
+    XTestFakeKeyEvent(d, spare, False, CurrentTime);
+    XFlush(d);
+    EXPECT_TRUE(pumpUntil([&] { return window.paintManager().findControl(L"EditZone")->text() == L"Zone 2\u00E9"; }))
+        << toUtf8(window.paintManager().findControl(L"EditZone")->text());
+    KeySym none[] = {NoSymbol, NoSymbol};
+    XChangeKeyboardMapping(d, spare, 2, none, 1);
+    XSync(d, False);
 
     // The exit button closes the window through a posted close.
     fakeClick(d, centreOf(window, L"ButtonExit"));
