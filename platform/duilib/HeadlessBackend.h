@@ -22,6 +22,8 @@ namespace headless {
 bool use();
 // The screen's work area (default 0,0,1920,1080).
 void setWorkArea(const Rect& area);
+// The primary screen's size (default 1920 x 1080).
+void setScreenSize(Size size);
 
 // A step for a loop that would otherwise wait; steps run in order, one per wait.
 void script(std::function<void()> step);
@@ -56,6 +58,8 @@ bool writePng(const WindowImplBase& window, const std::string& path);
 bool isModalHintSet(const WindowImplBase& window);
 uintptr_t transientFor(const WindowImplBase& window);
 std::string windowClass(const WindowImplBase& window);
+// How often a press asked the window manager to move the window.
+int moveRequests(const WindowImplBase& window);
 
 }  // namespace headless
 }  // namespace DuiLib

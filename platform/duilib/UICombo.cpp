@@ -12,7 +12,7 @@ namespace DuiLib {
 // items and look. It grabs the pointer; a press outside closes it.
 class ComboDropWindow : public WindowImplBase {
 public:
-    explicit ComboDropWindow(Combo* combo) : combo_(combo) { setPopup(true); }
+    explicit ComboDropWindow(Combo* combo) : combo_(combo) { setPopup(true, true); }
 
     std::wstring windowClassName() const override { return L"ComboDropWindow"; }
 
@@ -132,13 +132,6 @@ Control* Combo::findControlAt(Point pt)
     return Control::findControlAt(pt);
 }
 
-void Combo::reindex()
-{
-    for (size_t i = 0; i < items_.size(); ++i)
-        if (auto* item = dynamic_cast<ListItem*>(items_[i]))
-            item->setOwner(this, static_cast<int>(i));
-}
-
 bool Combo::addAt(Control* control, int index)
 {
     index = std::clamp(index, 0, count());
@@ -146,7 +139,7 @@ bool Combo::addAt(Control* control, int index)
         return false;
     if (current_ >= index)
         ++current_;
-    reindex();
+    reindex(*this);
     invalidate();
     return true;
 }
@@ -156,11 +149,8 @@ bool Combo::removeAt(int index)
     if (!itemAt(index))
         return false;
     Container::removeAt(index);
-    if (current_ == index)
-        current_ = -1;
-    else if (current_ > index)
-        --current_;
-    reindex();
+    current_ = selectionAfterRemoval(current_, index);
+    reindex(*this);
     invalidate();
     return true;
 }

@@ -52,8 +52,6 @@ public:
     WindowImplBase* dropWindow() const;
 
 private:
-    void reindex();
-
     ListInfo info_;
     int current_ = -1;
     Size dropBoxSize_{0, 150};

@@ -272,12 +272,8 @@ void Option::setManager(PaintManager* manager, Control* parent)
         manager_->addOptionToGroup(this);
         // Joining a window where the group already has a selected option:
         // the newcomer's selection wins, quietly.
-        if (selected_ && !group_.empty())
-            for (Option* other : manager_->optionGroup(group_))
-                if (other != this && other->selected_) {
-                    other->selected_ = false;
-                    other->invalidate();
-                }
+        if (selected_)
+            unselectOthers();
     }
 }
 
@@ -295,15 +291,22 @@ void Option::selected(bool selected, bool notify)
     if (selected_ == selected)
         return;
     selected_ = selected;
-    if (selected_ && manager_ && !group_.empty())
-        for (Option* other : manager_->optionGroup(group_))
-            if (other != this && other->selected_) {
-                other->selected_ = false;  // only the newly selected one reports
-                other->invalidate();
-            }
+    if (selected_)
+        unselectOthers();  // only the newly selected one reports
     invalidate();
     if (notify && manager_)
         manager_->sendNotify(this, L"selectchanged", selected_ ? 1 : 0);
+}
+
+void Option::unselectOthers()
+{
+    if (!manager_ || group_.empty())
+        return;
+    for (Option* other : manager_->optionGroup(group_))
+        if (other != this && other->selected_) {
+            other->selected_ = false;
+            other->invalidate();
+        }
 }
 
 bool Option::activate()

@@ -85,6 +85,8 @@ public:
 protected:
     void paintStatusImage(PaintContext& context) override;
     void paintText(PaintContext& context) override;
+    // Unselects the other options of the group, quietly.
+    void unselectOthers();
 
     std::wstring group_;
     bool selected_ = false;

@@ -249,11 +249,11 @@ void List::setMultiSelect(bool multi)
         setMarked(current_, true);
 }
 
-void List::reindex()
+void ListOwner::reindex(Container& items)
 {
-    for (size_t i = 0; i < items_.size(); ++i)
-        if (auto* item = dynamic_cast<ListItem*>(items_[i]))
-            item->setOwner(this, static_cast<int>(i));
+    for (int i = 0; i < items.count(); ++i)
+        if (auto* item = dynamic_cast<ListItem*>(items.itemAt(i)))
+            item->setOwner(this, i);
 }
 
 bool List::addAt(Control* control, int index)
@@ -265,7 +265,7 @@ bool List::addAt(Control* control, int index)
         marked_.insert(marked_.begin() + index, 0);
     if (current_ >= index)
         ++current_;
-    reindex();
+    reindex(*this);
     return true;
 }
 
@@ -278,11 +278,8 @@ bool List::removeAt(int index)
     VerticalLayout::removeAt(index);
     if (multiSelect_ && index < static_cast<int>(marked_.size()))
         marked_.erase(marked_.begin() + index);
-    if (current_ == index)
-        current_ = -1;  // the selected item is gone: no selection, no report
-    else if (current_ > index)
-        --current_;
-    reindex();
+    current_ = selectionAfterRemoval(current_, index);  // a removed selection goes quietly
+    reindex(*this);
     return true;
 }
 

@@ -42,6 +42,15 @@ public:
     virtual bool isItemSelected(int index) const { return index == currentSelection(); }
     // A double click on item `index` (after its press).
     virtual void itemActivated(int /*index*/) {}
+
+protected:
+    // Gives every list item of the container this owner and its index.
+    void reindex(Container& items);
+    // The selected index after the item at `removed` left.
+    static int selectionAfterRemoval(int selected, int removed)
+    {
+        return selected == removed ? -1 : selected > removed ? selected - 1 : selected;
+    }
 };
 
 // What both element kinds share; `self` is the element control.
@@ -118,7 +127,6 @@ public:
     void ensureVisible(int index);
 
 private:
-    void reindex();
     void setMarked(int index, bool marked);
 
     ListInfo info_;

@@ -129,6 +129,11 @@ void processPendingMessages()
     }
 }
 
+Size screenSize()
+{
+    return detail::backend().screenSize();
+}
+
 void shutdownToolkit()
 {
     releaseImageCache();

@@ -97,6 +97,14 @@ Rect X11Backend::workArea(Point pt)
     return work;
 }
 
+Size X11Backend::screenSize()
+{
+    if (!display_)
+        return {};
+    const std::vector<x11::Monitor> all = x11::monitors(display_);
+    return {all.front().width, all.front().height};  // primary first, never empty
+}
+
 bool X11Backend::wait(int timeoutMs)
 {
     if (!display_)
@@ -138,7 +146,7 @@ uint64_t X11Backend::now()
 // ---- window ----------------------------------------------------------------------
 
 X11Window::X11Window(X11Backend& backend, const NativeWindowSpec& spec, unsigned id)
-    : backend_(backend), id_(id), rect_(spec.rect), popup_(spec.popup)
+    : backend_(backend), id_(id), rect_(spec.rect), popup_(spec.popup), grabOnShow_(spec.grab)
 {
     Display* d = backend.display();
     const int screen = DefaultScreen(d);
@@ -156,7 +164,7 @@ X11Window::X11Window(X11Backend& backend, const NativeWindowSpec& spec, unsigned
     x11::setClassHint(d, window_, spec.className);
     setTitle(spec.title);
     if (spec.popup) {
-        x11::setWindowType(d, window_, x11::WindowType::DropDown);
+        x11::setWindowType(d, window_, spec.grab ? x11::WindowType::DropDown : x11::WindowType::Tooltip);
     } else {
         // The skin draws the whole window; the manager's close still
         // reaches us as WM_DELETE_WINDOW.
@@ -244,12 +252,16 @@ void X11Window::show(bool activate)
     if (!window_ || !backend_.alive())
         return;
     Display* d = backend_.display();
+    if (grabOnShow_)
+        wantGrab_ = true;  // once mapped: a grab needs a viewable window
     XMapRaised(d, window_);
     // A window manager may place a mapped window elsewhere; ask again for
     // the place the toolkit chose (centred).
     XMoveWindow(d, window_, rect_.left, rect_.top);
     if (activate && mapped_)
         x11::activate(d, window_);
+    // Without a window manager nobody gives a new window the keyboard.
+    focusOnMap_ = activate && !popup_;
     XFlush(d);
 }
 
@@ -328,6 +340,9 @@ void X11Window::mapped()
     mapped_ = true;
     if (wantGrab_)
         grabPointer(true);
+    if (focusOnMap_ && backend_.alive())
+        XSetInputFocus(backend_.display(), window_, RevertToParent, CurrentTime);
+    focusOnMap_ = false;
 }
 
 void X11Window::setCursor(CursorKind cursor)

@@ -23,6 +23,7 @@ public:
 
     std::unique_ptr<NativeWindow> createWindow(const NativeWindowSpec& spec, unsigned windowId) override;
     Rect workArea(Point pt) override;
+    Size screenSize() override;
     bool wait(int timeoutMs) override;
     void poll() override;
     uint64_t now() override;
@@ -92,6 +93,8 @@ private:
     cairo_surface_t* lastImage_ = nullptr;  // what was last shown, for exposes
     Rect rect_;
     bool popup_;
+    bool grabOnShow_;
+    bool focusOnMap_ = false;
     bool mapped_ = false;
     bool wantGrab_ = false;
     bool grabbed_ = false;

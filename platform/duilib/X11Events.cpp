@@ -25,21 +25,28 @@ unsigned modifiersOf(unsigned state)
     return m;
 }
 
-// Characters of a key press without an input method: Latin-1 key symbols
-// are their own code points, Unicode key symbols carry theirs, and the
-// control keys give what Windows gives.
+// The character of a key symbol: Latin-1 key symbols are their own code
+// points and Unicode key symbols carry theirs.
+std::wstring characterOf(KeySym symbol)
+{
+    if (symbol >= 0x20 && symbol <= 0xFF)
+        return std::wstring(1, static_cast<wchar_t>(symbol));
+    if (symbol >= 0x01000100 && symbol <= 0x0110FFFF)
+        return std::wstring(1, static_cast<wchar_t>(symbol - 0x01000000));
+    return {};
+}
+
+// Characters of a key press without an input method; the control keys give
+// what Windows gives.
 std::wstring charactersOf(XKeyEvent& event)
 {
     char buffer[32];
     KeySym symbol = 0;
     const int n = XLookupString(&event, buffer, sizeof buffer, &symbol, nullptr);
-    if (symbol >= 0x20 && symbol <= 0xFF)
-        return std::wstring(1, static_cast<wchar_t>(symbol));
-    if (symbol >= 0x01000100 && symbol <= 0x0110FFFF)
-        return std::wstring(1, static_cast<wchar_t>(symbol - 0x01000000));
-    if (n == 1 && (static_cast<unsigned char>(buffer[0]) < 0x20 || buffer[0] == 0x7F))
-        return std::wstring(1, static_cast<wchar_t>(static_cast<unsigned char>(buffer[0])));
-    return {};
+    std::wstring text = characterOf(symbol);
+    if (text.empty() && n == 1 && (static_cast<unsigned char>(buffer[0]) < 0x20 || buffer[0] == 0x7F))
+        text.assign(1, static_cast<wchar_t>(static_cast<unsigned char>(buffer[0])));
+    return text;
 }
 
 }  // namespace
@@ -158,6 +165,8 @@ void X11Backend::translate(XEvent& event)
             const int n = Xutf8LookupString(ic, &k, buffer, sizeof buffer - 1, &symbol, &status);
             if (status == XLookupChars || status == XLookupBoth)
                 text = fromUtf8(std::string_view(buffer, static_cast<size_t>(n)));
+            else if (status == XLookupKeySym)
+                text = characterOf(symbol);  // a locale the method cannot encode
         } else {
             text = charactersOf(k);
         }

@@ -13,7 +13,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <cairo.h>
 
 #include <atomic>
@@ -283,6 +285,8 @@ TEST(X11, ClassNameAndOwnedModalHints)
     TempFolder folder;
     prepareSkin();
     selectBackend(BackendKind::X11);
+    Display* display = x11::threadDisplay();
+    EXPECT_EQ(screenSize(), (Size{DisplayWidth(display, 0), DisplayHeight(display, 0)}));
     SampleWindow main(L"HintMainWindow");
     ASSERT_TRUE(main.create(nullptr, L"Quorlan", Style::Popup | Style::Visible, ExStyle::AppWindow));
     main.centerWindow();
@@ -374,6 +378,16 @@ TEST(X11, SampleSkinShowsTakesInputAndIsPhotographed)
     EXPECT_EQ(combo->currentSelection(), 1);
     EXPECT_EQ(combo->text(), L"Door");
 
+    // The open drop-down takes the pointer: a press elsewhere closes it and
+    // reaches nothing else.
+    fakeClick(d, centreOf(window, L"ComboZone"));
+    ASSERT_TRUE(pumpUntil([&] { return combo->isDroppedDown() && findByClass(d, "ComboDropWindow"); }));
+    pumpUntil([] { return false; }, 100);
+    fakeClick(d, centreOf(window, L"ButtonLoadScene"));
+    ASSERT_TRUE(pumpUntil([&] { return !combo->isDroppedDown(); }));
+    EXPECT_EQ(combo->currentSelection(), 1);
+    EXPECT_EQ(std::count(window.events.begin(), window.events.end(), L"click:ButtonLoadScene"), 0);
+
     // Typing through the server into the focused edit.
     fakeClick(d, centreOf(window, L"EditZone"));
     pumpUntil([&] { return window.paintManager().findControl(L"EditZone")->isFocused(); });
@@ -385,9 +399,49 @@ TEST(X11, SampleSkinShowsTakesInputAndIsPhotographed)
     EXPECT_TRUE(pumpUntil([&] { return window.paintManager().findControl(L"EditZone")->text() == L"Zone 2"; }))
         << toUtf8(window.paintManager().findControl(L"EditZone")->text());
 
+    // A character beyond ASCII: a spare key code made to give "é".
+    int low = 0, high = 0;
+    XDisplayKeycodes(d, &low, &high);
+    KeyCode spare = 0;
+    for (int code = high; code >= low && !spare; --code)
+        if (XkbKeycodeToKeysym(d, static_cast<KeyCode>(code), 0, 0) == NoSymbol)
+            spare = static_cast<KeyCode>(code);
+    ASSERT_NE(spare, 0);
+    KeySym eacute[] = {XK_eacute, XK_Eacute};
+    XChangeKeyboardMapping(d, spare, 2, eacute, 1);
+    XSync(d, False);
+    pumpUntil([] { return false; }, 100);  // the mapping change reaches our connection
+    XTestFakeKeyEvent(d, spare, True, CurrentTime);
+    XTestFakeKeyEvent(d, spare, False, CurrentTime);
+    XFlush(d);
+    EXPECT_TRUE(pumpUntil([&] { return window.paintManager().findControl(L"EditZone")->text() == L"Zone 2\u00E9"; }))
+        << toUtf8(window.paintManager().findControl(L"EditZone")->text());
+    KeySym none[] = {NoSymbol, NoSymbol};
+    XChangeKeyboardMapping(d, spare, 2, none, 1);
+    XSync(d, False);
+
     // The exit button closes the window through a posted close.
     fakeClick(d, centreOf(window, L"ButtonExit"));
     EXPECT_EQ(window.showModal(), 9);
     EXPECT_EQ(messageLoop(), 0);
     EXPECT_EQ(window.events.back(), L"click:ButtonExit");
+}
+
+TEST(X11, ClipboardTextCrossesConnectionsThroughTheServer)
+{
+    // One thread owns the text and keeps its loop running to serve it;
+    // another reads it over its own connection.
+    selectBackend(BackendKind::X11);
+    PaintManager::setClipboardText(L"Zone \u00E9 7");
+    std::atomic<bool> done{false};
+    std::wstring read;
+    std::thread reader([&] {
+        selectBackend(BackendKind::X11);
+        read = PaintManager::clipboardText();
+        done = true;
+    });
+    pumpUntil([&] { return done.load(); }, 5000);
+    reader.join();
+    EXPECT_EQ(read, L"Zone \u00E9 7");
+    EXPECT_EQ(PaintManager::clipboardText(), L"Zone \u00E9 7");
 }
