@@ -115,6 +115,8 @@ int64_t TheoraDecoder::readAt(int64_t offset, char* buffer, int64_t size) const
 bool TheoraDecoder::readPage(ogg_page& page)
 {
     for (;;) {
+        if (syncOffset_ > pageSearchLimit_)
+            return false;
         const long r = ogg_sync_pageseek(&sync_, &page);
         if (r > 0) {
             syncOffset_ += r;
@@ -149,6 +151,9 @@ bool TheoraDecoder::open(const std::string& path, bool wantAudio, std::string& e
     }
     fileSize_ = st.st_size;
 
+    // A file that is not Ogg is given up on after a bounded search, not read
+    // to its end looking for a page.
+    pageSearchLimit_ = kHeaderSearchLimit;
     int theoraHeaders = 0, vorbisHeaders = 0;
     int64_t headerEnd = 0;
     ogg_page page;
@@ -217,6 +222,7 @@ bool TheoraDecoder::open(const std::string& path, bool wantAudio, std::string& e
         }
     }
     dataStart_ = headerEnd;
+    pageSearchLimit_ = INT64_MAX;
 
     if (info_.frame_width == 0 || info_.frame_height == 0 || info_.frame_width > kMaxFrameSide ||
         info_.frame_height > kMaxFrameSide || info_.pic_width == 0 || info_.pic_height == 0 ||

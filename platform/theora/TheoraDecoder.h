@@ -84,6 +84,7 @@ private:
     ogg_sync_state sync_;
     int64_t syncOffset_ = 0;  // file offset of the next byte ogg_sync has not consumed
     int64_t readOffset_ = 0;  // file offset of the next byte to hand to ogg_sync
+    int64_t pageSearchLimit_ = INT64_MAX;  // readPage gives up past this offset
 
     th_info info_;
     th_comment comment_;
