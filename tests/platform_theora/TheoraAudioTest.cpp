@@ -19,6 +19,7 @@ public:
     }
     void queueSamples(float* samples, int count) override
     {
+        Inside inside(*this);
         if (paused)
             ++callsWhilePaused;
         for (int i = 0; i < count; ++i) {
@@ -32,6 +33,14 @@ public:
     }
     // Flat out, as a test needs; the sound is not played anyway.
     float getTime() override { return flatOut ? 1e9f : TheoraTimer::getTime(); }
+    // The clock and the sound hand-over must never run at once: the kit
+    // serialises them under the clip's mutex. `lastTouch` is written by
+    // both without a lock of ours, so the thread sanitizer sees any overlap.
+    void updateTimer(float timeDelta) override
+    {
+        Inside inside(*this);
+        TheoraTimer::updateTimer(timeDelta);
+    }
 
     int channelCount() const { return channels; }
     int rate() const { return frequency; }
@@ -41,6 +50,21 @@ public:
     int callsWhilePaused = 0;
     int outOfRange = 0;
     bool flatOut = false;
+    std::atomic<int> overlaps{0};
+
+private:
+    struct Inside {
+        explicit Inside(RecordingAudio& a) : audio(a)
+        {
+            if (audio.inside.fetch_add(1) != 0)
+                ++audio.overlaps;
+            ++audio.lastTouch;
+        }
+        ~Inside() { audio.inside.fetch_sub(1); }
+        RecordingAudio& audio;
+    };
+    std::atomic<int> inside{0};
+    long lastTouch = 0;
 };
 
 class RecordingFactory : public TheoraAudioInterfaceFactory {
@@ -108,6 +132,7 @@ TEST_P(Sound, SampleCountMatchesTheDuration)
     EXPECT_EQ(audio->total.load() % GetParam().channels, 0);
     EXPECT_EQ(audio->outOfRange, 0);
     EXPECT_EQ(audio->callsWhilePaused, 0);
+    EXPECT_EQ(audio->overlaps.load(), 0);
 }
 
 // After a seek the sound starts at the sought frame's time: what arrives
