@@ -20,6 +20,10 @@ constexpr int64_t kHeaderSearchLimit = 4 * 1024 * 1024;
 // Coded frames larger than this are refused before the decoder allocates
 // planes for them: a damaged header must not ask for gigabytes.
 constexpr unsigned kMaxFrameSide = 4096;
+// Frame rates outside these are damaged headers, not footage: a frame every
+// few minutes at most, a thousand a second at least.
+constexpr double kMinFps = 0.01;
+constexpr double kMaxFps = 1000.0;
 // Silence put in front of the first sound after a seek, at most, when the
 // sound that belongs there lies before the point the seek started from.
 constexpr int64_t kMaxAudioPadSeconds = 2;
@@ -226,7 +230,7 @@ bool TheoraDecoder::open(const std::string& path, bool wantAudio, std::string& e
 
     if (info_.frame_width == 0 || info_.frame_height == 0 || info_.frame_width > kMaxFrameSide ||
         info_.frame_height > kMaxFrameSide || info_.pic_width == 0 || info_.pic_height == 0 ||
-        info_.fps_numerator == 0 || info_.fps_denominator == 0) {
+        info_.fps_numerator == 0 || info_.fps_denominator == 0 || fps() < kMinFps || fps() > kMaxFps) {
         error = "unsupported picture size or frame rate";
         return false;
     }

@@ -225,6 +225,8 @@ TEST_F(DamagedFile, HeadersAskingForAbsurdSizesOrRatesAreRefused)
     // No frame rate.
     EXPECT_FALSE(openAndPlay(patchedId([&](std::string& b) { put(b, 22, 4, 0); })));
     EXPECT_FALSE(openAndPlay(patchedId([&](std::string& b) { put(b, 26, 4, 0); })));
+    EXPECT_FALSE(openAndPlay(patchedId([&](std::string& b) { put(b, 26, 4, 0x7fffffff); })));  // a frame a century
+    EXPECT_FALSE(openAndPlay(patchedId([&](std::string& b) { put(b, 22, 4, 0x7fffffff); })));
     // The picture region outside the frame.
     EXPECT_FALSE(openAndPlay(patchedId([&](std::string& b) { put(b, 14, 3, 0xffffff); })));
 }
