@@ -474,7 +474,7 @@ int TheoraDecoder::firstKeyframeFrom(int frame)
     return found < frameCount_ ? int(found) : -1;
 }
 
-bool TheoraDecoder::decodeFrame(bool picture, th_ycbcr_buffer out, int& number)
+bool TheoraDecoder::decodeFrame(th_ycbcr_buffer out, int& number)
 {
     if (decodedPending_) {
         decodedPending_ = false;
@@ -489,8 +489,7 @@ bool TheoraDecoder::decodeFrame(bool picture, th_ycbcr_buffer out, int& number)
         th_decode_packetin(decoder_, &packet, nullptr);
         number = int(std::min<int64_t>(frame, INT32_MAX));
     }
-    if (picture)
-        th_decode_ycbcr_out(decoder_, out);
+    th_decode_ycbcr_out(decoder_, out);
     return true;
 }
 

@@ -48,9 +48,9 @@ public:
     // Where the picture lies in the planes decodeFrame returns.
     PictureRegion region() const;
 
-    // Decodes the next frame. With `picture`, `out` receives its planes
-    // (valid until the next call). False at the end of the stream.
-    bool decodeFrame(bool picture, th_ycbcr_buffer out, int& number);
+    // Decodes the next frame; `out` receives its planes (valid until the
+    // next call). False at the end of the stream.
+    bool decodeFrame(th_ycbcr_buffer out, int& number);
 
     // Interleaved float samples decoded since the last call, in play order,
     // starting at the time of the last seek. Moves them out.

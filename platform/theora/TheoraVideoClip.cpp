@@ -417,7 +417,7 @@ void TheoraVideoClip::decodeStep()
         }
         th_ycbcr_buffer planes;
         if (splitFrom < 0 || keyframe >= 0)
-            decoded = lane.decoder->decodeFrame(true, planes, number);
+            decoded = lane.decoder->decodeFrame(planes, number);
         if (decoded)
             convertYCbCrToRgb(planes, lane.decoder->region(), frame->buffer.get(), frame->getStride(), 0, height);
         if (audioInterface && laneIndex == 0)
