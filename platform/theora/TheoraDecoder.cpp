@@ -249,8 +249,15 @@ bool TheoraDecoder::open(const std::string& path, bool wantAudio, std::string& e
     }
 
     int64_t granule = -1;
-    if (!findLastVideoGranule(granule) || granuleFrame(granule) < 0 || granuleFrame(granule) >= INT32_MAX) {
+    bool ended = false;
+    if (!findLastVideoGranule(granule, ended) || granuleFrame(granule) < 0 || granuleFrame(granule) >= INT32_MAX) {
         error = "the file holds no frames";
+        return false;
+    }
+    // A stream that stops without its end-of-stream page was cut short (a
+    // copy that did not finish): refused, rather than played to a false end.
+    if (!ended) {
+        error = "the file is cut short";
         return false;
     }
     frameCount_ = int(granuleFrame(granule) + 1);
@@ -278,14 +285,17 @@ int64_t TheoraDecoder::granuleKeyframe(int64_t granule) const
     return std::max<int64_t>(0, iframe - (version321_ ? 1 : 0));
 }
 
-bool TheoraDecoder::findLastVideoGranule(int64_t& granule)
+bool TheoraDecoder::findLastVideoGranule(int64_t& granule, bool& ended)
 {
     // Only the tail is read; a longer stretch is read only when the tail
     // holds no page of the video stream that ends a frame.
     for (int64_t span = 4 * kChunk;; span *= 4) {
         const int64_t from = std::max(dataStart_, fileSize_ - span);
         scanPages(fd_, fileSize_, from, fileSize_, [&](int64_t, ogg_page& page) {
-            if (ogg_page_serialno(&page) == videoSerial_ && ogg_page_granulepos(&page) >= 0)
+            if (ogg_page_serialno(&page) != videoSerial_)
+                return true;
+            ended = ogg_page_eos(&page) != 0;
+            if (ogg_page_granulepos(&page) >= 0)
                 granule = ogg_page_granulepos(&page);
             return true;
         });

@@ -23,7 +23,9 @@ public:
 
     // Reads the headers and the frame count. `wantAudio`: decode a Vorbis
     // stream when there is one (otherwise its pages are skipped). False with
-    // a reason in `error` when the file is not a usable Ogg Theora file.
+    // a reason in `error` when the file is not a usable Ogg Theora file:
+    // not Ogg Theora, damaged headers, no frame, or cut short (the video
+    // stream has no end-of-stream page).
     bool open(const std::string& path, bool wantAudio, std::string& error);
 
     int width() const { return int(info_.pic_width); }    // picture region
@@ -71,7 +73,7 @@ private:
     int64_t granuleFrame(int64_t granule) const;
     int64_t granuleKeyframe(int64_t granule) const;
     int64_t readAt(int64_t offset, char* buffer, int64_t size) const;
-    bool findLastVideoGranule(int64_t& granule);
+    bool findLastVideoGranule(int64_t& granule, bool& ended);
     PageInfo lastVideoPageBefore(int64_t frame);
     PageInfo firstVideoPageFrom(int64_t from, int64_t limit);
     void releaseAll();
