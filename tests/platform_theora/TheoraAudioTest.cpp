@@ -191,6 +191,29 @@ TEST_P(Sound, PausedClipHandsOutNoSound)
     EXPECT_EQ(audio->callsWhilePaused, 0);
 }
 
+// Pausing a clip with a full queue drops frames past the short queue and
+// decodes them again later; their sound, already handed out, is not handed
+// out twice, and none goes missing.
+TEST_P(Sound, PauseWithAFullQueueHandsOutEverySampleOnce)
+{
+    manager.setAudioInterfaceFactory(&factory);
+    TheoraVideoClip* clip = manager.createVideoClip("sound.ogv");
+    ASSERT_NE(clip, nullptr);
+    clip->setAutoRestart(false);
+    RecordingAudio* audio = factory.last;
+    ASSERT_NE(audio, nullptr);
+    audio->flatOut = true;
+    waitUntilSettled(clip, 8);
+    ASSERT_EQ(clip->getNumReadyFrames(), 8);
+    clip->pause();
+    EXPECT_LE(clip->getNumReadyFrames(), 2);
+    clip->play();
+    playToTheEnd(clip);
+    const double expected = clip->getDuration() * GetParam().rate * GetParam().channels;
+    EXPECT_NEAR(double(audio->total.load()), expected, expected * 0.03);
+    EXPECT_EQ(audio->callsWhilePaused, 0);
+}
+
 // Without a factory the clip has no interface and the sound is skipped.
 TEST_P(Sound, WithoutAFactoryTheSoundIsSkipped)
 {
