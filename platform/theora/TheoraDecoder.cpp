@@ -377,14 +377,36 @@ bool TheoraDecoder::nextVideoPacket(ogg_packet& packet, int64_t& frame)
         }
         if (r < 0)
             continue;  // a gap in the stream
-        ogg_page page;
-        if (!readPage(page))
+        if (!routeNextPage())
             return false;
-        const int serial = ogg_page_serialno(&page);
-        if (serial == videoSerial_)
-            ogg_stream_pagein(&video_, &page);
-        else if (audio_ && serial == audioSerial_)
-            handleAudioPage(page);
+    }
+}
+
+bool TheoraDecoder::routeNextPage()
+{
+    ogg_page page;
+    if (!readPage(page))
+        return false;
+    const int serial = ogg_page_serialno(&page);
+    if (serial == videoSerial_)
+        ogg_stream_pagein(&video_, &page);
+    else if (audio_ && serial == audioSerial_)
+        handleAudioPage(page);
+    return true;
+}
+
+void TheoraDecoder::readAudioAhead(int frame)
+{
+    // Muxers may put a sound page well after the pictures it plays with; the
+    // sound must not wait for the picture queue to get there. Video pages
+    // met on the way wait, still coded, in the video stream's state.
+    constexpr double kLeadSeconds = 0.5;
+    constexpr int64_t kMaxBytesAhead = 8 * 1024 * 1024;
+    if (!audio_)
+        return;
+    const int64_t wanted = audioSampleAt(frame) + int64_t(kLeadSeconds * vorbisInfo_.rate);
+    const int64_t limit = syncOffset_ + kMaxBytesAhead;
+    while ((audioPosition_ < 0 || audioPosition_ < wanted) && syncOffset_ < limit && routeNextPage()) {
     }
 }
 

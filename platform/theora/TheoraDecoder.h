@@ -54,6 +54,10 @@ public:
     // next call). False at the end of the stream.
     bool decodeFrame(th_ycbcr_buffer out, int& number);
 
+    // Reads on (decoding sound pages, keeping video pages for later) until
+    // the sound reaches half a second past `frame`, within a bounded stretch.
+    void readAudioAhead(int frame);
+
     // Interleaved float samples decoded since the last call, in play order,
     // starting at the time of the last seek. Moves them out.
     void takeAudio(std::vector<float>& out);
@@ -68,6 +72,7 @@ private:
     bool startDecodingAt(const PageInfo& start, int64_t keyframe, int64_t target, int64_t audioFrom);
     void restartAt(int64_t offset);
     bool nextVideoPacket(ogg_packet& packet, int64_t& frame);
+    bool routeNextPage();
     void handleAudioPage(ogg_page& page);
     void emitAudio(const float* samples, int64_t start, int64_t count);
     int64_t granuleFrame(int64_t granule) const;

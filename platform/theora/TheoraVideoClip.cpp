@@ -420,8 +420,11 @@ void TheoraVideoClip::decodeStep()
             decoded = lane.decoder->decodeFrame(planes, number);
         if (decoded)
             convertYCbCrToRgb(planes, lane.decoder->region(), frame->buffer.get(), frame->getStride(), 0, height);
-        if (audioInterface && laneIndex == 0)
+        if (audioInterface && laneIndex == 0) {
+            if (decoded)
+                lane.decoder->readAudioAhead(number);
             lane.decoder->takeAudio(decodedAudio);
+        }
     }
 
     std::lock_guard<std::mutex> lock(mutex);

@@ -214,6 +214,24 @@ TEST_P(Sound, PauseWithAFullQueueHandsOutEverySampleOnce)
     EXPECT_EQ(audio->callsWhilePaused, 0);
 }
 
+// The sound for the first frames is handed out with them, even where the
+// file puts its first sound page a second later than those frames.
+TEST_P(Sound, SoundArrivesWithTheFramesItPlaysWith)
+{
+    manager.setAudioInterfaceFactory(&factory);
+    TheoraVideoClip* clip = manager.createVideoClip("sound.ogv");
+    ASSERT_NE(clip, nullptr);
+    RecordingAudio* audio = factory.last;
+    ASSERT_NE(audio, nullptr);
+    TheoraVideoFrame* frame = waitForFrame(manager, clip);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->getFrameNumber(), 0);
+    waitUntilSettled(clip, 8);
+    // Half a second of sound at least, though only 8 frames (a third of a
+    // second) are decoded.
+    EXPECT_GE(audio->total.load(), long(GetParam().rate * GetParam().channels / 2));
+}
+
 // Without a factory the clip has no interface and the sound is skipped.
 TEST_P(Sound, WithoutAFactoryTheSoundIsSkipped)
 {
