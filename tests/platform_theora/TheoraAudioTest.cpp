@@ -95,6 +95,18 @@ protected:
         info = makeClip("sound.ogv", spec);
     }
 
+    // The clip with its recording interface; null (and a failure) when
+    // either is missing.
+    TheoraVideoClip* openClip(RecordingAudio*& audio)
+    {
+        manager.setAudioInterfaceFactory(&factory);
+        TheoraVideoClip* clip = manager.createVideoClip("sound.ogv");
+        audio = factory.last;
+        EXPECT_NE(clip, nullptr);
+        EXPECT_NE(audio, nullptr);
+        return clip && audio ? clip : nullptr;
+    }
+
     void playToTheEnd(TheoraVideoClip* clip)
     {
         while (TheoraVideoFrame* frame = waitForFrame(manager, clip)) {
@@ -114,12 +126,10 @@ protected:
 
 TEST_P(Sound, SampleCountMatchesTheDuration)
 {
-    manager.setAudioInterfaceFactory(&factory);
-    TheoraVideoClip* clip = manager.createVideoClip("sound.ogv");
+    RecordingAudio* audio = nullptr;
+    TheoraVideoClip* clip = openClip(audio);
     ASSERT_NE(clip, nullptr);
     clip->setAutoRestart(false);
-    RecordingAudio* audio = factory.last;
-    ASSERT_NE(audio, nullptr);
     EXPECT_EQ(clip->getAudioInterface(), audio);
     EXPECT_EQ(clip->getTimer(), audio);
     EXPECT_EQ(audio->channelCount(), GetParam().channels);
@@ -139,12 +149,10 @@ TEST_P(Sound, SampleCountMatchesTheDuration)
 // up to the end is the rest of the clip's sound, not all of it.
 TEST_P(Sound, SeekRestartsTheSoundAtTheFramesTime)
 {
-    manager.setAudioInterfaceFactory(&factory);
-    TheoraVideoClip* clip = manager.createVideoClip("sound.ogv");
+    RecordingAudio* audio = nullptr;
+    TheoraVideoClip* clip = openClip(audio);
     ASSERT_NE(clip, nullptr);
     clip->setAutoRestart(false);
-    RecordingAudio* audio = factory.last;
-    ASSERT_NE(audio, nullptr);
     clip->pause();  // from here on, nothing is handed out before the seek
     const long base = audio->total.load();
     audio->flatOut = true;
@@ -163,12 +171,10 @@ TEST_P(Sound, SeekRestartsTheSoundAtTheFramesTime)
 // hands out what was held back.
 TEST_P(Sound, PausedClipHandsOutNoSound)
 {
-    manager.setAudioInterfaceFactory(&factory);
-    TheoraVideoClip* clip = manager.createVideoClip("sound.ogv");
+    RecordingAudio* audio = nullptr;
+    TheoraVideoClip* clip = openClip(audio);
     ASSERT_NE(clip, nullptr);
     clip->pause();
-    RecordingAudio* audio = factory.last;
-    ASSERT_NE(audio, nullptr);
     const long atPause = audio->total.load();
     clip->seekToFrame(3);
     ASSERT_NE(waitForFrame(manager, clip), nullptr);
@@ -196,12 +202,10 @@ TEST_P(Sound, PausedClipHandsOutNoSound)
 // out twice, and none goes missing.
 TEST_P(Sound, PauseWithAFullQueueHandsOutEverySampleOnce)
 {
-    manager.setAudioInterfaceFactory(&factory);
-    TheoraVideoClip* clip = manager.createVideoClip("sound.ogv");
+    RecordingAudio* audio = nullptr;
+    TheoraVideoClip* clip = openClip(audio);
     ASSERT_NE(clip, nullptr);
     clip->setAutoRestart(false);
-    RecordingAudio* audio = factory.last;
-    ASSERT_NE(audio, nullptr);
     audio->flatOut = true;
     waitUntilSettled(clip, 8);
     ASSERT_EQ(clip->getNumReadyFrames(), 8);
@@ -218,11 +222,9 @@ TEST_P(Sound, PauseWithAFullQueueHandsOutEverySampleOnce)
 // file puts its first sound page a second later than those frames.
 TEST_P(Sound, SoundArrivesWithTheFramesItPlaysWith)
 {
-    manager.setAudioInterfaceFactory(&factory);
-    TheoraVideoClip* clip = manager.createVideoClip("sound.ogv");
+    RecordingAudio* audio = nullptr;
+    TheoraVideoClip* clip = openClip(audio);
     ASSERT_NE(clip, nullptr);
-    RecordingAudio* audio = factory.last;
-    ASSERT_NE(audio, nullptr);
     TheoraVideoFrame* frame = waitForFrame(manager, clip);
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->getFrameNumber(), 0);
