@@ -20,6 +20,10 @@ constexpr int64_t kHeaderSearchLimit = 4 * 1024 * 1024;
 // Coded frames larger than this are refused before the decoder allocates
 // planes for them: a damaged header must not ask for gigabytes.
 constexpr unsigned kMaxFrameSide = 4096;
+// Frame rates outside these are damaged headers, not footage: a frame every
+// few minutes at most, a thousand a second at least.
+constexpr double kMinFps = 0.01;
+constexpr double kMaxFps = 1000.0;
 // Silence put in front of the first sound after a seek, at most, when the
 // sound that belongs there lies before the point the seek started from.
 constexpr int64_t kMaxAudioPadSeconds = 2;
@@ -115,6 +119,8 @@ int64_t TheoraDecoder::readAt(int64_t offset, char* buffer, int64_t size) const
 bool TheoraDecoder::readPage(ogg_page& page)
 {
     for (;;) {
+        if (syncOffset_ > pageSearchLimit_)
+            return false;
         const long r = ogg_sync_pageseek(&sync_, &page);
         if (r > 0) {
             syncOffset_ += r;
@@ -149,6 +155,9 @@ bool TheoraDecoder::open(const std::string& path, bool wantAudio, std::string& e
     }
     fileSize_ = st.st_size;
 
+    // A file that is not Ogg is given up on after a bounded search, not read
+    // to its end looking for a page.
+    pageSearchLimit_ = kHeaderSearchLimit;
     int theoraHeaders = 0, vorbisHeaders = 0;
     int64_t headerEnd = 0;
     ogg_page page;
@@ -217,10 +226,11 @@ bool TheoraDecoder::open(const std::string& path, bool wantAudio, std::string& e
         }
     }
     dataStart_ = headerEnd;
+    pageSearchLimit_ = INT64_MAX;
 
     if (info_.frame_width == 0 || info_.frame_height == 0 || info_.frame_width > kMaxFrameSide ||
         info_.frame_height > kMaxFrameSide || info_.pic_width == 0 || info_.pic_height == 0 ||
-        info_.fps_numerator == 0 || info_.fps_denominator == 0) {
+        info_.fps_numerator == 0 || info_.fps_denominator == 0 || fps() < kMinFps || fps() > kMaxFps) {
         error = "unsupported picture size or frame rate";
         return false;
     }
@@ -239,8 +249,15 @@ bool TheoraDecoder::open(const std::string& path, bool wantAudio, std::string& e
     }
 
     int64_t granule = -1;
-    if (!findLastVideoGranule(granule) || granuleFrame(granule) < 0 || granuleFrame(granule) >= INT32_MAX) {
+    bool ended = false;
+    if (!findLastVideoGranule(granule, ended) || granuleFrame(granule) < 0 || granuleFrame(granule) >= INT32_MAX) {
         error = "the file holds no frames";
+        return false;
+    }
+    // A stream that stops without its end-of-stream page was cut short (a
+    // copy that did not finish): refused, rather than played to a false end.
+    if (!ended) {
+        error = "the file is cut short";
         return false;
     }
     frameCount_ = int(granuleFrame(granule) + 1);
@@ -268,14 +285,17 @@ int64_t TheoraDecoder::granuleKeyframe(int64_t granule) const
     return std::max<int64_t>(0, iframe - (version321_ ? 1 : 0));
 }
 
-bool TheoraDecoder::findLastVideoGranule(int64_t& granule)
+bool TheoraDecoder::findLastVideoGranule(int64_t& granule, bool& ended)
 {
     // Only the tail is read; a longer stretch is read only when the tail
     // holds no page of the video stream that ends a frame.
     for (int64_t span = 4 * kChunk;; span *= 4) {
         const int64_t from = std::max(dataStart_, fileSize_ - span);
         scanPages(fd_, fileSize_, from, fileSize_, [&](int64_t, ogg_page& page) {
-            if (ogg_page_serialno(&page) == videoSerial_ && ogg_page_granulepos(&page) >= 0)
+            if (ogg_page_serialno(&page) != videoSerial_)
+                return true;
+            ended = ogg_page_eos(&page) != 0;
+            if (ogg_page_granulepos(&page) >= 0)
                 granule = ogg_page_granulepos(&page);
             return true;
         });
@@ -357,14 +377,36 @@ bool TheoraDecoder::nextVideoPacket(ogg_packet& packet, int64_t& frame)
         }
         if (r < 0)
             continue;  // a gap in the stream
-        ogg_page page;
-        if (!readPage(page))
+        if (!routeNextPage())
             return false;
-        const int serial = ogg_page_serialno(&page);
-        if (serial == videoSerial_)
-            ogg_stream_pagein(&video_, &page);
-        else if (audio_ && serial == audioSerial_)
-            handleAudioPage(page);
+    }
+}
+
+bool TheoraDecoder::routeNextPage()
+{
+    ogg_page page;
+    if (!readPage(page))
+        return false;
+    const int serial = ogg_page_serialno(&page);
+    if (serial == videoSerial_)
+        ogg_stream_pagein(&video_, &page);
+    else if (audio_ && serial == audioSerial_)
+        handleAudioPage(page);
+    return true;
+}
+
+void TheoraDecoder::readAudioAhead(int frame)
+{
+    // Muxers may put a sound page well after the pictures it plays with; the
+    // sound must not wait for the picture queue to get there. Video pages
+    // met on the way wait, still coded, in the video stream's state.
+    constexpr double kLeadSeconds = 0.5;
+    constexpr int64_t kMaxBytesAhead = 8 * 1024 * 1024;
+    if (!audio_)
+        return;
+    const int64_t wanted = audioSampleAt(frame) + int64_t(kLeadSeconds * vorbisInfo_.rate);
+    const int64_t limit = syncOffset_ + kMaxBytesAhead;
+    while ((audioPosition_ < 0 || audioPosition_ < wanted) && syncOffset_ < limit && routeNextPage()) {
     }
 }
 
@@ -464,7 +506,7 @@ int TheoraDecoder::firstKeyframeFrom(int frame)
     return found < frameCount_ ? int(found) : -1;
 }
 
-bool TheoraDecoder::decodeFrame(bool picture, th_ycbcr_buffer out, int& number)
+bool TheoraDecoder::decodeFrame(th_ycbcr_buffer out, int& number)
 {
     if (decodedPending_) {
         decodedPending_ = false;
@@ -479,8 +521,7 @@ bool TheoraDecoder::decodeFrame(bool picture, th_ycbcr_buffer out, int& number)
         th_decode_packetin(decoder_, &packet, nullptr);
         number = int(std::min<int64_t>(frame, INT32_MAX));
     }
-    if (picture)
-        th_decode_ycbcr_out(decoder_, out);
+    th_decode_ycbcr_out(decoder_, out);
     return true;
 }
 

@@ -23,7 +23,9 @@ public:
 
     // Reads the headers and the frame count. `wantAudio`: decode a Vorbis
     // stream when there is one (otherwise its pages are skipped). False with
-    // a reason in `error` when the file is not a usable Ogg Theora file.
+    // a reason in `error` when the file is not a usable Ogg Theora file:
+    // not Ogg Theora, damaged headers, no frame, or cut short (the video
+    // stream has no end-of-stream page).
     bool open(const std::string& path, bool wantAudio, std::string& error);
 
     int width() const { return int(info_.pic_width); }    // picture region
@@ -48,9 +50,13 @@ public:
     // Where the picture lies in the planes decodeFrame returns.
     PictureRegion region() const;
 
-    // Decodes the next frame. With `picture`, `out` receives its planes
-    // (valid until the next call). False at the end of the stream.
-    bool decodeFrame(bool picture, th_ycbcr_buffer out, int& number);
+    // Decodes the next frame; `out` receives its planes (valid until the
+    // next call). False at the end of the stream.
+    bool decodeFrame(th_ycbcr_buffer out, int& number);
+
+    // Reads on (decoding sound pages, keeping video pages for later) until
+    // the sound reaches half a second past `frame`, within a bounded stretch.
+    void readAudioAhead(int frame);
 
     // Interleaved float samples decoded since the last call, in play order,
     // starting at the time of the last seek. Moves them out.
@@ -66,12 +72,13 @@ private:
     bool startDecodingAt(const PageInfo& start, int64_t keyframe, int64_t target, int64_t audioFrom);
     void restartAt(int64_t offset);
     bool nextVideoPacket(ogg_packet& packet, int64_t& frame);
+    bool routeNextPage();
     void handleAudioPage(ogg_page& page);
     void emitAudio(const float* samples, int64_t start, int64_t count);
     int64_t granuleFrame(int64_t granule) const;
     int64_t granuleKeyframe(int64_t granule) const;
     int64_t readAt(int64_t offset, char* buffer, int64_t size) const;
-    bool findLastVideoGranule(int64_t& granule);
+    bool findLastVideoGranule(int64_t& granule, bool& ended);
     PageInfo lastVideoPageBefore(int64_t frame);
     PageInfo firstVideoPageFrom(int64_t from, int64_t limit);
     void releaseAll();
@@ -84,6 +91,7 @@ private:
     ogg_sync_state sync_;
     int64_t syncOffset_ = 0;  // file offset of the next byte ogg_sync has not consumed
     int64_t readOffset_ = 0;  // file offset of the next byte to hand to ogg_sync
+    int64_t pageSearchLimit_ = INT64_MAX;  // readPage gives up past this offset
 
     th_info info_;
     th_comment comment_;

@@ -417,11 +417,14 @@ void TheoraVideoClip::decodeStep()
         }
         th_ycbcr_buffer planes;
         if (splitFrom < 0 || keyframe >= 0)
-            decoded = lane.decoder->decodeFrame(true, planes, number);
+            decoded = lane.decoder->decodeFrame(planes, number);
         if (decoded)
             convertYCbCrToRgb(planes, lane.decoder->region(), frame->buffer.get(), frame->getStride(), 0, height);
-        if (audioInterface && laneIndex == 0)
+        if (audioInterface && laneIndex == 0) {
+            if (decoded)
+                lane.decoder->readAudioAhead(number);
             lane.decoder->takeAudio(decodedAudio);
+        }
     }
 
     std::lock_guard<std::mutex> lock(mutex);

@@ -5,9 +5,10 @@
 // Threads: every public operation is for the program's thread (the one that
 // calls TheoraVideoManager::update). A worker decodes one frame at a time
 // with no lock held and takes the clip's mutex to hand it over.
-// The clip's mutex guards: the frame queue and spare frames, the seek
-// target and generation, the end-of-stream flag, the timer (every call on
-// it), the pending sound and the audio interface's queueSamples.
+// The clip's mutex guards: the frame queue, the spare frames, the segments
+// (what each lane decodes, seeks pending, the end of the stream), the
+// generation, the lanes' busy flags, the timer (every call on it), the
+// pending sound and the audio interface's queueSamples.
 // Each decoder (lane) belongs to the one worker that marked it busy, and to
 // nobody else. Clips without sound use as many lanes as the manager has
 // workers, each decoding a different keyframe interval.
@@ -120,7 +121,8 @@ private:
     bool open(bool wantAudio, std::string& error);
     void attachAudio(TheoraAudioInterface* audio);
 
-    // Manager side.
+    // Manager side: needsWork under the manager's mutex (it takes the clip's
+    // after it: that is the one lock order), decodeStep on a worker.
     bool needsWork();
     void decodeStep();                // on a worker
     void update(float timeDelta);     // program's thread

@@ -123,5 +123,8 @@ void TheoraVideoManager::workerLoop()
         lock.lock();
         --clip->busyWorkers;
         clipIdle.notify_all();
+        // A step can open work for another lane (a segment moved up).
+        if (workers.size() > 1)
+            workAvailable.notify_all();
     }
 }

@@ -20,7 +20,8 @@
 
 class TheoraVideoManager {
 public:
-    // Default settings: one worker thread.
+    // Default settings: one worker thread. With more, a clip without sound
+    // decodes several keyframe intervals at once, one worker each.
     explicit TheoraVideoManager(int numWorkerThreads = 1);
     // Destroys every clip (and their audio interfaces), then the workers.
     ~TheoraVideoManager();
@@ -31,7 +32,8 @@ public:
     // not Ogg Theora, damaged in its headers, or holds no frame. The clip
     // starts playing its own timer at frame 0. `precachedFrames` and
     // `pausedFrames` bound the queue while playing and while paused; 0 takes
-    // the defaults (8 and 2). Owned by the manager.
+    // the defaults (8 and 2); with several workers each segment decoded
+    // ahead may hold as many again. Owned by the manager.
     TheoraVideoClip* createVideoClip(const std::string& filename, TheoraOutputMode outputMode = TheoraOutputRgb,
                                      int precachedFrames = 0, int pausedFrames = 0);
     // Waits until no worker decodes the clip, then deletes it.

@@ -19,6 +19,7 @@ public:
     }
     void queueSamples(float* samples, int count) override
     {
+        Inside inside(*this);
         if (paused)
             ++callsWhilePaused;
         for (int i = 0; i < count; ++i) {
@@ -32,6 +33,14 @@ public:
     }
     // Flat out, as a test needs; the sound is not played anyway.
     float getTime() override { return flatOut ? 1e9f : TheoraTimer::getTime(); }
+    // The clock and the sound hand-over must never run at once: the kit
+    // serialises them under the clip's mutex. `lastTouch` is written by
+    // both without a lock of ours, so the thread sanitizer sees any overlap.
+    void updateTimer(float timeDelta) override
+    {
+        Inside inside(*this);
+        TheoraTimer::updateTimer(timeDelta);
+    }
 
     int channelCount() const { return channels; }
     int rate() const { return frequency; }
@@ -41,6 +50,21 @@ public:
     int callsWhilePaused = 0;
     int outOfRange = 0;
     bool flatOut = false;
+    std::atomic<int> overlaps{0};
+
+private:
+    struct Inside {
+        explicit Inside(RecordingAudio& a) : audio(a)
+        {
+            if (audio.inside.fetch_add(1) != 0)
+                ++audio.overlaps;
+            ++audio.lastTouch;
+        }
+        ~Inside() { audio.inside.fetch_sub(1); }
+        RecordingAudio& audio;
+    };
+    std::atomic<int> inside{0};
+    long lastTouch = 0;
 };
 
 class RecordingFactory : public TheoraAudioInterfaceFactory {
@@ -71,6 +95,18 @@ protected:
         info = makeClip("sound.ogv", spec);
     }
 
+    // The clip with its recording interface; null (and a failure) when
+    // either is missing.
+    TheoraVideoClip* openClip(RecordingAudio*& audio)
+    {
+        manager.setAudioInterfaceFactory(&factory);
+        TheoraVideoClip* clip = manager.createVideoClip("sound.ogv");
+        audio = factory.last;
+        EXPECT_NE(clip, nullptr);
+        EXPECT_NE(audio, nullptr);
+        return clip && audio ? clip : nullptr;
+    }
+
     void playToTheEnd(TheoraVideoClip* clip)
     {
         while (TheoraVideoFrame* frame = waitForFrame(manager, clip)) {
@@ -90,12 +126,10 @@ protected:
 
 TEST_P(Sound, SampleCountMatchesTheDuration)
 {
-    manager.setAudioInterfaceFactory(&factory);
-    TheoraVideoClip* clip = manager.createVideoClip("sound.ogv");
+    RecordingAudio* audio = nullptr;
+    TheoraVideoClip* clip = openClip(audio);
     ASSERT_NE(clip, nullptr);
     clip->setAutoRestart(false);
-    RecordingAudio* audio = factory.last;
-    ASSERT_NE(audio, nullptr);
     EXPECT_EQ(clip->getAudioInterface(), audio);
     EXPECT_EQ(clip->getTimer(), audio);
     EXPECT_EQ(audio->channelCount(), GetParam().channels);
@@ -108,18 +142,17 @@ TEST_P(Sound, SampleCountMatchesTheDuration)
     EXPECT_EQ(audio->total.load() % GetParam().channels, 0);
     EXPECT_EQ(audio->outOfRange, 0);
     EXPECT_EQ(audio->callsWhilePaused, 0);
+    EXPECT_EQ(audio->overlaps.load(), 0);
 }
 
 // After a seek the sound starts at the sought frame's time: what arrives
 // up to the end is the rest of the clip's sound, not all of it.
 TEST_P(Sound, SeekRestartsTheSoundAtTheFramesTime)
 {
-    manager.setAudioInterfaceFactory(&factory);
-    TheoraVideoClip* clip = manager.createVideoClip("sound.ogv");
+    RecordingAudio* audio = nullptr;
+    TheoraVideoClip* clip = openClip(audio);
     ASSERT_NE(clip, nullptr);
     clip->setAutoRestart(false);
-    RecordingAudio* audio = factory.last;
-    ASSERT_NE(audio, nullptr);
     clip->pause();  // from here on, nothing is handed out before the seek
     const long base = audio->total.load();
     audio->flatOut = true;
@@ -138,12 +171,10 @@ TEST_P(Sound, SeekRestartsTheSoundAtTheFramesTime)
 // hands out what was held back.
 TEST_P(Sound, PausedClipHandsOutNoSound)
 {
-    manager.setAudioInterfaceFactory(&factory);
-    TheoraVideoClip* clip = manager.createVideoClip("sound.ogv");
+    RecordingAudio* audio = nullptr;
+    TheoraVideoClip* clip = openClip(audio);
     ASSERT_NE(clip, nullptr);
     clip->pause();
-    RecordingAudio* audio = factory.last;
-    ASSERT_NE(audio, nullptr);
     const long atPause = audio->total.load();
     clip->seekToFrame(3);
     ASSERT_NE(waitForFrame(manager, clip), nullptr);
@@ -164,6 +195,43 @@ TEST_P(Sound, PausedClipHandsOutNoSound)
     }
     EXPECT_GT(audio->total.load(), atPause);
     EXPECT_EQ(audio->callsWhilePaused, 0);
+}
+
+// Pausing a clip with a full queue drops frames past the short queue and
+// decodes them again later; their sound, already handed out, is not handed
+// out twice, and none goes missing.
+TEST_P(Sound, PauseWithAFullQueueHandsOutEverySampleOnce)
+{
+    RecordingAudio* audio = nullptr;
+    TheoraVideoClip* clip = openClip(audio);
+    ASSERT_NE(clip, nullptr);
+    clip->setAutoRestart(false);
+    audio->flatOut = true;
+    waitUntilSettled(clip, 8);
+    ASSERT_EQ(clip->getNumReadyFrames(), 8);
+    clip->pause();
+    EXPECT_LE(clip->getNumReadyFrames(), 2);
+    clip->play();
+    playToTheEnd(clip);
+    const double expected = clip->getDuration() * GetParam().rate * GetParam().channels;
+    EXPECT_NEAR(double(audio->total.load()), expected, expected * 0.03);
+    EXPECT_EQ(audio->callsWhilePaused, 0);
+}
+
+// The sound for the first frames is handed out with them, even where the
+// file puts its first sound page a second later than those frames.
+TEST_P(Sound, SoundArrivesWithTheFramesItPlaysWith)
+{
+    RecordingAudio* audio = nullptr;
+    TheoraVideoClip* clip = openClip(audio);
+    ASSERT_NE(clip, nullptr);
+    TheoraVideoFrame* frame = waitForFrame(manager, clip);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->getFrameNumber(), 0);
+    waitUntilSettled(clip, 8);
+    // Half a second of sound at least, though only 8 frames (a third of a
+    // second) are decoded.
+    EXPECT_GE(audio->total.load(), long(GetParam().rate * GetParam().channels / 2));
 }
 
 // Without a factory the clip has no interface and the sound is skipped.

@@ -66,16 +66,24 @@ protected:
         spec.audioChannels = 1;
         info = makeClip("good.ogv", spec);
         good = readFile("good.ogv");
-        // Where the headers end: the first page that ends a video frame.
+        // Where the headers end (the first page that ends a video frame) and
+        // where the video stream's last page starts (its end-of-stream flag).
         size_t offset = 0;
+        int videoSerial = -1;
         rewritePages(good, [&](std::string& header, std::string& body) {
+            const int serial = int(le64(header, 14) & 0xffffffffu);
+            if (isTheoraIdHeader(body))
+                videoSerial = serial;
             if (!headerEnd && ogg_int64_t(le64(header, 6)) > 0 && !isTheoraIdHeader(body) &&
                 static_cast<unsigned char>(body[0]) < 0x80)
                 headerEnd = offset;
+            if (serial == videoSerial && (header[5] & 4))
+                videoLastPage = offset;
             offset += header.size() + body.size();
             return true;
         });
         ASSERT_GT(headerEnd, 0u);
+        ASSERT_GT(videoLastPage, headerEnd);
     }
 
     static uint64_t le64(const std::string& s, size_t at)
@@ -135,6 +143,7 @@ protected:
     testvideo::VideoInfo info;
     std::string good;
     size_t headerEnd = 0;
+    size_t videoLastPage = 0;
 };
 
 TEST_F(DamagedFile, FilesThatAreNotOggTheoraAreRefused)
@@ -163,21 +172,20 @@ TEST_F(DamagedFile, FilesThatAreNotOggTheoraAreRefused)
     EXPECT_FALSE(openAndPlay(good.substr(0, headerEnd)));
 }
 
-TEST_F(DamagedFile, TruncatedInsideTheHeadersIsRefused)
+// Cut short anywhere before the video stream's end-of-stream page, in the
+// headers or among the frames: the file is refused. Cut inside the sound's
+// last pages only, it plays, its sound ending a little early.
+TEST_F(DamagedFile, TruncatedFilesAreRefused)
 {
-    for (size_t cut : {size_t(4), size_t(27), size_t(60), headerEnd / 3, headerEnd / 2, headerEnd - 1})
-        EXPECT_FALSE(openAndPlay(good.substr(0, cut))) << "cut at " << cut;
-}
-
-TEST_F(DamagedFile, TruncatedInsideTheFramesPlaysWhatIsThere)
-{
-    for (double part : {0.3, 0.6}) {
-        const size_t cut = headerEnd + size_t((good.size() - headerEnd) * part);
-        int played = 0;
-        EXPECT_TRUE(openAndPlay(good.substr(0, cut), &played)) << "cut at " << cut;
-        EXPECT_GT(played, 0);
-        EXPECT_LT(played, info.frameCount);
-    }
+    std::vector<size_t> cuts = {4, 27, 60, headerEnd / 3, headerEnd / 2, headerEnd - 1};
+    for (double part : {0.3, 0.6, 0.99})
+        cuts.push_back(headerEnd + size_t((videoLastPage - headerEnd) * part));
+    cuts.push_back(videoLastPage + 30);
+    for (size_t cut : cuts)
+        EXPECT_FALSE(openAndPlay(good.substr(0, cut))) << "cut at " << cut << " of " << good.size();
+    EXPECT_TRUE(openAndPlay(good));
+    ASSERT_GT(good.size(), videoLastPage + 200) << "the fixture's sound should outlast its picture";
+    EXPECT_TRUE(openAndPlay(good.substr(0, good.size() - 1)));
 }
 
 TEST_F(DamagedFile, DamagedFrameBytesNeverHangOrCrash)
@@ -185,7 +193,7 @@ TEST_F(DamagedFile, DamagedFrameBytesNeverHangOrCrash)
     // Bytes flipped inside pages: the checksum fails and the page is lost...
     for (double at : {0.2, 0.5, 0.8}) {
         std::string bytes = good;
-        const size_t offset = headerEnd + size_t((bytes.size() - headerEnd) * at);
+        const size_t offset = headerEnd + size_t((videoLastPage - 100 - headerEnd) * at);
         for (size_t i = offset; i < offset + 40 && i < bytes.size(); ++i)
             bytes[i] = char(bytes[i] ^ 0x5a);
         EXPECT_TRUE(openAndPlay(bytes)) << "flipped at " << offset;
@@ -225,6 +233,8 @@ TEST_F(DamagedFile, HeadersAskingForAbsurdSizesOrRatesAreRefused)
     // No frame rate.
     EXPECT_FALSE(openAndPlay(patchedId([&](std::string& b) { put(b, 22, 4, 0); })));
     EXPECT_FALSE(openAndPlay(patchedId([&](std::string& b) { put(b, 26, 4, 0); })));
+    EXPECT_FALSE(openAndPlay(patchedId([&](std::string& b) { put(b, 26, 4, 0x7fffffff); })));  // a frame a century
+    EXPECT_FALSE(openAndPlay(patchedId([&](std::string& b) { put(b, 22, 4, 0x7fffffff); })));
     // The picture region outside the frame.
     EXPECT_FALSE(openAndPlay(patchedId([&](std::string& b) { put(b, 14, 3, 0xffffff); })));
 }
