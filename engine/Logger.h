@@ -1,0 +1,34 @@
+// The engine logger. Engine messages go to the standard error stream only,
+// never to the program's "Log.html". It keeps no state between calls, so the
+// audio streaming thread may log as well as the main thread.
+#pragma once
+
+#include <string>
+
+namespace gameplay {
+
+class Logger {
+public:
+    enum Level { LEVEL_INFO = 0, LEVEL_WARN = 1, LEVEL_ERROR = 2 };
+
+    // Formats the message, whatever its length, and hands it to print.
+    // Every level is enabled for the whole run; there is no other sink.
+    static void log(Level level, const char* message, ...) __attribute__((format(printf, 2, 3)));
+
+    Logger() = delete;
+};
+
+// Writes printf-style text to the standard error stream; returns the number
+// of characters written (negative on an output error).
+int print(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The orderly end after a fatal engine error: exit code -1 (255 as seen by
+// the parent), with the C library's exit handlers run.
+[[noreturn]] void exitOnError();
+
+// "gameplay::Properties::getInt" from a compiler's full function signature
+// such as "int gameplay::Properties::getInt(const char*) const": the name
+// the engine's messages begin with.
+std::string qualifiedFunctionName(const char* signature);
+
+}  // namespace gameplay

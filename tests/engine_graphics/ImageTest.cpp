@@ -1,0 +1,162 @@
+// PNG decoding: each colour type ends as 8-bit RGB or RGBA, bottom row
+// first; damaged files are refused without reading past their data.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <zlib.h>
+
+#include "GraphicsTestSupport.h"
+#include "Image.h"
+
+using gameplay::Image;
+using gfxtest::engineMessage;
+using gfxtest::makePng;
+
+namespace {
+
+struct PngCase {
+    const char* name;
+    int width;
+    int height;
+    int colorType;
+    int bitDepth;
+    std::vector<uint8_t> samples;  // PNG rows, top first
+    std::vector<uint8_t> palette;
+    std::vector<uint8_t> transparency;
+    bool interlaced;
+    Image::Format format;
+    std::vector<uint8_t> expected;  // decoded pixels, bottom row first
+};
+
+std::vector<PngCase> pngCases()
+{
+    return {
+        // Odd width: 9-byte rows, no padding between them.
+        {"rgb_width_3", 3, 2, PNG_COLOR_TYPE_RGB, 8,
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, /**/ 10, 11, 12, 13, 14, 15, 16, 17, 18},
+         {}, {}, false, Image::RGB,
+         {10, 11, 12, 13, 14, 15, 16, 17, 18, /**/ 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {"grey_alpha", 2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {50, 200, 90, 10}, {}, {}, false, Image::RGBA,
+         {50, 50, 50, 200, 90, 90, 90, 10}},
+        // 2-bit palette indices, packed four to a byte: 0, 1, 2, 1.
+        {"palette", 4, 1, PNG_COLOR_TYPE_PALETTE, 2, {0b00011001}, {255, 0, 0, 0, 255, 0, 0, 0, 255}, {}, false,
+         Image::RGB, {255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 255, 0}},
+        {"palette_with_transparency", 2, 1, PNG_COLOR_TYPE_PALETTE, 8, {1, 0}, {9, 8, 7, 6, 5, 4}, {128}, false,
+         Image::RGBA, {6, 5, 4, 255, 9, 8, 7, 128}},
+        // 16-bit samples keep their high byte.
+        {"rgb_16_bit", 1, 2, PNG_COLOR_TYPE_RGB, 16, {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, /**/ 1, 0, 2, 0, 3, 0},
+         {}, {}, false, Image::RGB, {1, 2, 3, 0x12, 0x56, 0x9A}},
+        {"rgba_16_bit", 1, 1, PNG_COLOR_TYPE_RGBA, 16, {0xFF, 0, 0x80, 0, 0x40, 0, 0x20, 0}, {}, {}, false,
+         Image::RGBA, {0xFF, 0x80, 0x40, 0x20}},
+        // 1-bit grey: a packed byte becomes eight RGB pixels.
+        {"grey_1_bit", 3, 1, PNG_COLOR_TYPE_GRAY, 1, {0b10100000}, {}, {}, false, Image::RGB,
+         {255, 255, 255, 0, 0, 0, 255, 255, 255}},
+        {"interlaced", 3, 3, PNG_COLOR_TYPE_RGB, 8,
+         {1, 1, 1, 2, 2, 2, 3, 3, 3, /**/ 4, 4, 4, 5, 5, 5, 6, 6, 6, /**/ 7, 7, 7, 8, 8, 8, 9, 9, 9}, {}, {}, true,
+         Image::RGB,
+         {7, 7, 7, 8, 8, 8, 9, 9, 9, /**/ 4, 4, 4, 5, 5, 5, 6, 6, 6, /**/ 1, 1, 1, 2, 2, 2, 3, 3, 3}},
+    };
+}
+
+uint32_t bigEndian(const std::string& bytes, size_t at)
+{
+    return uint32_t(uint8_t(bytes[at])) << 24 | uint32_t(uint8_t(bytes[at + 1])) << 16 |
+           uint32_t(uint8_t(bytes[at + 2])) << 8 | uint8_t(bytes[at + 3]);
+}
+
+void putBigEndian(std::string& bytes, size_t at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<char>(value >> (24 - 8 * i));
+}
+
+// Rewrites the IHDR size fields of a PNG with a valid CRC, so that only the
+// promised size is wrong.
+std::string withSize(std::string png, uint32_t width, uint32_t height)
+{
+    putBigEndian(png, 16, width);
+    putBigEndian(png, 20, height);
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(png.data() + 12), 17);
+    putBigEndian(png, 29, static_cast<uint32_t>(crc));
+    return png;
+}
+
+std::string smallRgbPng()
+{
+    return makePng(2, 2, PNG_COLOR_TYPE_RGB, 8, std::vector<uint8_t>(12, 77));
+}
+
+}  // namespace
+
+TEST(Image, DecodesEveryColourTypeToRgbOrRgbaBottomRowFirst)
+{
+    gfxtest::ScratchFolder folder;
+    for (const PngCase& c : pngCases()) {
+        SCOPED_TRACE(c.name);
+        const std::string file = std::string(c.name) + ".png";
+        folder.write(file, makePng(c.width, c.height, c.colorType, c.bitDepth, c.samples, c.palette,
+                                   c.transparency, c.interlaced));
+        Image* image = Image::create(file.c_str());
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->getFormat(), c.format);
+        EXPECT_EQ(image->getWidth(), static_cast<unsigned>(c.width));
+        EXPECT_EQ(image->getHeight(), static_cast<unsigned>(c.height));
+        const std::vector<uint8_t> pixels(image->getData(), image->getData() + c.expected.size());
+        EXPECT_EQ(pixels, c.expected);
+        EXPECT_EQ(image->getRefCount(), 1u);
+        image->release();
+    }
+}
+
+TEST(Image, MissingFileIsAWarningAndNull)
+{
+    gfxtest::ScratchFolder folder;
+    testing::internal::CaptureStderr();
+    Image* image = Image::create("res/none.png");
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(image, nullptr);
+    EXPECT_NE(log.find("gameplay::Image::create -- Failed to open image file 'res/none.png'."), std::string::npos)
+        << log;
+}
+
+TEST(Image, FileThatIsNotAPngIsFatal)
+{
+    gfxtest::ScratchFolder folder;
+    folder.write("fake.png", "GIF89a, not a png at all");
+    folder.write("tiny.png", "\x89PN");
+    EXPECT_EXIT(Image::create("fake.png"), testing::ExitedWithCode(255),
+                engineMessage("gameplay::Image::create", "Failed to load file 'fake.png'; not a valid PNG."));
+    EXPECT_EXIT(Image::create("tiny.png"), testing::ExitedWithCode(255), "not a valid PNG");
+}
+
+TEST(Image, DamagedPngsAreRefusedWithoutReadingPastTheirData)
+{
+    gfxtest::ScratchFolder folder;
+    const std::string good = smallRgbPng();
+    ASSERT_EQ(good.substr(12, 4), "IHDR");
+
+    std::string badCrc = good;
+    badCrc[good.size() - 20] ^= 0x55;  // inside the IDAT data
+    std::string badColorType = good;
+    badColorType[25] = 5;  // no such colour type
+    const std::vector<std::pair<const char*, std::string>> damaged = {
+        {"truncated", good.substr(0, good.size() - 30)},
+        {"header_only", good.substr(0, 33)},
+        {"bad_crc", badCrc},
+        {"bad_color_type", badColorType},
+        // Billions of pixels promised by a file of a hundred bytes: refused
+        // before anything that size is allocated.
+        {"huge_size", withSize(good, 0x7FFFFFFF, 0x7FFFFFFF)},
+        {"huge_width", withSize(good, 1000000, 1)},
+        {"largest_allowed_size", withSize(good, 1000000, 1000000)},
+        {"zero_width", withSize(good, 0, 2)},
+    };
+    const std::string message =
+        engineMessage("gameplay::Image::create", "Failed to set up error handling for reading PNG file '");
+    for (const auto& [name, bytes] : damaged) {
+        SCOPED_TRACE(name);
+        const std::string file = std::string(name) + ".png";
+        folder.write(file, bytes);
+        EXPECT_EXIT(Image::create(file.c_str()), testing::ExitedWithCode(255), message + file);
+    }
+    EXPECT_EQ(bigEndian(withSize(good, 5, 6), 16), 5u);
+}
