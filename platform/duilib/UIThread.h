@@ -1,0 +1,47 @@
+// The per-thread side of the toolkit: the backend, the message queue, the
+// windows by id, control timers, and controls waiting for the end of a
+// dispatch to be destroyed. Internal to the toolkit.
+#pragma once
+
+#include "Backend.h"
+#include "UIBase.h"
+
+#include <vector>
+
+namespace DuiLib {
+
+class Control;
+class PaintManager;
+class WindowImplBase;
+
+namespace detail {
+
+struct QueuedMessage {
+    unsigned windowId = 0;
+    Message msg;
+};
+
+// The thread's backend, made on first use.
+Backend& backend();
+
+unsigned registerWindow(WindowImplBase* window);
+void unregisterWindow(unsigned id);
+WindowImplBase* windowById(unsigned id);
+// The windows of this thread, in creation order.
+std::vector<WindowImplBase*> windows();
+
+// Takes the next message; with wait, blocks (running timers, paints and the
+// backend) until one comes. False when none is queued (without wait) or
+// input has ended (with wait).
+bool getMessage(QueuedMessage& out, bool wait);
+void dispatch(const QueuedMessage& queued);
+
+void addTimer(PaintManager* manager, Control* control, unsigned id, unsigned periodMs);
+bool removeTimer(Control* control, unsigned id);
+void removeTimers(Control* control);
+bool hasTimer(Control* control, unsigned id);
+
+void deferDelete(Control* control);
+
+}  // namespace detail
+}  // namespace DuiLib
