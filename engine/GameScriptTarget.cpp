@@ -15,7 +15,7 @@ const GameScriptTarget::Event events[GameScriptTarget::EVENT_COUNT] = {
     {"render", "f"},
     {"resizeEvent", "ii"},
     {"keyEvent", "[Keyboard::KeyEvent]i"},
-    {"touchEvent", "[Touch::TouchEvent]iiui"},
+    {"touchEvent", "[Touch::TouchEvent]iiu"},
     {"mouseEvent", "[Mouse::MouseEvent]iii"},
     {"gestureSwipeEvent", "iii"},
     {"gesturePinchEvent", "iif"},
