@@ -369,7 +369,7 @@ void Effect::setValue(Uniform* uniform, const Vector4* values, unsigned int coun
 
 void Effect::setValue(Uniform* uniform, Texture::Sampler* sampler)
 {
-    glActiveTexture(GL_TEXTURE0 + uniform->_index);
+    Texture::activateUnit(uniform->_index);
     sampler->bind();
     glUniform1i(uniform->_location, static_cast<GLint>(uniform->_index));
 }
@@ -384,7 +384,7 @@ void Effect::setValue(Uniform* uniform, Texture::Sampler* const* values, unsigne
     }
     GLint units[kMaxUnits];
     for (unsigned int i = 0; i < count; ++i) {
-        glActiveTexture(GL_TEXTURE0 + uniform->_index + i);
+        Texture::activateUnit(uniform->_index + i);
         if (values[i])
             values[i]->bind();
         units[i] = static_cast<GLint>(uniform->_index + i);

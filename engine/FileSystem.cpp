@@ -180,7 +180,7 @@ bool FileSystem::fileExists(const char* path)
     return os::isFile(fullPath);
 }
 
-Stream* FileSystem::open(const char* path, size_t mode)
+Stream* FileSystem::open(const char* path, unsigned int mode)
 {
     if (!path)
         return nullptr;

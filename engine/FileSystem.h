@@ -75,7 +75,7 @@ public:
 
     // Opens the full path, "wb" when mode has WRITE, else "rb". Null when
     // it cannot be opened; nothing is reported. The caller owns the stream.
-    static Stream* open(const char* path, size_t mode = READ);
+    static Stream* open(const char* path, unsigned int mode = READ);
 
     // The whole file, terminated by a 0 byte that is not counted in
     // *length. The caller frees it with delete[]. A file that cannot be

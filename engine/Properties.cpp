@@ -47,12 +47,20 @@ std::string variableName(std::string_view text)
     return std::string(text.substr(2, std::min(text.size() - 3, MAX_VARIABLE_NAME)));
 }
 
-bool isHexDigits(const char* text)
+enum class ColorText { Valid, Missing, NotColorString, BadDigits };
+
+// "#" followed by exactly `digits` hexadecimal digits, nothing else.
+ColorText scanColor(const char* text, size_t digits, unsigned int* color)
 {
-    for (; *text; ++text)
-        if (!std::isxdigit(static_cast<unsigned char>(*text)))
-            return false;
-    return true;
+    if (!text)
+        return ColorText::Missing;
+    if (std::strlen(text) != digits + 1 || text[0] != '#')
+        return ColorText::NotColorString;
+    for (const char* c = text + 1; *c; ++c)
+        if (!std::isxdigit(static_cast<unsigned char>(*c)))
+            return ColorText::BadDigits;
+    *color = static_cast<unsigned int>(std::strtoul(text + 1, nullptr, 16));
+    return ColorText::Valid;
 }
 
 }  // namespace
@@ -567,17 +575,20 @@ bool Properties::parseVector4(const char* str, Vector4* out)
 
 bool Properties::parseColor(const char* str, Vector3* out)
 {
-    if (str) {
-        if (std::strlen(str) == 7 && str[0] == '#') {
-            if (isHexDigits(str + 1)) {
-                if (out)
-                    out->set(Vector3::fromColor(static_cast<unsigned int>(std::strtoul(str + 1, nullptr, 16))));
-                return true;
-            }
-            GP_WARN("Error attempting to parse property as an RGB color: %s", str);
-        } else {
-            GP_WARN("Error attempting to parse property as an RGB color (not specified as a color string): %s", str);
-        }
+    unsigned int color = 0;
+    switch (scanColor(str, 6, &color)) {
+    case ColorText::Valid:
+        if (out)
+            out->set(Vector3::fromColor(color));
+        return true;
+    case ColorText::NotColorString:
+        GP_WARN("Error attempting to parse property as an RGB color (not specified as a color string): %s", str);
+        break;
+    case ColorText::BadDigits:
+        GP_WARN("Error attempting to parse property as an RGB color: %s", str);
+        break;
+    case ColorText::Missing:
+        break;
     }
     if (out)
         out->set(0.0f, 0.0f, 0.0f);
@@ -586,17 +597,20 @@ bool Properties::parseColor(const char* str, Vector3* out)
 
 bool Properties::parseColor(const char* str, Vector4* out)
 {
-    if (str) {
-        if (std::strlen(str) == 9 && str[0] == '#') {
-            if (isHexDigits(str + 1)) {
-                if (out)
-                    out->set(Vector4::fromColor(static_cast<unsigned int>(std::strtoul(str + 1, nullptr, 16))));
-                return true;
-            }
-            GP_WARN("Error attempting to parse property as an RGBA color: %s", str);
-        } else {
-            GP_WARN("Error attempting to parse property as an RGBA color (not specified as a color string): %s", str);
-        }
+    unsigned int color = 0;
+    switch (scanColor(str, 8, &color)) {
+    case ColorText::Valid:
+        if (out)
+            out->set(Vector4::fromColor(color));
+        return true;
+    case ColorText::NotColorString:
+        GP_WARN("Error attempting to parse property as an RGBA color (not specified as a color string): %s", str);
+        break;
+    case ColorText::BadDigits:
+        GP_WARN("Error attempting to parse property as an RGBA color: %s", str);
+        break;
+    case ColorText::Missing:
+        break;
     }
     if (out)
         out->set(0.0f, 0.0f, 0.0f, 0.0f);

@@ -20,9 +20,18 @@ std::vector<Texture*>& cache()
     return textures;
 }
 
-// What the engine last bound, so binds and restores can be skipped or undone.
-GLuint boundHandle = 0;
-GLenum boundType = GL_TEXTURE_2D;
+// What the engine last bound on each texture unit, so binds and restores
+// can be skipped or undone. A unit beyond the table has no record: binds
+// there are always sent.
+constexpr unsigned int kUnits = 32;
+GLuint boundHandles[kUnits + 1] = {};
+GLenum boundTypes[kUnits + 1] = {};
+unsigned int activeUnit = 0;
+
+bool isRecordedBound(GLenum type, GLuint handle)
+{
+    return activeUnit < kUnits && boundHandles[activeUnit] == handle && boundTypes[activeUnit] == type;
+}
 
 uint32_t word(const unsigned char* bytes, size_t offset)
 {
@@ -101,10 +110,11 @@ Texture::~Texture()
 {
     if (_handle) {
         glDeleteTextures(1, &_handle);
-        // GL unbinds a deleted texture; a new texture may get the same name,
-        // so the record must not claim it is still bound.
-        if (boundHandle == _handle)
-            boundHandle = 0;
+        // GL unbinds a deleted texture from every unit; a new texture may get
+        // the same name, so no record may claim it is still bound.
+        for (unsigned int unit = 0; unit < kUnits; ++unit)
+            if (boundHandles[unit] == _handle)
+                boundHandles[unit] = 0;
     }
     if (_cached) {
         auto& textures = cache();
@@ -115,13 +125,13 @@ Texture::~Texture()
 void Texture::bindRecorded(GLenum type, GLuint handle)
 {
     glBindTexture(type, handle);
-    boundType = type;
-    boundHandle = handle;
+    noteBinding(type, handle);
 }
 
 void Texture::restoreBinding()
 {
-    glBindTexture(boundType, boundHandle);
+    if (activeUnit < kUnits)
+        glBindTexture(boundTypes[activeUnit] ? boundTypes[activeUnit] : GL_TEXTURE_2D, boundHandles[activeUnit]);
 }
 
 void Texture::bind()
@@ -131,8 +141,14 @@ void Texture::bind()
 
 void Texture::noteBinding(GLenum type, GLuint handle)
 {
-    boundType = type;
-    boundHandle = handle;
+    boundTypes[activeUnit] = type;
+    boundHandles[activeUnit] = handle;
+}
+
+void Texture::activateUnit(unsigned int unit)
+{
+    glActiveTexture(GL_TEXTURE0 + unit);
+    activeUnit = unit < kUnits ? unit : kUnits;
 }
 
 void Texture::generateMipmaps()
@@ -142,6 +158,31 @@ void Texture::generateMipmaps()
     glGenerateMipmap(_type);
     _mipmapped = true;
     restoreBinding();
+}
+
+GLuint Texture::newTextureObject(GLenum type, GLenum minFilter)
+{
+    GLuint handle = 0;
+    glGenTextures(1, &handle);
+    glBindTexture(type, handle);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexParameteri(type, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(minFilter));
+    return handle;
+}
+
+Texture* Texture::wrap(GLuint handle, GLenum format, GLenum type, unsigned int width, unsigned int height,
+                       GLenum minFilter, bool compressed, bool mipmapped)
+{
+    Texture* texture = new Texture();
+    texture->_handle = handle;
+    texture->_format = format;
+    texture->_type = type;
+    texture->_width = width;
+    texture->_height = height;
+    texture->_minFilter = minFilter;
+    texture->_compressed = compressed;
+    texture->_mipmapped = mipmapped;
+    return texture;
 }
 
 Texture* Texture::create(const char* path, bool generateMipmaps)
@@ -206,10 +247,8 @@ Texture* Texture::create(Image* image, bool generateMipmaps)
 Texture* Texture::create(GLenum format, unsigned int width, unsigned int height, const unsigned char* data,
                          bool generateMipmaps, GLenum type)
 {
-    GLuint handle = 0;
-    glGenTextures(1, &handle);
-    glBindTexture(type, handle);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    const GLenum minFilter = generateMipmaps ? GL_NEAREST_MIPMAP_LINEAR : GL_LINEAR;
+    const GLuint handle = newTextureObject(type, minFilter);
 
     if (type == GL_TEXTURE_CUBE_MAP) {
         const uint64_t faceBytes = uint64_t(width) * height * bytesPerPixel(format);
@@ -226,16 +265,7 @@ Texture* Texture::create(GLenum format, unsigned int width, unsigned int height,
         glTexImage2D(GL_TEXTURE_2D, 0, format, width, height, 0, format, GL_UNSIGNED_BYTE, data);
     }
 
-    const GLenum minFilter = generateMipmaps ? GL_NEAREST_MIPMAP_LINEAR : GL_LINEAR;
-    glTexParameteri(type, GL_TEXTURE_MIN_FILTER, minFilter);
-
-    Texture* texture = new Texture();
-    texture->_handle = handle;
-    texture->_format = format;
-    texture->_type = type;
-    texture->_width = width;
-    texture->_height = height;
-    texture->_minFilter = minFilter;
+    Texture* texture = wrap(handle, format, type, width, height, minFilter, false, false);
     if (generateMipmaps)
         texture->generateMipmaps();
 
@@ -261,7 +291,8 @@ Texture* Texture::createCompressedDDS(const char* path)
     const uint32_t flags = word(header, 4);
     const uint64_t height = word(header, 8);
     const uint64_t width = word(header, 12);
-    const uint64_t levels = (flags & 0x20000) ? word(header, 24) : 1;
+    // Writers that set the mipmap flag with a count of 0 mean the one level.
+    const uint64_t levels = (flags & 0x20000) ? std::max<uint32_t>(1, word(header, 24)) : 1;
     const uint32_t formatFlags = word(header, 76);
     const uint32_t fourCC = word(header, 80);
     const uint32_t bitCount = word(header, 84);
@@ -344,6 +375,10 @@ Texture* Texture::createCompressedDDS(const char* path)
     // the file still holds before anything is allocated.
     const char* shortData = compressed ? "Failed to load dds compressed texture bytes for texture: %s"
                                        : "Failed to load bytes for RGB dds texture: %s";
+    // 32-bit sizes halve to 1 within 33 levels; a larger count is no real
+    // file, and would only make the list of uploads huge.
+    if (levels > 33)
+        GP_ERROR(shortData, path);
     for (GLenum face : faces) {
         uint64_t w = width, h = height;
         for (uint64_t level = 0; level < levels; ++level) {
@@ -375,12 +410,8 @@ Texture* Texture::createCompressedDDS(const char* path)
         }
     }
 
-    GLuint handle = 0;
-    glGenTextures(1, &handle);
-    glBindTexture(type, handle);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     const GLenum minFilter = levels >= 2 ? GL_NEAREST_MIPMAP_LINEAR : GL_LINEAR;
-    glTexParameteri(type, GL_TEXTURE_MIN_FILTER, minFilter);
+    const GLuint handle = newTextureObject(type, minFilter);
     for (const Level& level : uploads) {
         if (compressed)
             glCompressedTexImage2D(level.face, level.level, format, level.width, level.height, 0,
@@ -390,15 +421,8 @@ Texture* Texture::createCompressedDDS(const char* path)
                          data.data() + level.offset);
     }
 
-    Texture* texture = new Texture();
-    texture->_handle = handle;
-    texture->_format = format;
-    texture->_type = type;
-    texture->_width = static_cast<unsigned int>(width);
-    texture->_height = static_cast<unsigned int>(height);
-    texture->_compressed = compressed;
-    texture->_mipmapped = levels >= 2;
-    texture->_minFilter = minFilter;
+    Texture* texture = wrap(handle, format, type, static_cast<unsigned int>(width), static_cast<unsigned int>(height),
+                            minFilter, compressed, levels >= 2);
     restoreBinding();
     return texture;
 }
@@ -433,11 +457,8 @@ Texture* Texture::createCompressedPVRTC(const char* path)
 
     const bool twoBits = isTwoBitPVRTC(format);
     const GLenum type = faceCount >= 2 ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
-    GLuint handle = 0;
-    glGenTextures(1, &handle);
-    glBindTexture(type, handle);
     const GLenum minFilter = levels >= 2 ? GL_NEAREST_MIPMAP_LINEAR : GL_LINEAR;
-    glTexParameteri(type, GL_TEXTURE_MIN_FILTER, minFilter);
+    const GLuint handle = newTextureObject(type, minFilter);
 
     // The readers checked that every level of every face lies inside the data.
     const GLubyte* at = data;
@@ -454,15 +475,8 @@ Texture* Texture::createCompressedPVRTC(const char* path)
     }
     delete[] data;
 
-    Texture* texture = new Texture();
-    texture->_handle = handle;
-    texture->_format = format;
-    texture->_type = type;
-    texture->_width = static_cast<unsigned int>(width);
-    texture->_height = static_cast<unsigned int>(height);
-    texture->_compressed = true;
-    texture->_mipmapped = levels >= 2;
-    texture->_minFilter = minFilter;
+    Texture* texture = wrap(handle, format, type, static_cast<unsigned int>(width), static_cast<unsigned int>(height),
+                            minFilter, true, levels >= 2);
     restoreBinding();
     return texture;
 }
@@ -626,7 +640,7 @@ void Texture::Sampler::setFilterMode(GLenum minificationFilter, GLenum magnifica
 void Texture::Sampler::bind()
 {
     Texture* t = _texture;
-    if (boundHandle != t->_handle || boundType != t->_type)
+    if (!isRecordedBound(t->_type, t->_handle))
         bindRecorded(t->_type, t->_handle);
 
     const auto apply = [t](GLenum name, GLenum wanted, GLenum& current) {

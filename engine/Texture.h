@@ -2,8 +2,9 @@
 // DDS or PVR file, with a process-wide cache by path so a file is loaded
 // once however many users ask for it; and the sampler that binds a texture
 // with its filter and wrap modes. The engine keeps a record of the texture
-// it last bound so samplers skip redundant binds: code that binds a texture
-// any other way must say so (bind / noteBinding). Main thread only (GL).
+// it last bound on each texture unit so samplers skip redundant binds: code
+// that binds a texture or switches units any other way must say so (bind,
+// noteBinding, activateUnit). Main thread only (GL).
 #pragma once
 
 #include <string>
@@ -80,9 +81,14 @@ public:
     void bind();
 
     // For code that calls glBindTexture itself (video frames, glyph
-    // atlases): records what it bound, so the next sampler bind is not
-    // skipped on the strength of a stale record.
+    // atlases): records what it bound on the active unit, so the next
+    // sampler bind is not skipped on the strength of a stale record.
     static void noteBinding(GLenum type, GLuint handle);
+
+    // glActiveTexture through the engine, which keeps one record per unit.
+    // Code that switches units itself must switch back to unit 0, or come
+    // through here.
+    static void activateUnit(unsigned int unit);
 
 private:
     Texture();
@@ -91,6 +97,10 @@ private:
     Texture& operator=(const Texture&) = delete;
 
     void generateMipmaps();
+    // A new GL texture object, bound for uploads, with its minification filter.
+    static GLuint newTextureObject(GLenum type, GLenum minFilter);
+    static Texture* wrap(GLuint handle, GLenum format, GLenum type, unsigned int width, unsigned int height,
+                         GLenum minFilter, bool compressed, bool mipmapped);
     static void bindRecorded(GLenum type, GLuint handle);
     static void restoreBinding();
     static GLubyte* readCompressedPVRTC(const char* path, Stream* stream, GLsizei* width,

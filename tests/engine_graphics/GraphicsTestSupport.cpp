@@ -98,15 +98,28 @@ std::string makePng(int width, int height, int colorType, int bitDepth, const st
     return out;
 }
 
-std::string engineMessage(const std::string& function, const std::string& text)
+namespace {
+std::string literal(const std::string& text)
 {
     std::string out;
-    for (char c : function + " -- " + text) {
+    for (char c : text) {
         if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos)
             out += '\\';
         out += c;
     }
     return out;
 }
+}  // namespace
+
+std::string engineMessage(const std::string& function, const std::string& text)
+{
+    return literal(function + " -- " + text);
+}
+
+std::string engineMessageWith(const std::string& function, const std::string& part)
+{
+    return literal(function + " -- ") + ".*" + literal(part);
+}
 
 }  // namespace gfxtest
+

@@ -40,6 +40,8 @@ std::string makePng(int width, int height, int colorType, int bitDepth, const st
 
 // The regular expression matching the engine's three-part message.
 std::string engineMessage(const std::string& function, const std::string& text);
+// The same for a message of which only a part is given.
+std::string engineMessageWith(const std::string& function, const std::string& part);
 
 // Replaces a GLEW function pointer for the life of the object.
 template <class Pointer>

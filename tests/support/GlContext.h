@@ -8,6 +8,9 @@
 #include <GL/glew.h>
 #include <GL/glx.h>
 #include <X11/Xlib.h>
+#include <dlfcn.h>
+
+#include <fstream>
 
 #include <stdexcept>
 #include <string>
@@ -15,25 +18,36 @@
 
 class GlContext {
 public:
-    // A colour buffer of width x height with 8 bits per channel, 24-bit
-    // depth and 8-bit stencil, as the engine window asks for.
+    // A colour buffer of width x height with 8 bits per colour channel,
+    // 24-bit depth and 8-bit stencil, as the engine window asks for.
     explicit GlContext(int width = 64, int height = 64) : width_(width), height_(height)
     {
         display_ = XOpenDisplay(nullptr);
         if (!display_)
             throw std::runtime_error("GlContext: cannot open the X display (is DISPLAY set?)");
 
+        // Depth-24 visuals only, as the engine window uses: the software
+        // rasteriser presents through the X visual, and a 32-bit one makes
+        // the server refuse its images.
         const int attributes[] = {GLX_DRAWABLE_TYPE, GLX_PBUFFER_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT,
-                                  GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, GLX_ALPHA_SIZE, 8,
-                                  GLX_DEPTH_SIZE, 24, GLX_STENCIL_SIZE, 8, None};
+                                  GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8,
+                                  GLX_DEPTH_SIZE, 24, GLX_STENCIL_SIZE, 8, GLX_DOUBLEBUFFER, True, None};
         int count = 0;
         GLXFBConfig* configs = glXChooseFBConfig(display_, DefaultScreen(display_), attributes, &count);
-        if (!configs || count == 0) {
-            close();
-            throw std::runtime_error("GlContext: no frame-buffer configuration with a pbuffer");
+        GLXFBConfig config = nullptr;
+        for (int i = 0; i < count && !config; ++i) {
+            if (XVisualInfo* visual = glXGetVisualFromFBConfig(display_, configs[i])) {
+                if (visual->depth == 24)
+                    config = configs[i];
+                XFree(visual);
+            }
         }
-        const GLXFBConfig config = configs[0];
-        XFree(configs);
+        if (configs)
+            XFree(configs);
+        if (!config) {
+            close();
+            throw std::runtime_error("GlContext: no depth-24 frame-buffer configuration with a pbuffer");
+        }
 
         using CreateContext = GLXContext (*)(Display*, GLXFBConfig, GLXContext, Bool, const int*);
         const auto createContext = reinterpret_cast<CreateContext>(
@@ -55,6 +69,7 @@ public:
             throw std::runtime_error("GlContext: GLEW failed to initialise");
         }
         glViewport(0, 0, width, height);
+        keepDriversLoaded();
     }
 
     ~GlContext() { close(); }
@@ -83,6 +98,23 @@ public:
     }
 
 private:
+    // Mesa's driver keeps some allocations for the life of the process. When
+    // it is unloaded with the last context, the leak checker can no longer
+    // tell whose they are, and the suppressions for system libraries
+    // (scripts/lsan.supp) cannot match them. Pinning the loaded drivers
+    // keeps them attributable.
+    static void keepDriversLoaded()
+    {
+        std::ifstream maps("/proc/self/maps");
+        std::string line;
+        while (std::getline(maps, line)) {
+            const size_t slash = line.find('/');
+            if (slash == std::string::npos || line.find("_dri.so") == std::string::npos)
+                continue;
+            dlopen(line.substr(slash).c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        }
+    }
+
     void close()
     {
         if (!display_)

@@ -1,0 +1,487 @@
+// The Properties text format: what trees small texts give, inheritance,
+// variables, typed getters, parsers, url paths and the fatal errors.
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "EngineTestSupport.h"
+#include "FileSystem.h"
+#include "Properties.h"
+#include "Vector3.h"
+#include "Vector4.h"
+#include "support/TempFolder.h"
+
+using namespace gameplay;
+using enginetest::engineMessage;
+using enginetest::literal;
+using enginetest::ScratchFile;
+
+namespace {
+
+// The tree as "name#id{prop=value;...;child#id{...}}", values read through
+// getString (so variable references show resolved, "?" when unresolved).
+std::string dump(Properties* p)
+{
+    std::string out = std::string(p->getNamespace()) + (*p->getId() ? std::string("#") + p->getId() : "") + "{";
+    p->rewind();
+    bool first = true;
+    while (const char* name = p->getNextProperty()) {
+        out += (first ? "" : ";") + std::string(name) + "=" + p->getString(nullptr, "?");
+        first = false;
+    }
+    while (Properties* child = p->getNextNamespace()) {
+        out += (first ? "" : ";") + dump(child);
+        first = false;
+    }
+    return out + "}";
+}
+
+class PropertiesTest : public ::testing::Test {
+protected:
+    void SetUp() override { FileSystem::setResourcePath("./"); }
+
+    // Reads the text as a file; empty when it does not load.
+    std::unique_ptr<Properties> read(const std::string& text, const std::string& url = "test.properties")
+    {
+        folder.write("test.properties", text);
+        return std::unique_ptr<Properties>(Properties::create(url.c_str()));
+    }
+
+    std::string tree(const std::string& text)
+    {
+        auto properties = read(text);
+        return properties ? dump(properties.get()) : "(null)";
+    }
+
+    TempFolder folder;
+};
+
+}  // namespace
+
+TEST_F(PropertiesTest, TextsAndTheTreesTheyGive)
+{
+    const struct {
+        const char* what;
+        const char* text;
+        const char* tree;
+    } cases[] = {
+        {"assignments", "a = 1\n  b=two words  \n", "{a=1;b=two words}"},
+        {"value with equals", "url = a=b=c\n", "{url=a=b=c}"},
+        {"empty value before a line break", "a =\nb = 2\n", "{a=;b=2}"},
+        {"empty value before trailing blanks at the end", "a =   ", "{a=}"},
+        {"duplicates kept in order", "a = 1\na = 2\n", "{a=1;a=2}"},
+        {"bare properties", "flag\nsize big\n", "{flag=;size=big}"},
+        {"line comment", "// x = 1\ny = 2\n", "{y=2}"},
+        {"block comment over lines", "/*\nx = 1\n*/\ny = 2\n", "{y=2}"},
+        {"comment closed at a line end", "/* note\nx = 1\nstill comment */\ny = 2\n", "{y=2}"},
+        // A comment opened and closed on one line runs on to the next line
+        // that begins or ends with "*/".
+        {"one-line comment runs on", "/* note */\nx = 1\ny = 2 */\nz = 3\n", "{z=3}"},
+        {"namespace with id", "form main\n{\n  a = 1\n}\n", "{form#main{a=1}}"},
+        {"brace on the same line", "form main {\n  a = 1\n}\n", "{form#main{a=1}}"},
+        {"brace on the next line after blanks", "form\n\n   {\n a = 1\n}\n", "{form{a=1}}"},
+        {"empty namespace then a property", "style empty {}\nprop = 1\n", "{prop=1;style#empty{}}"},
+        {"empty namespace with blanks inside", "style empty {   }\nnext\n", "{next=;style#empty{}}"},
+        {"empty namespace over two lines", "style empty\n{}\nprop = 1\n", "{prop=1;style#empty{}}"},
+        {"nested", "form f {\n  label a {\n    x = 1\n  }\n  y = 2\n}\nz = 3\n", "{z=3;form#f{y=2;label#a{x=1}}}"},
+        {"end of file closes open namespaces", "a {\n b {\n c = 1\n", "{a{b{c=1}}}"},
+        {"CR LF line ends", "a = 1\r\nns x\r\n{\r\nb = 2\r\n}\r\n", "{a=1;ns#x{b=2}}"},
+        {"tabs and blank lines", "\t\ta\t=\t1\t\n\n\n\tns\tid\t{\n}\n", "{a=1;ns#id{}}"},
+        {"stray closing brace ends the file", "a = 1\n}\nb = 2\n", "{a=1}"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tree(c.text), c.tree) << c.what;
+}
+
+TEST_F(PropertiesTest, LongLineIsReadAsSeveralLines)
+{
+    // Lines are read 2047 characters at a time: the rest of a longer line
+    // is a line of its own.
+    const std::string value(2100, 'v');
+    auto p = read("a = " + value + "\n");
+    ASSERT_TRUE(p);
+    EXPECT_EQ(std::string(p->getString("a")), value.substr(0, 2043));
+    EXPECT_TRUE(p->exists(value.substr(0, 57).c_str()));
+}
+
+TEST_F(PropertiesTest, InheritanceMergesOverTheParent)
+{
+    auto p = read(
+        "base b\n{\n"
+        "  a = 1\n  b = 2\n"
+        "  part p\n  {\n    x = 1\n  }\n"
+        "  other o\n  {\n  }\n"
+        "}\n"
+        "derived d : b\n{\n"
+        "  b = 3\n  c = 4\n"
+        "  part p\n  {\n    y = 2\n  }\n"
+        "  extra e\n  {\n  }\n"
+        "}\n"
+        "orphan o : nowhere\n{\n  k = 1\n}\n");
+    ASSERT_TRUE(p);
+    Properties* derived = p->getNamespace("d");
+    ASSERT_TRUE(derived);
+    EXPECT_EQ(dump(derived), "derived#d{a=1;b=3;c=4;part#p{x=1;y=2};other#o{};extra#e{}}");
+    EXPECT_EQ(dump(p->getNamespace("b")), "base#b{a=1;b=2;part#p{x=1};other#o{}}");
+    EXPECT_EQ(dump(p->getNamespace("o", false, false)), "orphan#o{k=1}");  // unknown parent: ignored
+}
+
+TEST_F(PropertiesTest, InheritanceChainsResolveTheParentFirst)
+{
+    auto p = read(
+        "c z : y\n{\n  z = 3\n}\n"
+        "b y : x\n{\n  y = 2\n}\n"
+        "a x\n{\n  x = 1\n}\n");
+    ASSERT_TRUE(p);
+    EXPECT_EQ(dump(p->getNamespace("z")), "c#z{x=1;y=2;z=3}");
+}
+
+TEST_F(PropertiesTest, CopiedChildrenBelongToTheirNewOwner)
+{
+    // "extra" is appended to the derived namespace as a copy, after the
+    // derived namespace's own children were deleted; variable lookups from
+    // inside the copy walk up through its new owners to the root.
+    auto p = read(
+        "${v} = from root\n"
+        "base b\n{\n  part p\n  {\n  }\n}\n"
+        "derived d : b\n{\n  extra e\n  {\n    value = ${v}\n"
+        "    deeper x\n    {\n      value = ${v}\n    }\n  }\n}\n");
+    ASSERT_TRUE(p);
+    Properties* extra = p->getNamespace("e");
+    ASSERT_TRUE(extra);
+    EXPECT_STREQ(extra->getString("value"), "from root");
+    Properties* deeper = extra->getNamespace("x");
+    ASSERT_TRUE(deeper);
+    EXPECT_STREQ(deeper->getString("value"), "from root");
+}
+
+TEST_F(PropertiesTest, ParentCyclesWarnAndSkipThatInheritance)
+{
+    const struct {
+        const char* what;
+        const char* text;
+        const char* tree;
+    } cases[] = {
+        {"two namespaces", "a x : y\n{\n  p = 1\n}\nb y : x\n{\n  q = 2\n}\n", "{a#x{q=2;p=1};b#y{q=2}}"},
+        {"itself", "a x : x\n{\n  p = 1\n}\n", "{a#x{p=1}}"},
+        {"its container", "a x\n{\n  p = 1\n  b y : x\n  {\n  }\n}\n", "{a#x{p=1;b#y{}}}"},
+        // b inherits a, which holds n, which inherits b: n's chain leads back
+        // into a namespace that contains it.
+        {"through a container",
+         "first f : n\n{\n}\n"
+         "a x : p\n{\n  inner n : y\n  {\n  }\n}\n"
+         "b y : x\n{\n}\n"
+         "base p\n{\n  k = 1\n}\n",
+         "{first#f{};a#x{k=1;inner#n{}};b#y{};base#p{k=1}}"},
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(tree(c.text), c.tree) << c.what;
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("gameplay::Properties::resolveInheritance -- "),
+                  std::string::npos)
+            << c.what;
+    }
+}
+
+TEST_F(PropertiesTest, Variables)
+{
+    auto p = read(
+        "${dir} = res/\n"
+        "${count} = 1\n"
+        "path = ${dir}\n"
+        "missing = ${nothing}\n"
+        "literal = x${dir}\n"
+        "outer o\n{\n"
+        "  ${count} = 2\n"     // updates the root's variable
+        "  ${local} = here\n"
+        "  inner i\n  {\n    path = ${dir}\n    local = ${local}\n  }\n"
+        "}\n"
+        "count = ${count}\n"
+        "local = ${local}\n");
+    ASSERT_TRUE(p);
+    EXPECT_STREQ(p->getString("path"), "res/");
+    EXPECT_STREQ(p->getString("missing", "default"), "default");
+    EXPECT_STREQ(p->getString("literal"), "x${dir}");  // only a whole value is a reference
+    EXPECT_STREQ(p->getString("count"), "2");
+    EXPECT_STREQ(p->getString("local", "not seen"), "not seen");  // defined below the root
+    EXPECT_STREQ(p->getString("${dir}"), "res/");
+    EXPECT_FALSE(p->exists("${dir}"));  // a variable is no property
+
+    Properties* inner = p->getNamespace("i");
+    ASSERT_TRUE(inner);
+    EXPECT_STREQ(inner->getString("path"), "res/");
+    EXPECT_STREQ(inner->getString("local"), "here");
+}
+
+TEST_F(PropertiesTest, OverlongVariableNamesAreBounded)
+{
+    const std::string name(300, 'n');
+    auto p = read("${" + name + "} = long\nvalue = ${" + name + "}\n");
+    ASSERT_TRUE(p);
+    EXPECT_STREQ(p->getString("value"), "long");
+    EXPECT_STREQ(p->getString(("${" + name.substr(0, 255) + "}").c_str()), "long");
+}
+
+TEST_F(PropertiesTest, UrlPathSelectsADetachedNamespace)
+{
+    folder.write("ui/panel.png", "png");
+    const std::string text =
+        "${v} = above\n"
+        "forms f\n{\n"
+        "  form main\n  {\n    a = ${v}\n    image = panel.png\n    button ok\n    {\n    }\n  }\n"
+        "}\n";
+    folder.write("ui/forms.form", text);
+
+    std::unique_ptr<Properties> root(Properties::create("ui/forms.form"));
+    ASSERT_TRUE(root);
+    EXPECT_STREQ(root->getNamespace("main")->getString("a"), "above");
+
+    std::unique_ptr<Properties> main(Properties::create("ui/forms.form#f/main"));
+    ASSERT_TRUE(main);
+    EXPECT_STREQ(main->getNamespace(), "form");
+    EXPECT_STREQ(main->getString("a", "unset"), "unset");  // no longer sees variables above it
+    std::string path;
+    EXPECT_TRUE(main->getPath("image", &path));
+    EXPECT_EQ(path, "ui/panel.png");
+    // A copied child finds the file through its new owner's folder.
+    Properties* ok = main->getNamespace("ok");
+    ASSERT_TRUE(ok);
+    ok->setString("icon", "panel.png");
+    EXPECT_TRUE(ok->getPath("icon", &path));
+    EXPECT_EQ(path, "ui/panel.png");
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Properties::create("ui/forms.form#f/missing"), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "gameplay::getPropertiesFromNamespacePath -- Failed to load properties object from url.\n"
+              "gameplay::Properties::create -- Failed to load properties from url 'ui/forms.form#f/missing'.\n");
+}
+
+TEST_F(PropertiesTest, CloneOutlivesItsSource)
+{
+    auto p = read("outer o\n{\n  inner i\n  {\n    a = 1\n    b = ${v}\n  }\n}\n${v} = 2\n");
+    ASSERT_TRUE(p);
+    std::unique_ptr<Properties> copy(p->getNamespace("o")->clone());
+    p.reset();
+    Properties* inner = copy->getNamespace("i");
+    ASSERT_TRUE(inner);
+    EXPECT_STREQ(inner->getString("a"), "1");
+    EXPECT_STREQ(inner->getString("b", "none"), "none");  // the walk up ends at the clone
+}
+
+TEST_F(PropertiesTest, FilesThatDoNotOpen)
+{
+    folder.write("folder/file.txt", "a = 1\n");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Properties::create("nofile.config"), nullptr);
+    EXPECT_EQ(Properties::create("folder"), nullptr);  // a folder is not read as a file
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "gameplay::Properties::create -- Failed to open file 'nofile.config'.\n"
+              "gameplay::Properties::create -- Failed to open file 'folder'.\n");
+}
+
+TEST_F(PropertiesTest, PathsFromTheFileFolder)
+{
+    folder.write("res/ui/atlas.png", "png");
+    folder.write("top.png", "png");
+    folder.write("res/ui/theme.theme", "theme t\n{\n  texture = atlas.png\n  top = top.png\n  gone = none.png\n}\n");
+    std::unique_ptr<Properties> theme(Properties::create("res\\ui\\theme.theme"));
+    ASSERT_TRUE(theme);
+    Properties* t = theme->getNamespace("t");
+    std::string path = "unchanged";
+    EXPECT_TRUE(t->getPath("texture", &path));
+    EXPECT_EQ(path, "res/ui/atlas.png");
+    EXPECT_TRUE(t->getPath("top", &path));
+    EXPECT_EQ(path, "top.png");
+    path = "unchanged";
+    EXPECT_FALSE(t->getPath("gone", &path));
+    EXPECT_FALSE(t->getPath("absent", &path));
+    EXPECT_EQ(path, "unchanged");
+}
+
+TEST_F(PropertiesTest, NamespaceLookupAndIteration)
+{
+    auto p = read(
+        "a x\n{\n  b y\n  {\n  }\n}\n"
+        "c y\n{\n}\n"
+        "label z\n{\n}\n");
+    ASSERT_TRUE(p);
+    EXPECT_STREQ(p->getNamespace("y")->getNamespace(), "b");  // depth first
+    EXPECT_STREQ(p->getNamespace("y", false, false)->getNamespace(), "c");
+    EXPECT_STREQ(p->getNamespace("label", true)->getId(), "z");
+    EXPECT_EQ(p->getNamespace("Label", true), nullptr);  // exact case
+    EXPECT_EQ(p->getNamespace("b", false), nullptr);     // ids, not names
+    EXPECT_EQ(p->getNamespace(nullptr), nullptr);
+
+    std::string order;
+    for (int round = 0; round < 2; ++round) {
+        while (Properties* child = p->getNextNamespace())
+            order += child->getNamespace()[0];
+        order += "|";  // after the end the next call starts again
+    }
+    EXPECT_EQ(order, "acl|acl|");
+}
+
+TEST_F(PropertiesTest, SetString)
+{
+    auto p = read("a = 1\na = 2\nb = 3\n");
+    ASSERT_TRUE(p);
+    EXPECT_TRUE(p->setString("a", "first"));
+    EXPECT_TRUE(p->setString("new", nullptr));
+    EXPECT_EQ(dump(p.get()), "{a=first;a=2;b=3;new=}");
+
+    p->rewind();
+    EXPECT_FALSE(p->setString(nullptr, "x"));  // before the first property
+    p->getNextProperty();
+    p->getNextProperty();
+    EXPECT_TRUE(p->setString(nullptr, "second"));
+    EXPECT_STREQ(p->getString(nullptr), "second");
+    while (p->getNextProperty()) {
+    }
+    EXPECT_FALSE(p->setString(nullptr, "x"));  // at the end
+    EXPECT_EQ(dump(p.get()), "{a=first;a=second;b=3;new=}");
+
+    Properties empty;
+    EXPECT_STREQ(empty.getString("window", "none"), "none");
+    EXPECT_TRUE(empty.setString("title", "Tremaven"));
+    EXPECT_STREQ(empty.getString("title"), "Tremaven");
+}
+
+TEST_F(PropertiesTest, TypedGetters)
+{
+    auto p = read(
+        "yes = true\ncaps = TRUE\none = 1\n"
+        "int = 42\nneg =  -7\nprefix = 12abc\nhuge = 99999999999\n"
+        "float = 2.5\nexp = 1e3\n"
+        "v3 = 1, 2.5, -3\nv3bad = 1 2 3\nv4 = 0.5,1,1.5,2\n"
+        "rgb = #00FF80\nrgba = #FF000080\nshort = #FFF\nbadhex = #GG0000\n");
+    ASSERT_TRUE(p);
+    EXPECT_TRUE(p->getBool("yes"));
+    EXPECT_FALSE(p->getBool("caps", true));  // only the exact "true"
+    EXPECT_FALSE(p->getBool("one", true));
+    EXPECT_TRUE(p->getBool("absent", true));
+
+    EXPECT_EQ(p->getInt("int"), 42);
+    EXPECT_EQ(p->getInt("neg"), -7);
+    EXPECT_EQ(p->getInt("prefix"), 12);
+    EXPECT_EQ(p->getInt("huge"), 2147483647);
+    EXPECT_EQ(p->getInt("absent"), 0);
+    EXPECT_FLOAT_EQ(p->getFloat("float"), 2.5f);
+    EXPECT_FLOAT_EQ(p->getFloat("exp"), 1000.0f);
+    EXPECT_EQ(p->getFloat("absent"), 0.0f);
+
+    Vector3 v3(9, 9, 9);
+    EXPECT_TRUE(p->getVector3("v3", &v3));
+    EXPECT_EQ(v3.x, 1.0f);
+    EXPECT_EQ(v3.y, 2.5f);
+    EXPECT_EQ(v3.z, -3.0f);
+    Vector4 v4;
+    EXPECT_TRUE(p->getVector4("v4", &v4));
+    EXPECT_EQ(v4.w, 2.0f);
+
+    Vector3 rgb;
+    EXPECT_TRUE(p->getColor("rgb", &rgb));
+    EXPECT_EQ(rgb.x, 0.0f);
+    EXPECT_EQ(rgb.y, 1.0f);
+    EXPECT_FLOAT_EQ(rgb.z, 128.0f / 255.0f);
+    Vector4 rgba;
+    EXPECT_TRUE(p->getColor("rgba", &rgba));
+    EXPECT_EQ(rgba.x, 1.0f);
+    EXPECT_EQ(rgba.y, 0.0f);
+    EXPECT_EQ(rgba.z, 0.0f);
+    EXPECT_FLOAT_EQ(rgba.w, 128.0f / 255.0f);
+
+    // Failures zero the output; a missing value says nothing.
+    testing::internal::CaptureStderr();
+    v3.set(9, 9, 9);
+    EXPECT_FALSE(p->getVector3("v3bad", &v3));
+    EXPECT_TRUE(v3.isZero());
+    rgba.set(9, 9, 9, 9);
+    EXPECT_FALSE(p->getColor("short", &rgba));
+    EXPECT_EQ(rgba.x + rgba.y + rgba.z + rgba.w, 0.0f);
+    EXPECT_FALSE(p->getColor("badhex", &rgb));
+    EXPECT_FALSE(p->getColor("rgb", &rgba));  // six digits are no RGBA colour
+    EXPECT_FALSE(p->getColor("absent", &rgb));
+    EXPECT_FALSE(p->getVector4("absent", nullptr));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "gameplay::Properties::parseVector3 -- Error attempting to parse property as a three-dimensional vector: 1 2 3\n"
+              "gameplay::Properties::parseColor -- Error attempting to parse property as an RGBA color (not specified as a color string): #FFF\n"
+              "gameplay::Properties::parseColor -- Error attempting to parse property as an RGB color: #GG0000\n"
+              "gameplay::Properties::parseColor -- Error attempting to parse property as an RGBA color (not specified as a color string): #00FF80\n");
+}
+
+TEST(PropertiesParsers, Colors)
+{
+    const struct {
+        const char* text;
+        bool ok;
+        float r, g, b, a;
+    } rgba[] = {
+        {"#FF000080", true, 1, 0, 0, 128 / 255.0f},
+        {"#00000000", true, 0, 0, 0, 0},
+        {"#ffffffff", true, 1, 1, 1, 1},
+        {"#FF0000", false, 0, 0, 0, 0},
+        {"FF000080F", false, 0, 0, 0, 0},
+        {"#FF00008G", false, 0, 0, 0, 0},
+        {"#0x000080", false, 0, 0, 0, 0},  // eight hexadecimal digits, nothing else
+        {"#-1000000", false, 0, 0, 0, 0},
+    };
+    testing::internal::CaptureStderr();
+    for (const auto& c : rgba) {
+        Vector4 out(5, 5, 5, 5);
+        EXPECT_EQ(Properties::parseColor(c.text, &out), c.ok) << c.text;
+        EXPECT_FLOAT_EQ(out.x, c.r) << c.text;
+        EXPECT_FLOAT_EQ(out.y, c.g) << c.text;
+        EXPECT_FLOAT_EQ(out.z, c.b) << c.text;
+        EXPECT_FLOAT_EQ(out.w, c.a) << c.text;
+    }
+    Vector3 out(5, 5, 5);
+    EXPECT_FALSE(Properties::parseColor(nullptr, &out));
+    EXPECT_TRUE(out.isZero());
+    EXPECT_TRUE(Properties::parseColor("#102030", static_cast<Vector3*>(nullptr)));
+    testing::internal::GetCapturedStderr();
+}
+
+// ---- fatal errors ----------------------------------------------------------------
+
+TEST(PropertiesDeathTest, EmptyUrl)
+{
+    const std::string message =
+        engineMessage("gameplay::Properties::create", "Attempting to create a Properties object from an empty URL!");
+    EXPECT_EXIT(Properties::create(nullptr), ::testing::ExitedWithCode(255), message);
+    EXPECT_EXIT(Properties::create(""), ::testing::ExitedWithCode(255), message);
+}
+
+TEST(PropertiesDeathTest, MalformedTexts)
+{
+    const struct {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"a = 1\n===\n", "Error parsing properties file: attribute without name."},
+        {"  = value\n", "Error parsing properties file: attribute without name."},
+        {"a = 1\nlast =", "Error parsing properties file: attribute with name ('last') but no value."},
+        {"name\n{\n{ x\n}\n", "Error parsing properties file: failed to determine a valid token for line '{ x'."},
+        {"{\n", "Error parsing properties file: failed to determine a valid token for line '{'."},
+    };
+    for (const auto& c : cases) {
+        ScratchFile file(c.text, ".properties");
+        EXPECT_EXIT(Properties::create(file.path()), ::testing::ExitedWithCode(255),
+                    engineMessage("gameplay::Properties::readProperties", c.message))
+            << c.text;
+    }
+}
+
+TEST(PropertiesDeathTest, NumbersThatDoNotParse)
+{
+    ScratchFile file("word = twelve\nempty =\n", ".properties");
+    std::unique_ptr<Properties> p(Properties::create(file.path()));
+    ASSERT_TRUE(p);
+    EXPECT_EXIT(p->getInt("word"), ::testing::ExitedWithCode(255),
+                engineMessage("gameplay::Properties::getInt", "Error attempting to parse property 'word' as an integer."));
+    EXPECT_EXIT(p->getInt("empty"), ::testing::ExitedWithCode(255),
+                engineMessage("gameplay::Properties::getInt", "Error attempting to parse property 'empty' as an integer."));
+    EXPECT_EXIT(p->getFloat("word"), ::testing::ExitedWithCode(255),
+                engineMessage("gameplay::Properties::getFloat", "Error attempting to parse property 'word' as a float."));
+}

@@ -1,0 +1,140 @@
+// Reference counts and the engine logger.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Base.h"
+#include "EngineTestSupport.h"
+#include "Ref.h"
+
+using namespace gameplay;
+using enginetest::engineMessage;
+
+namespace {
+
+class Counted : public Ref {
+public:
+    explicit Counted(int* destroyed) : destroyed_(destroyed) {}
+    Counted(const Counted&) = default;
+    Counted& operator=(const Counted&) = default;
+    ~Counted() override { ++*destroyed_; }
+
+private:
+    int* destroyed_;
+};
+
+}  // namespace
+
+TEST(Ref, LastReleaseDestroysTheObject)
+{
+    int destroyed = 0;
+    auto* object = new Counted(&destroyed);
+    EXPECT_EQ(object->getRefCount(), 1u);
+    object->addRef();
+    object->addRef();
+    EXPECT_EQ(object->getRefCount(), 3u);
+    object->release();
+    object->release();
+    EXPECT_EQ(destroyed, 0);
+    EXPECT_EQ(object->getRefCount(), 1u);
+    object->release();
+    EXPECT_EQ(destroyed, 1);
+}
+
+TEST(Ref, CopiesAndAssignmentsKeepTheirOwnCounts)
+{
+    int destroyed = 0;
+    auto* source = new Counted(&destroyed);
+    source->addRef();
+    source->addRef();
+
+    auto* copy = new Counted(*source);
+    EXPECT_EQ(copy->getRefCount(), 1u);  // whatever the source's count
+
+    auto* other = new Counted(&destroyed);
+    *other = *source;
+    EXPECT_EQ(other->getRefCount(), 1u);
+    EXPECT_EQ(source->getRefCount(), 3u);
+
+    copy->release();
+    other->release();
+    EXPECT_EQ(destroyed, 2);
+    for (int i = 0; i < 3; ++i)
+        source->release();
+    EXPECT_EQ(destroyed, 3);
+}
+
+TEST(Logger, LongMessageIsPrintedWhole)
+{
+    // Longer than the first buffer, with arguments on both sides of the
+    // long one: the second formatting pass must see the same arguments.
+    const std::string longText(5000, 'x');
+    testing::internal::CaptureStderr();
+    Logger::log(Logger::LEVEL_INFO, "%d[%s]%s|%.1f", 7, longText.c_str(), "tail", 2.5);
+    const std::string output = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(output, "7[" + longText + "]tail|2.5");
+}
+
+TEST(Logger, ExactlyFillingTheFirstBufferIsNotCut)
+{
+    for (size_t length : {1022u, 1023u, 1024u, 1025u}) {
+        const std::string text(length, 'y');
+        testing::internal::CaptureStderr();
+        Logger::log(Logger::LEVEL_WARN, "%s", text.c_str());
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), text) << length;
+    }
+}
+
+TEST(Logger, PrintReturnsTheCharacterCount)
+{
+    testing::internal::CaptureStderr();
+    const int written = print("%s=%d", "abc", 12);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "abc=12");
+    EXPECT_EQ(written, 6);
+}
+
+namespace gameplay {
+// Stands for an engine function that warns and carries on.
+static bool warnAndContinue(int value)
+{
+    GP_WARN("Value %d is out of range.", value);
+    return false;
+}
+
+static void failFatally(const char* what) { GP_ERROR("Cannot load '%s'.", what); }
+}  // namespace gameplay
+
+TEST(Logger, WarningIsThreePartsAndReturns)
+{
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(gameplay::warnAndContinue(12));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "gameplay::warnAndContinue -- Value 12 is out of range.\n");
+}
+
+TEST(LoggerDeathTest, ErrorEndsTheProcessWithMinusOne)
+{
+    EXPECT_EXIT(gameplay::failFatally("a.png"), ::testing::ExitedWithCode(255),
+                "^" + engineMessage("gameplay::failFatally", "Cannot load 'a.png'.") + "$");
+}
+
+TEST(Logger, QualifiedFunctionNames)
+{
+    const struct {
+        const char* signature;
+        const char* name;
+    } cases[] = {
+        {"int gameplay::Properties::getInt(const char*) const", "gameplay::Properties::getInt"},
+        {"static gameplay::Properties* gameplay::Properties::create(const char*)", "gameplay::Properties::create"},
+        {"gameplay::Properties* gameplay::getPropertiesFromNamespacePath(gameplay::Properties*, "
+         "const std::vector<std::__cxx11::basic_string<char> >&)",
+         "gameplay::getPropertiesFromNamespacePath"},
+        {"gameplay::Ray::Ray(const gameplay::Vector3&, const gameplay::Vector3&)", "gameplay::Ray::Ray"},
+        {"std::map<int, std::pair<int, int> > gameplay::Cache<int, float>::find(int)",
+         "gameplay::Cache<int, float>::find"},
+        {"bool gameplay::Less::operator()(int, int) const", "gameplay::Less::operator()"},
+        {"void gameplay::Form::update(float)::<lambda(gameplay::Control*)>", "gameplay::Form::update"},
+        {"main", "main"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(qualifiedFunctionName(c.signature), c.name) << c.signature;
+}
