@@ -22,6 +22,15 @@ struct SavedMode {
 
 SavedMode saved;
 
+// Requests the server refuses become a failed switch, not the end of the
+// process: Xlib's default handler exits on any error.
+int requestFailed = 0;
+int noteError(Display*, XErrorEvent*)
+{
+    requestFailed = 1;
+    return 0;
+}
+
 struct Monitor {
     RROutput output = None;
     RRCrtc crtc = None;
@@ -93,15 +102,34 @@ void boundingBox(Display* display, XRRScreenResources* resources, RRCrtc changed
     }
 }
 
+// The screen's size now; Xlib's own copy is only as new as the last
+// configuration event this connection read.
+void currentScreenSize(Display* display, int* width, int* height)
+{
+    Window root = 0;
+    int x = 0, y = 0;
+    unsigned w = 0, h = 0, border = 0, depth = 0;
+    XGetGeometry(display, DefaultRootWindow(display), &root, &x, &y, &w, &h, &border, &depth);
+    *width = (int)w;
+    *height = (int)h;
+}
+
 void setScreenSize(Display* display, int width, int height)
 {
     const Window root = DefaultRootWindow(display);
-    const int screen = DefaultScreen(display);
-    if (width == DisplayWidth(display, screen) && height == DisplayHeight(display, screen))
+    int currentWidth = 0, currentHeight = 0;
+    currentScreenSize(display, &currentWidth, &currentHeight);
+    if (width == currentWidth && height == currentHeight)
         return;
-    // Keep the physical size in step with the pixels, so the DPI holds.
-    const int widthMm = saved.screenWidth ? saved.screenWidthMm * width / saved.screenWidth : 0;
-    const int heightMm = saved.screenHeight ? saved.screenHeightMm * height / saved.screenHeight : 0;
+    // Keep the physical size in step with the pixels, so the DPI holds; a
+    // server that reports no physical size (Xvfb) is taken as 96 DPI, since
+    // the request refuses zero.
+    int widthMm = saved.screenWidth ? saved.screenWidthMm * width / saved.screenWidth : 0;
+    int heightMm = saved.screenHeight ? saved.screenHeightMm * height / saved.screenHeight : 0;
+    if (widthMm <= 0 || heightMm <= 0) {
+        widthMm = std::max(1, (int)(width * 25.4 / 96.0 + 0.5));
+        heightMm = std::max(1, (int)(height * 25.4 / 96.0 + 0.5));
+    }
     XRRSetScreenSize(display, root, width, height, widthMm, heightMm);
 }
 
@@ -110,20 +138,23 @@ void setScreenSize(Display* display, int width, int height)
 bool applyMode(Display* display, XRRScreenResources* resources, RRCrtc crtc, RRMode mode, int x, int y,
                Rotation rotation, RROutput* outputs, int outputCount, int modeWidth, int modeHeight)
 {
+    XSync(display, False);
+    requestFailed = 0;
+    XErrorHandler previous = XSetErrorHandler(noteError);
     int width = 0, height = 0;
     boundingBox(display, resources, crtc, modeWidth, modeHeight, &width, &height);
-    const int screen = DefaultScreen(display);
-    const int grownWidth = std::max(width, DisplayWidth(display, screen));
-    const int grownHeight = std::max(height, DisplayHeight(display, screen));
+    int currentWidth = 0, currentHeight = 0;
+    currentScreenSize(display, &currentWidth, &currentHeight);
+    const int grownWidth = std::max(width, currentWidth);
+    const int grownHeight = std::max(height, currentHeight);
     setScreenSize(display, grownWidth, grownHeight);
     const Status status =
         XRRSetCrtcConfig(display, resources, crtc, CurrentTime, x, y, mode, rotation, outputs, outputCount);
-    if (status != RRSetConfigSuccess)
-        return false;
-    if (width > 0 && height > 0)
+    if (status == RRSetConfigSuccess && width > 0 && height > 0)
         setScreenSize(display, width, height);
     XSync(display, False);
-    return true;
+    XSetErrorHandler(previous);
+    return status == RRSetConfigSuccess && !requestFailed;
 }
 
 int modeSize(XRRScreenResources* resources, RRMode mode, bool width)
@@ -180,8 +211,7 @@ bool switchDisplayMode(Display* display, int width, int height)
             saved.y = crtc->y;
             saved.rotation = crtc->rotation;
             saved.outputs.assign(crtc->outputs, crtc->outputs + crtc->noutput);
-            saved.screenWidth = DisplayWidth(connection, screen);
-            saved.screenHeight = DisplayHeight(connection, screen);
+            currentScreenSize(connection, &saved.screenWidth, &saved.screenHeight);
             saved.screenWidthMm = DisplayWidthMM(connection, screen);
             saved.screenHeightMm = DisplayHeightMM(connection, screen);
         }

@@ -11,11 +11,18 @@
 #include "RecordingGame.h"
 #include "OpenGL.h"
 #include "Platform.h"
+#include "TestDisplay.h"
 #include "support/TempFolder.h"
 
 using namespace gameplay;
 
 namespace {
+
+class PinGlDrivers : public ::testing::Environment {
+public:
+    void TearDown() override { keepGlDriversLoaded(); }
+};
+const auto* pinGlDrivers = ::testing::AddGlobalTestEnvironment(new PinGlDrivers);
 
 // Records the script events it is asked to fire, with their arguments as
 // the event's signature gives them.
