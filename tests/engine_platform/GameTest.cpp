@@ -83,6 +83,14 @@ protected:
         GameScriptTarget::setFactory(nullptr);
     }
 
+    // A configuration attaching scripts, and a recording script target.
+    void useScripts(const std::string& config)
+    {
+        folder.write("game.config", config);
+        scriptCalls.clear();
+        GameScriptTarget::setFactory(makeRecordingTarget);
+    }
+
     // The window and its context, made for a game already constructed.
     void openWindow(Game& game) { platform = Platform::create(&game); }
 
@@ -164,9 +172,7 @@ TEST_F(GameTest, AliasesFromTheConfigurationReachTheFileSystem)
 
 TEST_F(GameTest, ScriptEventsFollowTheHandlersAndAConsumedMouseEventStopsAtTheGame)
 {
-    folder.write("game.config", "script = res/game.lua\n");
-    scriptCalls.clear();
-    GameScriptTarget::setFactory(makeRecordingTarget);
+    useScripts("script = res/game.lua\n");
     {
         RecordingGame game;
         openWindow(game);
@@ -200,9 +206,7 @@ TEST_F(GameTest, ScriptEventsFollowTheHandlersAndAConsumedMouseEventStopsAtTheGa
 
 TEST_F(GameTest, TheFrameFiresTheScriptEventsAfterTheHandlers)
 {
-    folder.write("game.config", "scripts\n{\n    update = a.lua#u\n}\n");
-    scriptCalls.clear();
-    GameScriptTarget::setFactory(makeRecordingTarget);
+    useScripts("scripts\n{\n    update = a.lua#u\n}\n");
     RecordingGame game;
     openWindow(game);
     game.run();

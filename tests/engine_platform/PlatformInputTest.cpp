@@ -335,6 +335,20 @@ TEST(PlatformInputGating, NoGameNoDelivery)
     EXPECT_EQ(Game::getInstance(), nullptr);
 }
 
+TEST(PlatformArguments, AreTheProcesssCommandLine)
+{
+    int argc = 0;
+    char** argv = nullptr;
+    Platform::getArguments(&argc, &argv);
+    // GoogleTest has taken its own flags out of the vector by now; the
+    // program's name is left.
+    ASSERT_GE(argc, 1);
+    ASSERT_NE(argv, nullptr);
+    ASSERT_NE(argv[0], nullptr);
+    EXPECT_NE(std::string(argv[0]).find("engine_platform_input_test"), std::string::npos);
+    Platform::getArguments(nullptr, nullptr);  // either may be left out
+}
+
 TEST(PlatformInputMerge, OnlyTheLastOfEachRunOfMovesIsKept)
 {
     std::vector<PlatformEvent> events = {

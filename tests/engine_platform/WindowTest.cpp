@@ -10,6 +10,7 @@
 
 #include "Base.h"
 #include "OpenGL.h"
+#include <GL/glx.h>
 #include "Platform.h"
 #include "Rectangle.h"
 #include "RecordingGame.h"
@@ -104,17 +105,43 @@ const WindowCase windowCases[] = {
 INSTANTIATE_TEST_SUITE_P(Configurations, WindowFromConfiguration, ::testing::ValuesIn(windowCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(EngineWindow, ANegativeSizeIsTheFatalWindowFailure)
+struct FatalCase {
+    const char* name;
+    const char* config;
+    const char* message;
+};
+
+void PrintTo(const FatalCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class FatalConfiguration : public ::testing::TestWithParam<FatalCase> {};
+
+TEST_P(FatalConfiguration, EndsTheProcessWithTheEngineError)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    auto folder = gameFolder("window\n{\n    width = -5\n    height = 100\n}\n");
+    auto folder = gameFolder(GetParam().config);
     EXPECT_EXIT(
         {
             RecordingGame game;
             Platform::create(&game);
         },
-        ::testing::ExitedWithCode(255), "gameplay::createWindow -- Failed to create window\\.");
+        ::testing::ExitedWithCode(255), GetParam().message);
 }
+
+const FatalCase fatalCases[] = {
+    {"NegativeWidth", "window\n{\n    width = -5\n    height = 100\n}\n",
+     "gameplay::createWindow -- Failed to create window\\."},
+    {"NegativeHeight", "window\n{\n    width = 100\n    height = -1\n}\n",
+     "gameplay::createWindow -- Failed to create window\\."},
+    // No mode of the size asked, and none of 1280 x 720 either.
+    {"FullScreenModeTheMonitorLacks", "window\n{\n    fullscreen = true\n    width = 1000\n    height = 700\n}\n",
+     "gameplay::Platform::create -- Failed to start game in full-screen mode with resolution 1280x720\\."},
+};
+
+INSTANTIATE_TEST_SUITE_P(Configurations, FatalConfiguration, ::testing::ValuesIn(fatalCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EngineWindow, EightSamplesFallBackToFourWithBothWarnings)
 {
@@ -222,19 +249,6 @@ TEST(EngineWindow, AFatalErrorAfterTheSwitchStillRestoresTheMode)
     EXPECT_EQ(test.monitorMode().height, 1080);
 }
 
-TEST(EngineWindow, AFullScreenModeTheMonitorLacksIsFatal)
-{
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    auto folder = gameFolder("window\n{\n    fullscreen = true\n    width = 1000\n    height = 700\n}\n");
-    EXPECT_EXIT(
-        {
-            RecordingGame game;
-            Platform::create(&game);
-        },
-        ::testing::ExitedWithCode(255),
-        "gameplay::Platform::create -- Failed to start game in full-screen mode with resolution 1280x720\\.");
-}
-
 // Draws a red quad through a sprite batch and reads the back buffer before
 // the swap; quits after a few frames.
 class DrawingGame : public RecordingGame {
@@ -293,8 +307,17 @@ private:
 TEST(EngineWindow, TheLoopInitializesOnceDrawsSpritesAndEndsWithZeroOnQuit)
 {
     auto folder = gameFolder("window\n{\n    width = 320\n    height = 200\n}\n");
+    TestDisplay test;
     DrawingGame game;
     std::unique_ptr<Platform> platform(Platform::create(&game));
+    // Vsync stays on only where the screen offers swap control (Xvfb's
+    // does not list it); otherwise it reads off.
+    const char* extensions = glXQueryExtensionsString(test.get(), DefaultScreen(test.get()));
+    EXPECT_EQ(Platform::isVsync(), std::strstr(extensions, "_swap_control") != nullptr);
+    Platform::setCursorVisible(false);
+    EXPECT_FALSE(Platform::isCursorVisible());
+    Platform::setCursorVisible(true);
+    EXPECT_TRUE(Platform::isCursorVisible());
     EXPECT_EQ(platform->runMessageLoop(), 0);
     EXPECT_EQ(game.initializeCount, 1);
     EXPECT_EQ(game.updatesBeforeInitialize, 0);
