@@ -30,7 +30,9 @@ public:
     ~Platform();
 
     // Runs the game until it quits (0) or the window is closed (0, after
-    // the game's shutdown). A changed display mode is restored on return.
+    // the game's shutdown). A changed display mode is restored on return;
+    // a termination signal (INT, TERM, HUP, QUIT) that arrives meanwhile is
+    // held until the mode is back, then ends the process as it would have.
     int runMessageLoop();
 
     // Milliseconds since the message loop started.

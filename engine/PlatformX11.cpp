@@ -7,8 +7,10 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
 #include <poll.h>
+#include <signal.h>
 
 #include <chrono>
+#include <iterator>
 #include <cstdlib>
 
 #include "Base.h"
@@ -49,6 +51,49 @@ bool vsync = true;
 bool cursorVisible = true;
 bool cursorHiddenByUs = false;
 bool restoreAtExitRegistered = false;
+
+// A termination signal that arrives while the display mode is switched is
+// noted here and taken up by the loop, which puts the mode back and then
+// lets the signal end the process as it would have.
+volatile sig_atomic_t pendingSignal = 0;
+const int terminationSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+void noteSignal(int signal)
+{
+    pendingSignal = signal;
+}
+
+class TerminationSignalsDeferred {
+public:
+    TerminationSignalsDeferred()
+    {
+        if (!x11::isDisplayModeSwitched())
+            return;
+        struct sigaction action {};
+        action.sa_handler = noteSignal;
+        sigemptyset(&action.sa_mask);
+        for (size_t i = 0; i < std::size(terminationSignals); ++i)
+            sigaction(terminationSignals[i], &action, &previous_[i]);
+        installed_ = true;
+    }
+    ~TerminationSignalsDeferred()
+    {
+        if (!installed_)
+            return;
+        for (size_t i = 0; i < std::size(terminationSignals); ++i)
+            sigaction(terminationSignals[i], &previous_[i], nullptr);
+        if (const int signal = pendingSignal) {
+            pendingSignal = 0;
+            raise(signal);
+        }
+    }
+    TerminationSignalsDeferred(const TerminationSignalsDeferred&) = delete;
+    TerminationSignalsDeferred& operator=(const TerminationSignalsDeferred&) = delete;
+
+private:
+    bool installed_ = false;
+    struct sigaction previous_[std::size(terminationSignals)] {};
+};
 
 // How long create waits for the window manager to map and size the
 // window, and how long the window must then stay unchanged.
@@ -359,8 +404,9 @@ int Platform::runMessageLoop()
     if (_game->getState() != Game::RUNNING)
         _game->run();
 
+    TerminationSignalsDeferred signals;
     std::vector<PlatformEvent> events;
-    while (_game->getState() != Game::UNINITIALIZED) {
+    while (_game->getState() != Game::UNINITIALIZED && !pendingSignal) {
         events.clear();
         readX11Events(x, events);
         mergeMoves(events);
@@ -382,6 +428,7 @@ int Platform::runMessageLoop()
         _game->frame();
         swapBuffers();
     }
+    // Before a deferred signal is let through.
     x11::restoreDisplayMode();
     return 0;
 }

@@ -249,6 +249,31 @@ TEST(EngineWindow, AFatalErrorAfterTheSwitchStillRestoresTheMode)
     EXPECT_EQ(test.monitorMode().height, 1080);
 }
 
+// Sends itself a termination signal from its first update.
+class SignalledGame : public RecordingGame {
+protected:
+    void update(float) override { kill(getpid(), SIGTERM); }
+};
+
+TEST(EngineWindow, ATerminationSignalInFullScreenRestoresTheModeAndStillEndsTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TestDisplay test;
+    test.addMode(1024, 768);
+    auto folder = gameFolder("window\n{\n    fullscreen = true\n    width = 1024\n    height = 768\n}\n");
+    EXPECT_EXIT(
+        {
+            static SignalledGame game;
+            static Platform* platform = Platform::create(&game);
+            keepGlDriversLoaded();
+            if (test.monitorMode().width == 1024)
+                platform->runMessageLoop();
+        },
+        ::testing::KilledBySignal(SIGTERM), "");
+    EXPECT_EQ(test.monitorMode().width, 1920);
+    EXPECT_EQ(test.monitorMode().height, 1080);
+}
+
 // Draws a red quad through a sprite batch and reads the back buffer before
 // the swap; quits after a few frames.
 class DrawingGame : public RecordingGame {
