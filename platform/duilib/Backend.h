@@ -22,7 +22,8 @@ struct NativeWindowSpec {
     std::string className;   // WM_CLASS
     std::wstring title;
     Rect rect;               // client area in screen pixels
-    bool popup = false;      // drop-down: no manager decoration or focus, above everything
+    bool popup = false;      // drop-down or tooltip: no manager decoration or focus, above everything
+    bool grab = false;       // a popup that takes every pointer event while shown (drop-downs)
     bool dialog = false;     // owned: transient for the owner
     bool taskbar = true;     // listed by the window manager
     uintptr_t owner = 0;     // native handle of the owner, 0 for none
@@ -57,10 +58,14 @@ public:
     virtual std::unique_ptr<NativeWindow> createWindow(const NativeWindowSpec& spec, unsigned windowId) = 0;
     // The work area of the monitor that holds pt.
     virtual Rect workArea(Point pt) = 0;
+    // The size of the primary monitor.
+    virtual Size screenSize() = 0;
     // Waits up to timeoutMs (-1: no limit) for native events and posts them.
     // False when no input can come any more (the connection is gone, or a
     // headless script has run out).
     virtual bool wait(int timeoutMs) = 0;
+    // Posts the native events that have already arrived, without waiting.
+    virtual void poll() = 0;
     // Monotonic milliseconds.
     virtual uint64_t now() = 0;
     virtual void setClipboardText(const std::wstring& text) = 0;

@@ -18,6 +18,7 @@ class HeadlessWindow;
 
 struct HeadlessState {
     Rect workArea{0, 0, 1920, 1080};
+    Size screen{1920, 1080};
     uint64_t now = 0;
     std::deque<std::function<void()>> steps;
     std::vector<HeadlessWindow*> stack;  // bottom to top
@@ -58,6 +59,8 @@ public:
         hs.stack.push_back(this);
         if (activate && !spec_.popup)
             hs.active = this;
+        if (spec_.grab)
+            hs.grab = this;
     }
     void hide() override
     {
@@ -88,8 +91,9 @@ public:
             hs.grab = nullptr;
     }
     void setImeSpot(Point) override {}
-    void beginMove(Point) override {}
+    void beginMove(Point) override { ++moves_; }
 
+    int moves() const { return moves_; }
     unsigned id() const { return id_; }
     bool visible() const { return visible_; }
     bool modal() const { return modal_; }
@@ -103,6 +107,7 @@ private:
     Rect rect_;
     bool visible_ = false;
     bool modal_ = false;
+    int moves_ = 0;
     cairo_surface_t* image_ = nullptr;
 };
 
@@ -110,12 +115,10 @@ class HeadlessBackend : public Backend {
 public:
     std::unique_ptr<NativeWindow> createWindow(const NativeWindowSpec& spec, unsigned windowId) override
     {
-        auto window = std::make_unique<HeadlessWindow>(spec, windowId);
-        if (spec.popup)
-            window->grabPointer(true);
-        return window;
+        return std::make_unique<HeadlessWindow>(spec, windowId);
     }
     Rect workArea(Point) override { return hs.workArea; }
+    Size screenSize() override { return hs.screen; }
     bool wait(int) override
     {
         if (hs.steps.empty())
@@ -125,6 +128,7 @@ public:
         step();
         return true;
     }
+    void poll() override {}
     uint64_t now() override { return hs.now; }
     void setClipboardText(const std::wstring& text) override { hs.clipboard = text; }
     std::wstring clipboardText() override { return hs.clipboard; }
@@ -194,6 +198,11 @@ void setWorkArea(const Rect& area)
     hs.workArea = area;
 }
 
+void setScreenSize(Size size)
+{
+    hs.screen = size;
+}
+
 void script(std::function<void()> step)
 {
     hs.steps.push_back(std::move(step));
@@ -224,6 +233,13 @@ void click(Point screen, unsigned modifiers)
 {
     mouseDown(screen, modifiers);
     mouseUp(screen, modifiers);
+}
+
+void doubleClick(Point screen)
+{
+    click(screen);
+    postMouse(MessageType::LeftButtonDoubleClick, screen, 0, 0);
+    mouseUp(screen);
 }
 
 void wheel(Point screen, int delta)
@@ -297,6 +313,12 @@ uintptr_t transientFor(const WindowImplBase& window)
 {
     HeadlessWindow* native = nativeOf(window);
     return native ? native->spec().owner : 0;
+}
+
+int moveRequests(const WindowImplBase& window)
+{
+    HeadlessWindow* native = nativeOf(window);
+    return native ? native->moves() : 0;
 }
 
 std::string windowClass(const WindowImplBase& window)

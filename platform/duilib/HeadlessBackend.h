@@ -22,6 +22,8 @@ namespace headless {
 bool use();
 // The screen's work area (default 0,0,1920,1080).
 void setWorkArea(const Rect& area);
+// The primary screen's size (default 1920 x 1080).
+void setScreenSize(Size size);
 
 // A step for a loop that would otherwise wait; steps run in order, one per wait.
 void script(std::function<void()> step);
@@ -35,6 +37,8 @@ void mouseMove(Point screen, unsigned modifiers = 0, uintptr_t extraInfo = 0);
 void mouseDown(Point screen, unsigned modifiers = 0, uintptr_t extraInfo = 0);
 void mouseUp(Point screen, unsigned modifiers = 0, uintptr_t extraInfo = 0);
 void click(Point screen, unsigned modifiers = 0);
+// A press, release and second press as a double click arrives.
+void doubleClick(Point screen);
 void wheel(Point screen, int delta);
 void keyDown(unsigned key, unsigned modifiers = 0);
 void keyUp(unsigned key, unsigned modifiers = 0);
@@ -54,6 +58,8 @@ bool writePng(const WindowImplBase& window, const std::string& path);
 bool isModalHintSet(const WindowImplBase& window);
 uintptr_t transientFor(const WindowImplBase& window);
 std::string windowClass(const WindowImplBase& window);
+// How often a press asked the window manager to move the window.
+int moveRequests(const WindowImplBase& window);
 
 }  // namespace headless
 }  // namespace DuiLib

@@ -71,7 +71,9 @@ long readNumber(std::wstring_view& v)
     while (i < v.size() && v[i] >= L'0' && v[i] <= L'9')
         digits += static_cast<char>(v[i++]);
     v.remove_prefix(i);
-    return std::strtol(digits.c_str(), nullptr, 10);
+    // Values out of range are clamped, so sizes stay ints.
+    const long value = std::strtol(digits.c_str(), nullptr, 10);
+    return std::max(-1000000L, std::min(value, 1000000L));
 }
 
 }  // namespace

@@ -113,7 +113,8 @@ bool isInputMessage(MessageType type);
 // ---- notifications -------------------------------------------------------------
 
 // What a control tells its window: "click", "itemselect", "selectchanged",
-// "killfocus", "setfocus", "textchanged", "return", "windowinit". Sent
+// "killfocus", "setfocus", "textchanged", "return", "itemactivate" (a
+// double click on a list item), "windowinit". Sent
 // synchronously; the sender stays alive until the dispatch that sent it ends.
 struct Notification {
     std::wstring type;

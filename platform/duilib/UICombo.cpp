@@ -12,7 +12,7 @@ namespace DuiLib {
 // items and look. It grabs the pointer; a press outside closes it.
 class ComboDropWindow : public WindowImplBase {
 public:
-    explicit ComboDropWindow(Combo* combo) : combo_(combo) { setPopup(true); }
+    explicit ComboDropWindow(Combo* combo) : combo_(combo) { setPopup(true, true); }
 
     std::wstring windowClassName() const override { return L"ComboDropWindow"; }
 
@@ -97,17 +97,8 @@ void Combo::setAttribute(std::wstring_view name, std::wstring_view value)
     if (info_.setAttribute(name, value)) {
         if (!textPaddingSet_ && name == L"itemtextpadding")
             textPadding_ = info_.textPadding;
-    } else if (name == L"normalimage")
-        normalImage_ = value;
-    else if (name == L"hotimage")
-        hotImage_ = value;
-    else if (name == L"pushedimage")
-        pushedImage_ = value;
-    else if (name == L"focusedimage")
-        focusedImage_ = value;
-    else if (name == L"disabledimage")
-        disabledImage_ = value;
-    else if (name == L"textpadding") {
+    } else if (images_.setAttribute(name, value)) {
+    } else if (name == L"textpadding") {
         textPadding_ = parseRect(value);
         textPaddingSet_ = true;
     } else if (name == L"dropboxsize")
@@ -141,13 +132,6 @@ Control* Combo::findControlAt(Point pt)
     return Control::findControlAt(pt);
 }
 
-void Combo::reindex()
-{
-    for (size_t i = 0; i < items_.size(); ++i)
-        if (auto* item = dynamic_cast<ListItem*>(items_[i]))
-            item->setOwner(this, static_cast<int>(i));
-}
-
 bool Combo::addAt(Control* control, int index)
 {
     index = std::clamp(index, 0, count());
@@ -155,7 +139,7 @@ bool Combo::addAt(Control* control, int index)
         return false;
     if (current_ >= index)
         ++current_;
-    reindex();
+    reindex(*this);
     invalidate();
     return true;
 }
@@ -165,11 +149,8 @@ bool Combo::removeAt(int index)
     if (!itemAt(index))
         return false;
     Container::removeAt(index);
-    if (current_ == index)
-        current_ = -1;
-    else if (current_ > index)
-        --current_;
-    reindex();
+    current_ = selectionAfterRemoval(current_, index);
+    reindex(*this);
     invalidate();
     return true;
 }
@@ -316,18 +297,7 @@ void Combo::paint(PaintContext& context, const Rect& paintRect)
         return;
     Control::paintBkColor(context);
     Control::paintBkImage(context);
-    bool drawn = false;
-    if (!isEnabled())
-        drawn = drawImage(context, disabledImage_);
-    else if (isDroppedDown())
-        drawn = drawImage(context, pushedImage_);
-    else if (hot_)
-        drawn = drawImage(context, hotImage_);
-    else if (isFocused())
-        drawn = drawImage(context, focusedImage_);
-    if (!drawn)
-        drawn = drawImage(context, normalImage_);
-    if (!drawn) {
+    if (!images_.paint(context, pos_, isEnabled(), isDroppedDown(), hot_, isFocused())) {
         // No skin images: a plain box with an arrow.
         context.fillRect(pos_, isEnabled() ? 0xFFFFFFFF : 0xFFF0F0F0);
         context.drawRect(pos_, 1, hot_ ? 0xFF3399FF : 0xFF8C8C8C);

@@ -52,14 +52,12 @@ public:
     WindowImplBase* dropWindow() const;
 
 private:
-    void reindex();
-
     ListInfo info_;
     int current_ = -1;
     Size dropBoxSize_{0, 150};
     Rect textPadding_{4, 1, 4, 1};
     bool textPaddingSet_ = false;
-    std::wstring normalImage_, hotImage_, pushedImage_, focusedImage_, disabledImage_;
+    StateImages images_;
     Color textColor_ = 0xFF000000, disabledTextColor_ = 0xFFA7A6AA;
     bool hot_ = false;
     std::unique_ptr<ComboDropWindow> drop_;

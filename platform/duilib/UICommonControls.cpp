@@ -135,17 +135,8 @@ Control* Button::getInterface(std::wstring_view name)
 
 void Button::setAttribute(std::wstring_view name, std::wstring_view value)
 {
-    if (name == L"normalimage")
-        normalImage_ = value;
-    else if (name == L"hotimage")
-        hotImage_ = value;
-    else if (name == L"pushedimage")
-        pushedImage_ = value;
-    else if (name == L"focusedimage")
-        focusedImage_ = value;
-    else if (name == L"disabledimage")
-        disabledImage_ = value;
-    else if (name == L"hottextcolor")
+    if (images_.setAttribute(name, value)) {
+    } else if (name == L"hottextcolor")
         hotTextColor_ = parseColor(value);
     else if (name == L"pushedtextcolor")
         pushedTextColor_ = parseColor(value);
@@ -214,22 +205,9 @@ void Button::handleEvent(UIEvent& event)
 
 void Button::paintStatusImage(PaintContext& context)
 {
-    if (!isEnabled()) {
-        if (drawImage(context, disabledImage_))
-            return;
-    } else if (pushed_) {
-        if (drawImage(context, pushedImage_))
-            return;
-    } else if (hot_) {
-        if (hotBkColor_)
-            context.fillRect(pos_, hotBkColor_);
-        if (drawImage(context, hotImage_))
-            return;
-    } else if (isFocused()) {
-        if (drawImage(context, focusedImage_))
-            return;
-    }
-    drawImage(context, normalImage_);
+    if (hot_ && !pushed_ && isEnabled() && hotBkColor_)
+        context.fillRect(pos_, hotBkColor_);
+    images_.paint(context, pos_, isEnabled(), pushed_, hot_, isFocused());
 }
 
 void Button::paintText(PaintContext& context)
@@ -294,12 +272,8 @@ void Option::setManager(PaintManager* manager, Control* parent)
         manager_->addOptionToGroup(this);
         // Joining a window where the group already has a selected option:
         // the newcomer's selection wins, quietly.
-        if (selected_ && !group_.empty())
-            for (Option* other : manager_->optionGroup(group_))
-                if (other != this && other->selected_) {
-                    other->selected_ = false;
-                    other->invalidate();
-                }
+        if (selected_)
+            unselectOthers();
     }
 }
 
@@ -317,15 +291,22 @@ void Option::selected(bool selected, bool notify)
     if (selected_ == selected)
         return;
     selected_ = selected;
-    if (selected_ && manager_ && !group_.empty())
-        for (Option* other : manager_->optionGroup(group_))
-            if (other != this && other->selected_) {
-                other->selected_ = false;  // only the newly selected one reports
-                other->invalidate();
-            }
+    if (selected_)
+        unselectOthers();  // only the newly selected one reports
     invalidate();
     if (notify && manager_)
         manager_->sendNotify(this, L"selectchanged", selected_ ? 1 : 0);
+}
+
+void Option::unselectOthers()
+{
+    if (!manager_ || group_.empty())
+        return;
+    for (Option* other : manager_->optionGroup(group_))
+        if (other != this && other->selected_) {
+            other->selected_ = false;
+            other->invalidate();
+        }
 }
 
 bool Option::activate()
@@ -344,7 +325,7 @@ void Option::paintStatusImage(PaintContext& context)
     if (selected_) {
         if (selectedBkColor_)
             context.fillRect(pos_, selectedBkColor_);
-        if (!isEnabled() && drawImage(context, disabledImage_))
+        if (!isEnabled() && drawImage(context, images_.disabled))
             return;
         if (hot_ && drawImage(context, selectedHotImage_))
             return;
@@ -390,15 +371,7 @@ void Edit::setAttribute(std::wstring_view name, std::wstring_view value)
         setMaxChar(parseInt(value));
     else if (name == L"nativebkcolor")
         nativeBkColor_ = parseColor(value);
-    else if (name == L"normalimage")
-        normalImage_ = value;
-    else if (name == L"hotimage")
-        hotImage_ = value;
-    else if (name == L"focusedimage")
-        focusedImage_ = value;
-    else if (name == L"disabledimage")
-        disabledImage_ = value;
-    else
+    else if (!images_.setAttribute(name, value))
         Label::setAttribute(name, value);
     invalidate();
 }
@@ -610,13 +583,7 @@ void Edit::handleEvent(UIEvent& event)
 
 void Edit::paintStatusImage(PaintContext& context)
 {
-    if (!isEnabled() && drawImage(context, disabledImage_))
-        return;
-    if (isFocused() && drawImage(context, focusedImage_))
-        return;
-    if (hot_ && drawImage(context, hotImage_))
-        return;
-    if (drawImage(context, normalImage_))
+    if (images_.paint(context, pos_, isEnabled(), false, hot_, isFocused()))
         return;
     if (nativeBkColor_ && !bkColor_)
         context.fillRect(pos_, nativeBkColor_);

@@ -56,7 +56,7 @@ protected:
     void paintStatusImage(PaintContext& context) override;
     void paintText(PaintContext& context) override;
 
-    std::wstring normalImage_, hotImage_, pushedImage_, focusedImage_, disabledImage_;
+    StateImages images_;
     Color hotTextColor_ = 0, pushedTextColor_ = 0, focusedTextColor_ = 0, hotBkColor_ = 0;
     bool hot_ = false;
     bool pushed_ = false;    // pressed and the pointer inside
@@ -85,6 +85,8 @@ public:
 protected:
     void paintStatusImage(PaintContext& context) override;
     void paintText(PaintContext& context) override;
+    // Unselects the other options of the group, quietly.
+    void unselectOthers();
 
     std::wstring group_;
     bool selected_ = false;
@@ -136,7 +138,7 @@ private:
     int maxChar_ = 255;
     Color nativeBkColor_ = 0xFFFFFFFF;
     Color selectionColor_ = 0xFF3399FF;
-    std::wstring normalImage_, hotImage_, focusedImage_, disabledImage_;
+    StateImages images_;
     bool hot_ = false;
 };
 

@@ -7,6 +7,42 @@
 
 namespace DuiLib {
 
+bool StateImages::setAttribute(std::wstring_view name, std::wstring_view value)
+{
+    std::wstring* slot = nullptr;
+    if (name == L"normalimage")
+        slot = &normal;
+    else if (name == L"hotimage")
+        slot = &hot;
+    else if (name == L"pushedimage")
+        slot = &pushed;
+    else if (name == L"focusedimage")
+        slot = &focused;
+    else if (name == L"disabledimage")
+        slot = &disabled;
+    if (!slot)
+        return false;
+    *slot = value;
+    return true;
+}
+
+bool StateImages::paint(PaintContext& context, const Rect& rect, bool enabled, bool isPushed, bool isHot,
+                        bool isFocused) const
+{
+    const std::wstring* chosen = nullptr;
+    if (!enabled)
+        chosen = &disabled;
+    else if (isPushed)
+        chosen = &pushed;
+    else if (isHot)
+        chosen = &hot;
+    else if (isFocused)
+        chosen = &focused;
+    if (chosen && !chosen->empty() && context.drawImage(rect, *chosen))
+        return true;
+    return !normal.empty() && context.drawImage(rect, normal);
+}
+
 Control::Control() = default;
 
 Control::~Control()

@@ -42,6 +42,18 @@ struct UIEvent {
     unsigned timerId = 0;
 };
 
+// The pictures of a control's states, as skins name them: "normalimage",
+// "hotimage", "pushedimage", "focusedimage", "disabledimage".
+struct StateImages {
+    std::wstring normal, hot, pushed, focused, disabled;
+    // False for other attribute names.
+    bool setAttribute(std::wstring_view name, std::wstring_view value);
+    // Draws the picture of the first state that holds (disabled, pushed,
+    // hot, focused) and has one, else the normal picture; false when none
+    // was drawn.
+    bool paint(PaintContext& context, const Rect& rect, bool enabled, bool pushed, bool hot, bool focused) const;
+};
+
 class Control {
 public:
     Control();

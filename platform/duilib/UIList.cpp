@@ -71,9 +71,16 @@ bool ListItem::handleItemEvent(UIEvent& event)
         return false;
     switch (event.type) {
     case UIEventType::ButtonDown:
-    case UIEventType::DoubleClick:
         if (owner_)
             owner_->itemPressed(index_, event.modifiers);
+        return true;
+    case UIEventType::DoubleClick:
+        if (owner_) {
+            ListOwner* owner = owner_;
+            const int index = index_;
+            owner->itemPressed(index, event.modifiers);
+            owner->itemActivated(index);
+        }
         return true;
     case UIEventType::MouseEnter:
     case UIEventType::MouseLeave:
@@ -242,11 +249,11 @@ void List::setMultiSelect(bool multi)
         setMarked(current_, true);
 }
 
-void List::reindex()
+void ListOwner::reindex(Container& items)
 {
-    for (size_t i = 0; i < items_.size(); ++i)
-        if (auto* item = dynamic_cast<ListItem*>(items_[i]))
-            item->setOwner(this, static_cast<int>(i));
+    for (int i = 0; i < items.count(); ++i)
+        if (auto* item = dynamic_cast<ListItem*>(items.itemAt(i)))
+            item->setOwner(this, i);
 }
 
 bool List::addAt(Control* control, int index)
@@ -258,7 +265,7 @@ bool List::addAt(Control* control, int index)
         marked_.insert(marked_.begin() + index, 0);
     if (current_ >= index)
         ++current_;
-    reindex();
+    reindex(*this);
     return true;
 }
 
@@ -271,11 +278,8 @@ bool List::removeAt(int index)
     VerticalLayout::removeAt(index);
     if (multiSelect_ && index < static_cast<int>(marked_.size()))
         marked_.erase(marked_.begin() + index);
-    if (current_ == index)
-        current_ = -1;  // the selected item is gone: no selection, no report
-    else if (current_ > index)
-        --current_;
-    reindex();
+    current_ = selectionAfterRemoval(current_, index);  // a removed selection goes quietly
+    reindex(*this);
     return true;
 }
 
@@ -373,6 +377,12 @@ void List::itemPressed(int index, unsigned modifiers)
     current_ = index;
     if (manager_)
         manager_->sendNotify(this, L"itemselect", static_cast<uintptr_t>(index), old);
+}
+
+void List::itemActivated(int index)
+{
+    if (manager_)
+        manager_->sendNotify(this, L"itemactivate", static_cast<uintptr_t>(index));
 }
 
 void List::ensureVisible(int index)

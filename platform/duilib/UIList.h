@@ -40,6 +40,17 @@ public:
     // A press on item `index`.
     virtual void itemPressed(int index, unsigned /*modifiers*/) { selectItem(index, true); }
     virtual bool isItemSelected(int index) const { return index == currentSelection(); }
+    // A double click on item `index` (after its press).
+    virtual void itemActivated(int /*index*/) {}
+
+protected:
+    // Gives every list item of the container this owner and its index.
+    void reindex(Container& items);
+    // The selected index after the item at `removed` left.
+    static int selectionAfterRemoval(int selected, int removed)
+    {
+        return selected == removed ? -1 : selected > removed ? selected - 1 : selected;
+    }
 };
 
 // What both element kinds share; `self` is the element control.
@@ -105,6 +116,8 @@ public:
     int currentSelection() const override { return current_; }
     bool selectItem(int index, bool takeFocus = false) override;
     void itemPressed(int index, unsigned modifiers) override;
+    // Sends "itemactivate" with the index.
+    void itemActivated(int index) override;
     bool isItemSelected(int index) const override;
     // Every selected index, ascending.
     std::vector<int> selectedIndices() const;
@@ -114,7 +127,6 @@ public:
     void ensureVisible(int index);
 
 private:
-    void reindex();
     void setMarked(int index, bool marked);
 
     ListInfo info_;

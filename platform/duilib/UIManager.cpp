@@ -13,11 +13,37 @@
 #include <algorithm>
 
 namespace DuiLib {
+namespace {
+
+// A small popup with the text, which takes no input.
+class ToolTipWindow : public WindowImplBase {
+public:
+    explicit ToolTipWindow(std::wstring text) : text_(std::move(text)) { setPopup(true); }
+    std::wstring windowClassName() const override { return L"ToolTipWindow"; }
+    Control* createRootControl() override
+    {
+        auto* label = new Text;
+        label->setText(text_);
+        label->setBkColor(0xFFFFFFE1);
+        label->setBorderColor(0xFF767676);
+        label->setBorderSize(1);
+        label->setTextPadding({Padding, Padding, Padding, Padding});
+        return label;
+    }
+    const std::wstring& text() const { return text_; }
+    static constexpr int Padding = 4;
+
+private:
+    std::wstring text_;
+};
+
+}  // namespace
 
 PaintManager::PaintManager(WindowImplBase* window) : window_(window) {}
 
 PaintManager::~PaintManager()
 {
+    toolTip_.reset();
     if (root_) {
         Control* root = root_;
         root_ = nullptr;
@@ -26,6 +52,17 @@ PaintManager::~PaintManager()
     }
     if (surface_)
         cairo_surface_destroy(surface_);
+}
+
+void PaintManager::resetSkin()
+{
+    fonts_.clear();
+    defaultFont_ = -1;
+    initialSize_ = {};
+    minSize_ = {};
+    caption_ = {};
+    initSent_ = false;
+    needUpdate_ = true;
 }
 
 void PaintManager::setResourceFolders(std::vector<std::string> folders)
@@ -202,6 +239,9 @@ void PaintManager::updateLayout()
 
 void PaintManager::setClientSize(Size size)
 {
+    // A skin may ask for anything; the picture behind a window stays sane.
+    size.cx = std::clamp(size.cx, 0, MaxClientSize);
+    size.cy = std::clamp(size.cy, 0, MaxClientSize);
     if (size == clientSize_)
         return;
     clientSize_ = size;
@@ -255,8 +295,13 @@ void PaintManager::setHot(Control* control, Point pt)
 {
     if (control == hot_)
         return;
+    hideToolTip();
     Control* old = hot_;
     hot_ = control;
+    if (old)
+        detail::removeTimer(old, TooltipTimer);
+    if (control && !control->toolTip().empty())
+        detail::addTimer(this, control, TooltipTimer, TooltipDelayMs);
     if (old) {
         UIEvent event;
         event.type = UIEventType::MouseLeave;
@@ -271,8 +316,48 @@ void PaintManager::setHot(Control* control, Point pt)
     }
 }
 
+void PaintManager::showToolTip(Control* control)
+{
+    hideToolTip();
+    if (!window_ || !window_->isWindow())
+        return;
+    const std::wstring& text = control->toolTip();
+    const Font* font = this->font(-1);
+    const Size size = DuiLib::measureText(text, font, 400);
+    const int pad = ToolTipWindow::Padding;
+    const Rect client = window_->windowRect();
+    Rect r{client.left + lastMouse_.x + 12, client.top + lastMouse_.y + 20, 0, 0};
+    r.right = r.left + size.cx + 2 * pad + 2;
+    r.bottom = r.top + size.cy + 2 * pad;
+    // Kept on the screen.
+    const Rect work = detail::backend().workArea({r.left, r.top});
+    if (r.right > work.right)
+        r = r.offset(work.right - r.right, 0);
+    if (r.bottom > work.bottom)
+        r = r.offset(0, -(r.height() + 24));
+    auto tip = std::make_unique<ToolTipWindow>(text);
+    if (!tip->create(window_, L"", Style::Popup, ExStyle::ToolWindow, r))
+        return;
+    tip->showWindow(true, false);
+    toolTip_ = std::move(tip);
+}
+
+void PaintManager::hideToolTip()
+{
+    if (toolTip_)
+        toolTip_->destroyWindow();
+    toolTip_.reset();
+}
+
+std::wstring PaintManager::shownToolTip() const
+{
+    auto* tip = dynamic_cast<ToolTipWindow*>(toolTip_.get());
+    return tip && tip->isWindow() ? tip->text() : std::wstring();
+}
+
 void PaintManager::mouseMove(const Message& msg)
 {
+    lastMouse_ = msg.pt;
     UIEvent event;
     event.type = UIEventType::MouseMove;
     event.pt = msg.pt;
@@ -298,6 +383,21 @@ void PaintManager::mouseMove(const Message& msg)
 bool PaintManager::handleMessage(const Message& msg)
 {
     DispatchScope scope;
+    switch (msg.type) {
+    case MessageType::LeftButtonDown:
+    case MessageType::LeftButtonDoubleClick:
+    case MessageType::RightButtonDown:
+    case MessageType::MouseWheel:
+    case MessageType::KeyDown:
+    case MessageType::MouseLeave:
+    case MessageType::KillFocus:
+        hideToolTip();
+        if (hot_)
+            detail::removeTimer(hot_, TooltipTimer);
+        break;
+    default:
+        break;
+    }
     switch (msg.type) {
     case MessageType::Size:
         setClientSize(msg.size);
@@ -362,21 +462,14 @@ bool PaintManager::handleMessage(const Message& msg)
         sendEvent(target, event);
         return true;
     }
-    case MessageType::KeyDown: {
-        if (!focus_)
-            return false;
-        UIEvent event;
-        event.type = UIEventType::KeyDown;
-        event.key = msg.key;
-        event.modifiers = msg.modifiers;
-        sendEvent(focus_, event);
-        return true;
-    }
+    case MessageType::KeyDown:
     case MessageType::Char: {
+        // Keys and characters go to the control with the focus.
         if (!focus_)
             return false;
         UIEvent event;
-        event.type = UIEventType::Char;
+        event.type = msg.type == MessageType::KeyDown ? UIEventType::KeyDown : UIEventType::Char;
+        event.key = msg.key;
         event.character = msg.character;
         event.modifiers = msg.modifiers;
         sendEvent(focus_, event);
@@ -386,6 +479,12 @@ bool PaintManager::handleMessage(const Message& msg)
         Control* control = msg.timerControl;
         if (!control || !detail::hasTimer(control, msg.timerId) || control->manager() != this)
             return true;
+        if (msg.timerId == TooltipTimer) {
+            detail::removeTimer(control, TooltipTimer);
+            if (control == hot_ && !control->toolTip().empty())
+                showToolTip(control);
+            return true;
+        }
         UIEvent event;
         event.type = UIEventType::Timer;
         event.timerId = msg.timerId;
@@ -413,8 +512,10 @@ void PaintManager::controlDetached(Control* control)
 {
     if (focus_ == control)
         focus_ = nullptr;
-    if (hot_ == control)
+    if (hot_ == control) {
         hot_ = nullptr;
+        hideToolTip();
+    }
     if (pressed_ == control)
         pressed_ = nullptr;
     detail::removeTimers(control);

@@ -39,6 +39,9 @@ public:
     PaintManager& operator=(const PaintManager&) = delete;
 
     WindowImplBase* window() const { return window_; }
+    // Forgets what the last skin set (fonts, window values, the first-layout
+    // report), before a window loads its skin again.
+    void resetSkin();
 
     // ---- resources ----
     // Folders searched for image files, in order (the skin file's own folder,
@@ -93,6 +96,14 @@ public:
     void setFocus(Control* control);
     Control* hotControl() const { return hot_; }
 
+    // ---- tooltips: the hot control's tooltip shows after the pointer has
+    // rested on it for a moment, and goes at a press, a key or a move away.
+    // Timer id TooltipTimer is the toolkit's own. ----
+    static constexpr unsigned TooltipTimer = 0x7FFF0001;
+    static constexpr unsigned TooltipDelayMs = 500;
+    // The text of the tooltip on screen, empty when none shows.
+    std::wstring shownToolTip() const;
+
     // ---- layout and painting ----
     void invalidate(const Rect& rect);
     void invalidate();
@@ -104,7 +115,9 @@ public:
     // "windowinit" after the first layout.
     void updateLayout();
     Size clientSize() const { return clientSize_; }
+    // Sizes beyond MaxClientSize are clamped.
     void setClientSize(Size size);
+    static constexpr int MaxClientSize = 8192;
     // Paints what is invalid into the window's surface; returns the painted
     // rectangle (empty when nothing was due).
     Rect paint();
@@ -134,6 +147,8 @@ public:
 private:
     void mouseMove(const Message& msg);
     void setHot(Control* control, Point pt);
+    void showToolTip(Control* control);
+    void hideToolTip();
     void ensureSurface();
 
     WindowImplBase* window_;
@@ -154,6 +169,8 @@ private:
     Rect dirty_;
     cairo_surface_t* surface_ = nullptr;
     std::map<std::wstring, std::vector<Option*>, std::less<>> groups_;
+    Point lastMouse_;
+    std::unique_ptr<WindowImplBase> toolTip_;
 };
 
 // Marks a running dispatch on this thread; controls released meanwhile are

@@ -10,6 +10,8 @@
 #define STBI_ONLY_JPEG
 #define STBI_ONLY_BMP
 #define STBI_NO_STDIO
+// Skin pictures are small; a header that claims more is refused.
+#define STBI_MAX_DIMENSIONS 16384
 #include <stb/stb_image.h>
 
 #include <algorithm>
@@ -135,7 +137,7 @@ std::wstring_view attributeValue(std::wstring_view text, std::wstring_view key)
 // ---- fonts ------------------------------------------------------------------
 
 Font::Font(std::wstring family, int pixelSize, bool bold, bool underline, bool italic)
-    : family_(std::move(family)), size_(pixelSize > 0 ? pixelSize : 12), bold_(bold), underline_(underline),
+    : family_(std::move(family)), size_(pixelSize > 0 ? std::min(pixelSize, 512) : 12), bold_(bold), underline_(underline),
       italic_(italic)
 {
     description_ = pango_font_description_new();

@@ -129,6 +129,11 @@ void processPendingMessages()
     }
 }
 
+Size screenSize()
+{
+    return detail::backend().screenSize();
+}
+
 void shutdownToolkit()
 {
     releaseImageCache();
@@ -207,6 +212,7 @@ std::vector<WindowImplBase*> windows()
 
 bool getMessage(QueuedMessage& out, bool wait)
 {
+    bool polled = false;
     for (;;) {
         if (!state.queue.empty()) {
             out = state.queue.front();
@@ -219,8 +225,13 @@ bool getMessage(QueuedMessage& out, bool wait)
         paintWindows();
         if (!state.queue.empty())
             continue;
-        if (!wait)
-            return false;
+        if (!wait) {
+            if (polled)
+                return false;
+            polled = true;
+            backend().poll();
+            continue;
+        }
         if (!backend().wait(nextTimeout()) && state.queue.empty())
             return false;
     }

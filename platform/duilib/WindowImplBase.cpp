@@ -11,6 +11,20 @@
 #include <cstdio>
 
 namespace DuiLib {
+namespace {
+
+// Whether a press on the control (or inside one of its ancestors) does
+// something of its own, so the caption area does not move the window.
+bool isInteractive(Control* control)
+{
+    for (Control* c = control; c; c = c->parent())
+        for (const wchar_t* kind : {L"Button", L"Edit", L"Combo", L"List", L"ListItem"})
+            if (c->getInterface(kind))
+                return true;
+    return false;
+}
+
+}  // namespace
 
 WindowImplBase::WindowImplBase() : manager_(this) {}
 
@@ -58,9 +72,7 @@ long WindowImplBase::handleMessage(const Message& msg)
         const Rect& c = manager_.caption();
         const Size client = manager_.clientSize();
         const Rect area{c.left, c.top, client.cx - c.right, c.bottom};
-        Control* target = manager_.findControl(msg.pt);
-        if (!area.empty() && area.contains(msg.pt) &&
-            (!target || target == manager_.root() || !target->getInterface(L"Button"))) {
+        if (!area.empty() && area.contains(msg.pt) && !isInteractive(manager_.findControl(msg.pt))) {
             const Rect r = windowRect();
             native_->beginMove({r.left + msg.pt.x, r.top + msg.pt.y});
             return 0;
@@ -109,6 +121,7 @@ void WindowImplBase::notify(Notification& notification)
 
 bool WindowImplBase::loadSkin()
 {
+    manager_.resetSkin();
     Control* root = createRootControl();
     if (!root) {
         const std::string folder = toUtf8(skinFolder());
@@ -153,16 +166,21 @@ bool WindowImplBase::create(WindowImplBase* owner, std::wstring_view title, uint
         size = {rect.width(), rect.height()};
     if (size.cx <= 0 || size.cy <= 0)
         size = {400, 300};
+    size.cx = std::min(size.cx, PaintManager::MaxClientSize);
+    size.cy = std::min(size.cy, PaintManager::MaxClientSize);
     Rect place = rect;
     if (rect.empty()) {
         const Rect work = backend.workArea({0, 0});
         place = {work.left + 40, work.top + 40, work.left + 40 + size.cx, work.top + 40 + size.cy};
     }
+    place.right = place.left + size.cx;
+    place.bottom = place.top + size.cy;
     NativeWindowSpec spec;
     spec.className = toUtf8(windowClassName());
     spec.title = std::wstring(title);
     spec.rect = place;
     spec.popup = popup_;
+    spec.grab = popup_ && grab_;
     spec.owner = owner ? owner->nativeHandle() : foreignOwner_;
     spec.dialog = spec.owner != 0 && !popup_;
     spec.taskbar = !popup_ && ((exStyle & ExStyle::AppWindow) || !spec.owner) && !(exStyle & ExStyle::ToolWindow);

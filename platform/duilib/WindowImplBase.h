@@ -47,6 +47,8 @@ int messageLoop();
 // Stops before a Quit message, which stays queued.
 void processPendingMessages();
 void postQuitMessage(int code);
+// The size of the primary screen, in pixels.
+Size screenSize();
 // Releases the thread's shared toolkit resources (image cache). Windows that
 // still exist keep working and reload what they need.
 void shutdownToolkit();
@@ -135,7 +137,12 @@ protected:
         notifyMap_.push_back({type, [self, handler](Notification& n) { (self->*handler)(n); }});
     }
     bool isPopup() const { return popup_; }
-    void setPopup(bool popup) { popup_ = popup; }
+    // A popup grabbing the pointer gets every press, also outside it.
+    void setPopup(bool popup, bool grab = false)
+    {
+        popup_ = popup;
+        grab_ = grab;
+    }
 
 private:
     friend class PaintManager;
@@ -149,6 +156,7 @@ private:
     int disabledCount_ = 0;
     bool visible_ = false;
     bool popup_ = false;
+    bool grab_ = false;
     bool modalRunning_ = false;
     bool destroying_ = false;
     int closeCode_ = 0;

@@ -1,5 +1,6 @@
 #include "x11/Connection.h"
 
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <string>
@@ -12,10 +13,25 @@ namespace {
 // Xlib keeps process-wide state (input methods, resource database) that is
 // only safe with several connections once XInitThreads has run, before any
 // other Xlib call.
+// Xlib's own handler ends the process on any protocol error. A window of
+// another client (an owner, a window listed a moment ago) may vanish at any
+// time, so errors are reported and the call that met one simply fails.
+int reportError(Display* display, XErrorEvent* error)
+{
+    char text[128] = {};
+    XGetErrorText(display, error->error_code, text, sizeof text - 1);
+    std::fprintf(stderr, "X error: %s (request %d.%d, resource 0x%lx)\n", text, error->request_code,
+                 error->minor_code, error->resourceid);
+    return 0;
+}
+
 void initThreadsOnce()
 {
     static std::once_flag once;
-    std::call_once(once, [] { XInitThreads(); });
+    std::call_once(once, [] {
+        XInitThreads();
+        XSetErrorHandler(reportError);
+    });
 }
 
 struct ThreadConnection {

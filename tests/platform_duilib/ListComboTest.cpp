@@ -124,6 +124,17 @@ TEST(ListCombo, ComboDropDownChoosesAnItemAndClosesOnAPressOutside)
     EXPECT_EQ(dropRect.height(), 70);  // six items would need 122: the drop box caps it
     EXPECT_EQ(headless::transientFor(*drop), window.nativeHandle());
 
+    // Items beyond the drop box scroll into view with the wheel.
+    auto* dropList = dynamic_cast<List*>(drop->paintManager().root());
+    ASSERT_NE(dropList, nullptr);
+    EXPECT_TRUE(dropList->isScrollBarVisible());
+    headless::wheel({dropRect.left + 30, dropRect.top + 30}, -1);
+    processPendingMessages();
+    EXPECT_GT(dropList->scrollPos(), 0);
+    headless::wheel({dropRect.left + 30, dropRect.top + 30}, +1);
+    processPendingMessages();
+    EXPECT_EQ(dropList->scrollPos(), 0);
+
     // The third item of the drop-down (item 2), at 1 + 2 * 20 + 10.
     headless::click({dropRect.left + 30, dropRect.top + 51});
     processPendingMessages();
@@ -159,4 +170,48 @@ TEST(ListCombo, ComboDropDownChoosesAnItemAndClosesOnAPressOutside)
     processPendingMessages();
     EXPECT_FALSE(combo->isDroppedDown());
     EXPECT_TRUE(window.events.empty());
+}
+
+// The editor styles combo boxes made in code attribute by attribute.
+TEST(ListCombo, TheEditorsComboAttributesApply)
+{
+    Combo combo;
+    const std::pair<const wchar_t*, const wchar_t*> style[] = {
+        {L"itembkimage", L"file='ComboItemNormal.png' corner='1,1,1,1'"},
+        {L"itemselectedimage", L"file='ComboItemSelected.png' corner='1,1,1,1'"},
+        {L"itemhotimage", L"file='ComboItemHover.png' corner='1,1,1,1'"},
+        {L"normalimage", L"file='ComboNormal.png' corner='5,4,28,4'"},
+        {L"hotimage", L"file='ComboHover.png' corner='5,4,28,4'"},
+        {L"pushedimage", L"file='ComboClick.png' corner='5,4,28,4'"},
+        {L"disabledimage", L"file='ComboInactive.png' corner='5,4,28,4'"},
+        {L"itemtextcolor", L"0xFF000000"},
+        {L"itemselectedtextcolor", L"0xFF000000"},
+        {L"itemselectedbkcolor", L"0xFFC1E3FF"},
+        {L"itemhottextcolor", L"0xFF000000"},
+        {L"itemhotbkcolor", L"0xFFE9F5FF"},
+        {L"itemdisabledtextcolor", L"0xFFCCCCCC"},
+        {L"itemdisabledbkcolor", L"0xFFFFFFFF"},
+        {L"width", L"200"},
+        {L"dropboxsize", L"0,540"},
+        {L"padding", L"5,1,5,1"},
+        {L"itemtextpadding", L"5,1,5,1"},
+        {L"itemfont", L"0"},
+    };
+    for (const auto& [name, value] : style)
+        combo.setAttribute(name, value);
+    const ListInfo& info = combo.listInfo();
+    EXPECT_EQ(info.bkImage, L"file='ComboItemNormal.png' corner='1,1,1,1'");
+    EXPECT_EQ(info.selectedImage, L"file='ComboItemSelected.png' corner='1,1,1,1'");
+    EXPECT_EQ(info.hotImage, L"file='ComboItemHover.png' corner='1,1,1,1'");
+    EXPECT_EQ(info.textColor, 0xFF000000u);
+    EXPECT_EQ(info.selectedBkColor, 0xFFC1E3FFu);
+    EXPECT_EQ(info.hotBkColor, 0xFFE9F5FFu);
+    EXPECT_EQ(info.disabledTextColor, 0xFFCCCCCCu);
+    EXPECT_EQ(info.disabledBkColor, 0xFFFFFFFFu);
+    EXPECT_EQ(info.textPadding, (Rect{5, 1, 5, 1}));
+    EXPECT_EQ(info.font, 0);
+    EXPECT_EQ(combo.fixedWidth(), 200);
+    EXPECT_EQ(combo.dropBoxSize(), (Size{0, 540}));
+    EXPECT_EQ(combo.padding(), (Rect{5, 1, 5, 1}));
+    EXPECT_EQ(combo.textPadding(), (Rect{5, 1, 5, 1}));
 }

@@ -130,6 +130,13 @@ TEST(Modal, CloseIsPostedAndTheWindowManagersCloseEndsTheLoop)
     EXPECT_EQ(messageLoop(), 0);
 }
 
+TEST(Modal, TheScreenSizeComesFromTheBackend)
+{
+    useHeadless();
+    headless::setScreenSize({1366, 859});
+    EXPECT_EQ(screenSize(), (Size{1366, 859}));
+}
+
 TEST(Modal, ALoopWithoutInputEndsInsteadOfHanging)
 {
     useHeadless();
@@ -188,4 +195,53 @@ TEST(Modal, TimersReachTheirControlUntilKilled)
     headless::advanceTime(100);
     processPendingMessages();
     EXPECT_EQ(ticking->ticks, 2);
+}
+
+TEST(Modal, TooltipsShowAfterTheDelayAndGoAtAPress)
+{
+    useHeadless();
+    TestWindow window("<Window size='300,200'><VerticalLayout>"
+                      "<Button name='row' height='40' tooltip='Load Warehouse Entry scenario'/>"
+                      "<Button name='plain' height='40'/><Control/></VerticalLayout></Window>");
+    ASSERT_TRUE(window.open());
+    PaintManager& pm = window.paintManager();
+    headless::mouseMove(window.at(L"row"));
+    processPendingMessages();
+    headless::advanceTime(PaintManager::TooltipDelayMs - 1);
+    processPendingMessages();
+    EXPECT_EQ(pm.shownToolTip(), L"");
+    headless::advanceTime(1);
+    processPendingMessages();
+    EXPECT_EQ(pm.shownToolTip(), L"Load Warehouse Entry scenario");
+
+    // A press hides it, and it does not come back while the pointer stays.
+    headless::mouseDown(window.at(L"row"));
+    headless::mouseUp(window.at(L"row"));
+    processPendingMessages();
+    EXPECT_EQ(pm.shownToolTip(), L"");
+    headless::advanceTime(2000);
+    processPendingMessages();
+    EXPECT_EQ(pm.shownToolTip(), L"");
+
+    // Moving to a control without a tooltip shows nothing.
+    headless::mouseMove(window.at(L"plain"));
+    headless::advanceTime(2000);
+    processPendingMessages();
+    EXPECT_EQ(pm.shownToolTip(), L"");
+}
+
+TEST(Modal, AWindowObjectShowsAgainAfterClosing)
+{
+    useHeadless();
+    TestWindow window("<Window size='200,100'><Font name='DejaVu Sans' size='11'/><VerticalLayout>"
+                      "<Button name='b'/></VerticalLayout></Window>");
+    for (int round = 0; round < 2; ++round) {
+        window.events.clear();
+        ASSERT_TRUE(window.open());
+        EXPECT_EQ(window.paintManager().fontCount(), 1);
+        EXPECT_EQ(window.eventsOf(L"windowinit").size(), 1u) << round;
+        window.close(2);
+        processPendingMessages();
+        EXPECT_FALSE(window.isWindow());
+    }
 }

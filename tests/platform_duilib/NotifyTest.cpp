@@ -253,3 +253,21 @@ TEST(Notify, ClicksOnRowsSelectTheRowAndButtonsInsideKeepTheirClicks)
     EXPECT_EQ(list->currentSelection(), 1);
     EXPECT_EQ(window.eventsOf(L"click"), (Events{L"click:RowButton2"}));
 }
+
+TEST(Notify, APressOnTheCaptionMovesTheWindowUnlessAControlTakesIt)
+{
+    useHeadless();
+    TestWindow window("<Window size='300,200' caption='0,0,0,30'><VerticalLayout>"
+                      "<HorizontalLayout height='30'><Label name='title' text='Quorlan'/>"
+                      "<Button name='closebutton' width='30'/></HorizontalLayout>"
+                      "<Button name='below' height='30'/><Control/></VerticalLayout></Window>");
+    ASSERT_TRUE(window.open());
+    headless::click(window.at(L"title"));
+    processPendingMessages();
+    EXPECT_EQ(headless::moveRequests(window), 1);
+    headless::click(window.at(L"closebutton"));
+    headless::click(window.at(L"below"));
+    processPendingMessages();
+    EXPECT_EQ(headless::moveRequests(window), 1);
+    EXPECT_EQ(window.eventsOf(L"click"), (Events{L"click:closebutton", L"click:below"}));
+}

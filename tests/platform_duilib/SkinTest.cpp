@@ -211,3 +211,33 @@ TEST(Skin, EverySkinWeShipLoads)
     }
     EXPECT_GT(checked, 0);
 }
+
+// Skins and their pictures are files from outside: absurd sizes and broken
+// pictures must give a usable window, not a crash or a huge allocation.
+TEST(Skin, DamagedValuesAndPicturesAreContained)
+{
+    useHeadless();
+    TempFolder folder;
+    // A PNG signature and header that claim 100000 x 100000 pixels, then nothing.
+    const unsigned char huge[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                  0, 1, 0x86, 0xA0, 0, 1, 0x86, 0xA0, 8, 6, 0, 0, 0, 0, 0, 0, 0};
+    folder.write("huge.png", std::string(reinterpret_cast<const char*>(huge), sizeof huge));
+    folder.write("garbage.png", "not a picture at all");
+    TestWindow window("<Window size='99999999,-5'><Font name='DejaVu Sans' size='2000000000'/>"
+                      "<VerticalLayout bkcolor='#FF00FF00'>"
+                      "<Button name='a' height='20' normalimage='huge.png'/>"
+                      "<Button name='b' height='20' normalimage=\"file='garbage.png' corner='999,999,999,999'\"/>"
+                      "<Label name='c' height='99999999999' width='-3' text='x' font='0'/>"
+                      "</VerticalLayout></Window>");
+    ASSERT_TRUE(window.create(nullptr, L"w", Style::Popup, 0));
+    window.setWindowRect({0, 0, 300, 100});
+    window.showWindow();
+    window.paintNow();
+    EXPECT_LE(window.paintManager().font(0)->pixelSize(), 512);
+    EXPECT_EQ(headless::pixel(window, {150, 10}), 0xFF00FF00u);
+    EXPECT_EQ(headless::pixel(window, {150, 30}), 0xFF00FF00u);
+    EXPECT_EQ(window.paintManager().findControl(L"c")->fixedWidth(), 0);
+
+    window.setWindowRect({0, 0, 100000, 100000});
+    EXPECT_EQ(window.paintManager().clientSize(), (Size{PaintManager::MaxClientSize, PaintManager::MaxClientSize}));
+}
