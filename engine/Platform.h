@@ -4,7 +4,9 @@
 // the dispatchers through which input reaches the forms and then the game.
 // The window-system calls live in PlatformX11.cpp and X11Events.cpp; this
 // header carries no X11 type. Main thread only: other threads may find the
-// window by its class "gameplay" and its title but never call in here.
+// window by its class "gameplay" and its title but never call in here. The
+// loop reads every event of the thread's X connection, so toolkit windows
+// are shown from other threads (each has a connection of its own).
 #pragma once
 
 #include "Keyboard.h"

@@ -185,69 +185,61 @@ protected:
     }
 };
 
-TEST(EngineWindow, FullScreenSwitchesThePrimaryMonitorsModeAndTheLoopPutsItBack)
-{
-    TestDisplay test;
-    test.addMode(1024, 768);
-    auto folder = gameFolder("window\n{\n    fullscreen = true\n    width = 1024\n    height = 768\n}\n");
-    {
-        QuittingGame game;
-        std::unique_ptr<Platform> platform(Platform::create(&game));
-        const TestDisplay::Geometry mode = test.monitorMode();
-        EXPECT_EQ(mode.width, 1024);
-        EXPECT_EQ(mode.height, 768);
-        EXPECT_EQ(test.screenSize().width, 1024);
-        const TestDisplay::Geometry g = test.geometryOf(test.findByClass("gameplay"));
-        EXPECT_EQ(g.x, 0);
-        EXPECT_EQ(g.y, 0);
-        EXPECT_EQ(g.width, 1024);
-        EXPECT_EQ(g.height, 768);
+struct FullScreenCase {
+    const char* name;
+    int addedWidth, addedHeight;  // the mode the monitor is given
+    const char* config;
+    int width, height;            // the mode and window expected
+    bool endByLoop;               // else by deleting the platform
+};
 
-        EXPECT_EQ(platform->runMessageLoop(), 0);
-        EXPECT_EQ(test.monitorMode().width, 1920);
-        EXPECT_EQ(test.monitorMode().height, 1080);
-        EXPECT_EQ(test.screenSize().width, 1920);
-        EXPECT_EQ(test.screenSize().height, 1080);
-    }
+void PrintTo(const FullScreenCase& c, std::ostream* out)
+{
+    *out << c.name;
 }
 
-TEST(EngineWindow, AFullScreenSizeNoModeHasRunsAt1280x720CentredOnThatMode)
+class FullScreen : public ::testing::TestWithParam<FullScreenCase> {};
+
+TEST_P(FullScreen, SwitchesThePrimaryMonitorsModeCoversItAndPutsItBack)
 {
+    const FullScreenCase& c = GetParam();
     TestDisplay test;
-    test.addMode(1280, 720);
-    auto folder = gameFolder("window\n{\n    fullscreen = true\n    width = 1000\n    height = 700\n}\n");
+    test.addMode(c.addedWidth, c.addedHeight);
+    auto folder = gameFolder(c.config);
     QuittingGame game;
     std::unique_ptr<Platform> platform(Platform::create(&game));
-    EXPECT_EQ(test.monitorMode().width, 1280);
-    EXPECT_EQ(test.monitorMode().height, 720);
+
+    const TestDisplay::Geometry mode = test.monitorMode();
+    EXPECT_EQ(mode.width, c.width);
+    EXPECT_EQ(mode.height, c.height);
+    EXPECT_EQ(test.screenSize().width, c.width);
+    EXPECT_EQ(test.screenSize().height, c.height);
+    // Centred on the mode switched to, so it covers the monitor.
     const TestDisplay::Geometry g = test.geometryOf(test.findByClass("gameplay"));
     EXPECT_EQ(g.x, 0);
     EXPECT_EQ(g.y, 0);
-    EXPECT_EQ(g.width, 1280);
-    EXPECT_EQ(g.height, 720);
-    platform.reset();
-    EXPECT_EQ(test.monitorMode().width, 1920);
-}
+    EXPECT_EQ(g.width, c.width);
+    EXPECT_EQ(g.height, c.height);
 
-TEST(EngineWindow, AFatalErrorAfterTheSwitchStillRestoresTheMode)
-{
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    TestDisplay test;
-    test.addMode(1024, 768);
-    auto folder = gameFolder("window\n{\n    fullscreen = true\n    width = 1024\n    height = 768\n}\n");
-    EXPECT_EXIT(
-        {
-            // Held where the leak checker sees them: exit() leaves them.
-            static RecordingGame game;
-            static Platform* platform = Platform::create(&game);
-            keepGlDriversLoaded();
-            if (platform && test.monitorMode().width == 1024)
-                GP_ERROR("Stopping in full screen.");
-        },
-        ::testing::ExitedWithCode(255), "Stopping in full screen");
+    if (c.endByLoop)
+        EXPECT_EQ(platform->runMessageLoop(), 0);
+    else
+        platform.reset();
     EXPECT_EQ(test.monitorMode().width, 1920);
     EXPECT_EQ(test.monitorMode().height, 1080);
+    EXPECT_EQ(test.screenSize().width, 1920);
+    EXPECT_EQ(test.screenSize().height, 1080);
 }
+
+const FullScreenCase fullScreenCases[] = {
+    {"ModeOfTheSizeAsked", 1024, 768, "window\n{\n    fullscreen = true\n    width = 1024\n    height = 768\n}\n",
+     1024, 768, true},
+    {"NoModeOfThatSizeGives1280x720", 1280, 720,
+     "window\n{\n    fullscreen = true\n    width = 1000\n    height = 700\n}\n", 1280, 720, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Configurations, FullScreen, ::testing::ValuesIn(fullScreenCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Sends itself a termination signal from its first update.
 class SignalledGame : public RecordingGame {
@@ -255,21 +247,33 @@ protected:
     void update(float) override { kill(getpid(), SIGTERM); }
 };
 
-TEST(EngineWindow, ATerminationSignalInFullScreenRestoresTheModeAndStillEndsTheProcess)
+// In a death test's child: the window in full screen at 1024 x 768, then
+// `leave`. The game and the platform are held where the leak checker sees
+// them, since the child never returns.
+void leaveFullScreen(TestDisplay& test, void (*leave)(Platform*))
+{
+    static SignalledGame game;
+    static Platform* platform = Platform::create(&game);
+    keepGlDriversLoaded();
+    if (test.monitorMode().width == 1024)
+        leave(platform);
+}
+
+TEST(EngineWindow, AFatalErrorOrATerminationSignalInFullScreenStillRestoresTheMode)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     TestDisplay test;
     test.addMode(1024, 768);
     auto folder = gameFolder("window\n{\n    fullscreen = true\n    width = 1024\n    height = 768\n}\n");
-    EXPECT_EXIT(
-        {
-            static SignalledGame game;
-            static Platform* platform = Platform::create(&game);
-            keepGlDriversLoaded();
-            if (test.monitorMode().width == 1024)
-                platform->runMessageLoop();
-        },
-        ::testing::KilledBySignal(SIGTERM), "");
+
+    EXPECT_EXIT(leaveFullScreen(test, [](Platform*) { GP_ERROR("Stopping in full screen."); }),
+                ::testing::ExitedWithCode(255), "Stopping in full screen");
+    EXPECT_EQ(test.monitorMode().width, 1920);
+    EXPECT_EQ(test.monitorMode().height, 1080);
+
+    // The signal still ends the process, once the mode is back.
+    EXPECT_EXIT(leaveFullScreen(test, [](Platform* platform) { platform->runMessageLoop(); }),
+                ::testing::KilledBySignal(SIGTERM), "");
     EXPECT_EQ(test.monitorMode().width, 1920);
     EXPECT_EQ(test.monitorMode().height, 1080);
 }
