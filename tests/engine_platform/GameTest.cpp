@@ -140,6 +140,41 @@ TEST_F(GameTest, WithoutAConfigurationTheGameRunsAndInitializesOnceBeforeTheFirs
     EXPECT_TRUE(game.isInitialized());
 }
 
+// Notes the frame rate it sees at each update, and quits once a little
+// more than a second of game time has passed.
+class FrameRateGame : public RecordingGame {
+public:
+    std::vector<std::pair<double, unsigned>> seen;  // game time, frame rate
+
+protected:
+    void update(float) override
+    {
+        seen.emplace_back(getGameTime(), getFrameRate());
+        if (getGameTime() > 1100.0)
+            quit();
+    }
+    void render(float) override {}
+};
+
+TEST_F(GameTest, TheFrameRateIsZeroForTheFirstSecondAndThenTheFramesOfThatSecond)
+{
+    FrameRateGame game;
+    openWindow(game);
+    EXPECT_EQ(platform->runMessageLoop(), 0);
+    ASSERT_GE(game.seen.size(), 2u);
+    unsigned framesBefore = 0;
+    for (const auto& [time, rate] : game.seen) {
+        if (time < 1000.0) {
+            EXPECT_EQ(rate, 0u) << "at " << time << " ms";
+            ++framesBefore;
+        }
+    }
+    // The frame that crossed the second counted itself too.
+    const unsigned last = game.seen.back().second;
+    EXPECT_GE(last, framesBefore);
+    EXPECT_LE(last, framesBefore + 1);
+}
+
 TEST_F(GameTest, QuitStopsTheFramesWithoutFinalizeAndShutdownFinalizesOnce)
 {
     RecordingGame game;
