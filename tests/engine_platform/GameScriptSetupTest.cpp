@@ -1,0 +1,71 @@
+// How the configuration attaches scripts to the game's events.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "FileSystem.h"
+#include "GameScriptTarget.h"
+#include "Properties.h"
+#include "support/TempFolder.h"
+
+using namespace gameplay;
+
+namespace {
+
+std::unique_ptr<Properties> configFrom(const TempFolder& folder, const std::string& text)
+{
+    folder.write("game.config", text);
+    FileSystem::setResourcePath("./");
+    return std::unique_ptr<Properties>(Properties::create("game.config"));
+}
+
+TEST(GameScriptSetup, OneScriptFileWinsOverAScriptsNamespace)
+{
+    TempFolder folder;
+    auto config = configFrom(folder, "script = res/game.lua\nscripts\n{\n    update = res/a.lua#onUpdate\n}\n");
+    ASSERT_TRUE(config);
+    const GameScriptTarget::Setup setup = GameScriptTarget::readSetup(config.get());
+    EXPECT_EQ(setup.script, "res/game.lua");
+    EXPECT_TRUE(setup.callbacks.empty());
+}
+
+TEST(GameScriptSetup, NamedEventsAreTakenInTableOrderFromANestedNamespace)
+{
+    TempFolder folder;
+    auto config = configFrom(folder,
+                             "game\n{\n    scripts\n    {\n        mouseEvent = m.lua#mouse\n"
+                             "        initialize = i.lua#init\n        gestureLongTapevent = g.lua#tap\n"
+                             "        notAnEvent = x.lua#x\n        keyEvent = k.lua#key\n    }\n}\n");
+    ASSERT_TRUE(config);
+    const GameScriptTarget::Setup setup = GameScriptTarget::readSetup(config.get());
+    EXPECT_TRUE(setup.script.empty());
+    using Callback = std::pair<GameScriptTarget::EventId, std::string>;
+    EXPECT_EQ(setup.callbacks, (std::vector<Callback>{{GameScriptTarget::INITIALIZE, "i.lua#init"},
+                                                      {GameScriptTarget::KEY_EVENT, "k.lua#key"},
+                                                      {GameScriptTarget::MOUSE_EVENT, "m.lua#mouse"},
+                                                      {GameScriptTarget::GESTURE_LONG_TAP_EVENT, "g.lua#tap"}}));
+}
+
+TEST(GameScriptSetup, NoScriptsNoTarget)
+{
+    TempFolder folder;
+    auto config = configFrom(folder, "window\n{\n    width = 640\n}\n");
+    ASSERT_TRUE(config);
+    EXPECT_TRUE(GameScriptTarget::readSetup(config.get()).isEmpty());
+    EXPECT_TRUE(GameScriptTarget::readSetup(nullptr).isEmpty());
+    // Without scripting in the engine no target is made even when asked.
+    EXPECT_EQ(GameScriptTarget::create(GameScriptTarget::Setup{"a.lua", {}}), nullptr);
+}
+
+TEST(GameScriptSetup, TheEventTableNamesAndSignatures)
+{
+    EXPECT_STREQ(GameScriptTarget::getEvent(GameScriptTarget::MOUSE_EVENT).name, "mouseEvent");
+    EXPECT_STREQ(GameScriptTarget::getEvent(GameScriptTarget::MOUSE_EVENT).signature, "[Mouse::MouseEvent]iii");
+    EXPECT_STREQ(GameScriptTarget::getEvent(GameScriptTarget::TOUCH_EVENT).signature, "[Touch::TouchEvent]iiu");
+    EXPECT_STREQ(GameScriptTarget::getEvent(GameScriptTarget::GAMEPAD_EVENT).signature,
+                 "[Gamepad::GamepadEvent]<Gamepad>");
+    EXPECT_STREQ(GameScriptTarget::getEvent(GameScriptTarget::UPDATE).signature, "f");
+    EXPECT_STREQ(GameScriptTarget::getTypeName(), "GameScriptTarget");
+}
+
+}  // namespace

@@ -1,0 +1,290 @@
+// The game object's start, frames, shutdown, dispatchers and clear, in the
+// engine window (the loop itself is driven by hand here).
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstring>
+
+#include "FileSystem.h"
+#include "GameScriptTarget.h"
+#include "Properties.h"
+#include "RecordingGame.h"
+#include "OpenGL.h"
+#include "Platform.h"
+#include "TestDisplay.h"
+#include "support/TempFolder.h"
+
+using namespace gameplay;
+
+namespace {
+
+class PinGlDrivers : public ::testing::Environment {
+public:
+    void TearDown() override { keepGlDriversLoaded(); }
+};
+const auto* pinGlDrivers = ::testing::AddGlobalTestEnvironment(new PinGlDrivers);
+
+// Records the script events it is asked to fire, with their arguments as
+// the event's signature gives them.
+std::vector<std::string> scriptCalls;
+bool scriptMouseResult = false;
+
+class RecordingScriptTarget : public GameScriptTarget {
+public:
+    explicit RecordingScriptTarget(const Setup& setup) { scriptCalls.push_back("script " + setup.script); }
+    ~RecordingScriptTarget() override { scriptCalls.push_back("script target deleted"); }
+
+    void fireScriptEvent(EventId event, ...) override
+    {
+        va_list args;
+        va_start(args, event);
+        record(event, args);
+        va_end(args);
+    }
+    bool fireScriptEventBool(EventId event, ...) override
+    {
+        va_list args;
+        va_start(args, event);
+        record(event, args);
+        va_end(args);
+        return scriptMouseResult;
+    }
+
+private:
+    static void record(EventId event, va_list args)
+    {
+        std::string line = std::string("script ") + getEvent(event).name;
+        for (const char* s = getEvent(event).signature; *s; ++s) {
+            if (*s == '[') {
+                s = std::strchr(s, ']');
+                line += " " + std::to_string(va_arg(args, int));
+            } else if (*s == 'i') {
+                line += " " + std::to_string(va_arg(args, int));
+            } else if (*s == 'u') {
+                line += " " + std::to_string(va_arg(args, unsigned int));
+            } else if (*s == 'f') {
+                line += " " + std::to_string((int)va_arg(args, double));
+            }
+        }
+        scriptCalls.push_back(line);
+    }
+};
+
+GameScriptTarget* makeRecordingTarget(const GameScriptTarget::Setup& setup)
+{
+    return new RecordingScriptTarget(setup);
+}
+
+class GameTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        delete platform;
+        GameScriptTarget::setFactory(nullptr);
+    }
+
+    // A configuration attaching scripts, and a recording script target.
+    void useScripts(const std::string& config)
+    {
+        folder.write("game.config", config);
+        scriptCalls.clear();
+        GameScriptTarget::setFactory(makeRecordingTarget);
+    }
+
+    // The window and its context, made for a game already constructed.
+    void openWindow(Game& game) { platform = Platform::create(&game); }
+
+    // The RGBA of the back buffer's bottom-left pixel.
+    static std::vector<unsigned char> cornerPixel()
+    {
+        std::vector<unsigned char> pixel(4);
+        glReadBuffer(GL_BACK);
+        glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
+        return pixel;
+    }
+
+    TempFolder folder;
+    Platform* platform = nullptr;
+};
+
+class ElapsedGame : public RecordingGame {
+public:
+    std::vector<float> elapsed;
+    void update(float elapsedTime) override
+    {
+        RecordingGame::update(elapsedTime);
+        elapsed.push_back(elapsedTime);
+    }
+};
+
+TEST_F(GameTest, WithoutAConfigurationTheGameRunsAndInitializesOnceBeforeTheFirstUpdate)
+{
+    ElapsedGame game;
+    EXPECT_EQ(Game::getInstance(), &game);
+    openWindow(game);
+    EXPECT_EQ(game.run(), 0);
+    EXPECT_EQ(game.getState(), Game::RUNNING);
+    EXPECT_EQ(game.run(), -1);
+    ASSERT_NE(game.getConfig(), nullptr);
+    EXPECT_EQ(game.getConfig()->getNextNamespace(), nullptr);
+    EXPECT_TRUE(game.calls.empty());
+
+    game.frame();
+    game.frame();
+    game.frame();
+    EXPECT_EQ(game.calls, (std::vector<std::string>{"initialize", "update", "render", "update", "render",
+                                                    "update", "render"}));
+    ASSERT_EQ(game.elapsed.size(), 3u);
+    EXPECT_EQ(game.elapsed[0], 0.0f);
+    EXPECT_GE(game.elapsed[1], 0.0f);
+    EXPECT_TRUE(game.isInitialized());
+}
+
+// Notes the frame rate it sees at each update, and quits once a little
+// more than a second of game time has passed.
+class FrameRateGame : public RecordingGame {
+public:
+    std::vector<std::pair<double, unsigned>> seen;  // game time, frame rate
+
+protected:
+    void update(float) override
+    {
+        seen.emplace_back(getGameTime(), getFrameRate());
+        if (getGameTime() > 1100.0)
+            quit();
+    }
+    void render(float) override {}
+};
+
+TEST_F(GameTest, TheFrameRateIsZeroForTheFirstSecondAndThenTheFramesOfThatSecond)
+{
+    FrameRateGame game;
+    openWindow(game);
+    EXPECT_EQ(platform->runMessageLoop(), 0);
+    ASSERT_GE(game.seen.size(), 2u);
+    unsigned framesBefore = 0;
+    for (const auto& [time, rate] : game.seen) {
+        if (time < 1000.0) {
+            EXPECT_EQ(rate, 0u) << "at " << time << " ms";
+            ++framesBefore;
+        }
+    }
+    // The frame that crossed the second counted itself too.
+    const unsigned last = game.seen.back().second;
+    EXPECT_GE(last, framesBefore);
+    EXPECT_LE(last, framesBefore + 1);
+}
+
+TEST_F(GameTest, QuitStopsTheFramesWithoutFinalizeAndShutdownFinalizesOnce)
+{
+    RecordingGame game;
+    openWindow(game);
+    game.run();
+    game.frame();
+    game.quit();
+    EXPECT_EQ(game.getState(), Game::UNINITIALIZED);
+    game.frame();
+    game.shutdown();  // nothing left to shut down after quit
+    EXPECT_EQ(game.calls, (std::vector<std::string>{"initialize", "update", "render"}));
+
+    RecordingGame other;
+    other.run();
+    other.frame();
+    other.calls.clear();
+    other.shutdown();
+    other.shutdown();
+    EXPECT_EQ(other.calls, (std::vector<std::string>{"finalize"}));
+    EXPECT_EQ(other.getState(), Game::UNINITIALIZED);
+}
+
+TEST_F(GameTest, AliasesFromTheConfigurationReachTheFileSystem)
+{
+    folder.write("game.config", "aliases\n{\n    logo = textures/logo.png\n}\nwindow\n{\n    width = 5\n}\n");
+    RecordingGame game;
+    ASSERT_NE(game.getConfig()->getNamespace("window", true), nullptr);
+    EXPECT_STREQ(FileSystem::resolvePath("@logo"), "textures/logo.png");
+}
+
+TEST_F(GameTest, ScriptEventsFollowTheHandlersAndAConsumedMouseEventStopsAtTheGame)
+{
+    useScripts("script = res/game.lua\n");
+    {
+        RecordingGame game;
+        openWindow(game);
+        game.run();
+        game.frame();
+        game.calls.clear();
+        scriptCalls.clear();
+
+        game.dispatchKeyEvent(Keyboard::KEY_PRESS, 'x');
+        game.dispatchTouchEvent(Touch::TOUCH_MOVE, 3, 4, 2);
+        EXPECT_FALSE(game.dispatchMouseEvent(Mouse::MOUSE_MOVE, 5, 6, 7));
+        scriptMouseResult = true;
+        EXPECT_TRUE(game.dispatchMouseEvent(Mouse::MOUSE_WHEEL, 5, 6, -1));
+        game.consumeMouse = true;
+        EXPECT_TRUE(game.dispatchMouseEvent(Mouse::MOUSE_PRESS_LEFT_BUTTON, 8, 9, 0));
+        scriptMouseResult = false;
+        game.dispatchResizeEvent(game.getWidth(), game.getHeight());
+        game.dispatchResizeEvent(100, 50);
+
+        EXPECT_EQ(game.input(), (std::vector<std::string>{"key 0 120", "touch 2 3 4 2", "mouse 7 5 6 7",
+                                                          "mouse 8 5 6 -1", "mouse 0 8 9 0", "resize 100 50"}));
+        EXPECT_EQ(scriptCalls,
+                  (std::vector<std::string>{"script keyEvent 0 120", "script touchEvent 2 3 4 2",
+                                            "script mouseEvent 7 5 6 7", "script mouseEvent 8 5 6 -1",
+                                            "script resizeEvent 100 50"}));
+        scriptCalls.clear();
+        game.shutdown();
+        EXPECT_EQ(scriptCalls, (std::vector<std::string>{"script finalize", "script target deleted"}));
+    }
+}
+
+TEST_F(GameTest, TheFrameFiresTheScriptEventsAfterTheHandlers)
+{
+    useScripts("scripts\n{\n    update = a.lua#u\n}\n");
+    RecordingGame game;
+    openWindow(game);
+    game.run();
+    EXPECT_EQ(scriptCalls, (std::vector<std::string>{"script "}));
+    scriptCalls.clear();
+    game.frame();
+    EXPECT_EQ(scriptCalls, (std::vector<std::string>{"script initialize", "script update 0", "script render 0"}));
+    EXPECT_EQ(game.calls, (std::vector<std::string>{"initialize", "update", "render"}));
+}
+
+TEST_F(GameTest, ClearSendsOnlyChangedValuesAndClearsTheBuffers)
+{
+    RecordingGame game;
+    openWindow(game);
+    game.run();
+
+    game.clear(Game::CLEAR_COLOR_DEPTH, Vector4(1.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+    std::vector<unsigned char> pixels = cornerPixel();
+    EXPECT_EQ(pixels[0], 255);
+    EXPECT_EQ(pixels[1], 0);
+
+    // A value changed behind the game's back stays: the game sends only
+    // what differs from what it sent last.
+    glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+    game.clear(Game::CLEAR_COLOR, Vector4(1.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+    pixels = cornerPixel();
+    EXPECT_EQ(pixels[0], 0);
+    EXPECT_EQ(pixels[2], 255);
+
+    game.clear(Game::CLEAR_COLOR, Vector4(0.0f, 1.0f, 0.0f, 1.0f), 1.0f, 0);
+    pixels = cornerPixel();
+    EXPECT_EQ(pixels[1], 255);
+
+    game.clear(Game::CLEAR_DEPTH_STENCIL, Vector4(0.0f, 1.0f, 0.0f, 1.0f), 0.25f, 3);
+    GLfloat clearDepth = 0.0f;
+    glGetFloatv(GL_DEPTH_CLEAR_VALUE, &clearDepth);
+    EXPECT_EQ(clearDepth, 0.25f);
+    GLint clearStencil = 0;
+    glGetIntegerv(GL_STENCIL_CLEAR_VALUE, &clearStencil);
+    EXPECT_EQ(clearStencil, 3);
+    GLfloat depth = 0.0f;
+    glReadPixels(0, 0, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+    EXPECT_NEAR(depth, 0.25f, 1e-4);
+}
+
+}  // namespace

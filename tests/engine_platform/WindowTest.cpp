@@ -1,0 +1,476 @@
+// The engine window on the X server: its size, place and class from the
+// configuration, the multisample fall-back, the full-screen mode switch
+// and its restore, the message loop with a game that draws, and input sent
+// through XTest.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+
+#include "Base.h"
+#include "OpenGL.h"
+#include <GL/glx.h>
+#include "Platform.h"
+#include "Rectangle.h"
+#include "RecordingGame.h"
+#include "SpriteBatch.h"
+#include "TestDisplay.h"
+#include "Texture.h"
+#include "Vector4.h"
+#include "support/TempFolder.h"
+
+using namespace gameplay;
+
+namespace {
+
+// Every test here has an X server of its own: they look windows up by
+// class, move the pointer, type, and switch the screen's mode, none of
+// which may meet another test's windows on a shared server. The server
+// outlives the engine's connection, which closes as the process exits.
+class OwnXServer : public ::testing::Environment {
+public:
+    void SetUp() override { static PrivateXServer server; }
+    void TearDown() override { keepGlDriversLoaded(); }
+};
+const auto* ownXServer = ::testing::AddGlobalTestEnvironment(new OwnXServer);
+
+// A working folder with the given configuration (none when empty) and the
+// engine's shaders.
+std::unique_ptr<TempFolder> gameFolder(const std::string& config)
+{
+    auto folder = std::make_unique<TempFolder>();
+    if (!config.empty())
+        folder->write("game.config", config);
+    std::filesystem::create_directory_symlink(std::filesystem::path(TREMAVEN_SOURCE_DIR) / "data" / "res",
+                                              folder->path() / "res");
+    return folder;
+}
+
+struct WindowCase {
+    const char* name;
+    const char* config;
+    const char* className;
+    const char* title;
+    TestDisplay::Geometry expected;
+};
+
+void PrintTo(const WindowCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class WindowFromConfiguration : public ::testing::TestWithParam<WindowCase> {};
+
+TEST_P(WindowFromConfiguration, HasTheSizePlaceAndClassAsked)
+{
+    const WindowCase& c = GetParam();
+    auto folder = gameFolder(c.config);
+    TestDisplay test;
+    RecordingGame game;
+    std::unique_ptr<Platform> platform(Platform::create(&game));
+
+    const Window window = test.findByClass(c.className);
+    ASSERT_NE(window, 0u);
+    EXPECT_EQ(test.titleOf(window), c.title);
+    const TestDisplay::Geometry g = test.geometryOf(window);
+    EXPECT_EQ(g.x, c.expected.x);
+    EXPECT_EQ(g.y, c.expected.y);
+    EXPECT_EQ(g.width, c.expected.width);
+    EXPECT_EQ(g.height, c.expected.height);
+    EXPECT_EQ(Platform::getDisplayWidth(), (unsigned)c.expected.width);
+    EXPECT_EQ(Platform::getDisplayHeight(), (unsigned)c.expected.height);
+}
+
+// The screen is 1920 x 1080; windows are centred on it, or on the screen
+// size the configuration names, from the configured corner.
+const WindowCase windowCases[] = {
+    {"NoConfiguration", "", "gameplay", "", {320, 180, 1280, 720}},
+    {"EmptyWindowNamespace", "window\n{\n}\n", "gameplay", "", {320, 180, 1280, 720}},
+    {"SizeTitleAndClass",
+     "window\n{\n    title = Engine Test\n    classname = EngineTest\n    width = 400\n    height = 300\n}\n",
+     "EngineTest", "Engine Test", {760, 390, 400, 300}},
+    {"CornerAndScreenSize",
+     "window\n{\n    x = 100\n    y = 50\n    width = 200\n    height = 100\n    screenWidth = 800\n"
+     "    screenHeight = 600\n    resizable = true\n}\n",
+     "gameplay", "", {400, 300, 200, 100}},
+    {"OnlyAWidth", "window\n{\n    width = 1000\n}\n", "gameplay", "", {460, 180, 1000, 720}},
+    {"BorderlessFullScreenKeepsTheMode",
+     "window\n{\n    fullscreen = true\n    borderless = true\n    width = 640\n    height = 480\n}\n",
+     "gameplay", "", {640, 300, 640, 480}},
+    {"FullScreenWithoutASizeTakesTheDesktop",
+     "window\n{\n    fullscreen = true\n    borderless = true\n}\n", "gameplay", "", {0, 0, 1920, 1080}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Configurations, WindowFromConfiguration, ::testing::ValuesIn(windowCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct FatalCase {
+    const char* name;
+    const char* config;
+    const char* message;
+};
+
+void PrintTo(const FatalCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class FatalConfiguration : public ::testing::TestWithParam<FatalCase> {};
+
+TEST_P(FatalConfiguration, EndsTheProcessWithTheEngineError)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto folder = gameFolder(GetParam().config);
+    EXPECT_EXIT(
+        {
+            RecordingGame game;
+            Platform::create(&game);
+        },
+        ::testing::ExitedWithCode(255), GetParam().message);
+}
+
+const FatalCase fatalCases[] = {
+    {"NegativeWidth", "window\n{\n    width = -5\n    height = 100\n}\n",
+     "gameplay::createWindow -- Failed to create window\\."},
+    {"NegativeHeight", "window\n{\n    width = 100\n    height = -1\n}\n",
+     "gameplay::createWindow -- Failed to create window\\."},
+    // No mode of the size asked, and none of 1280 x 720 either.
+    {"FullScreenModeTheMonitorLacks", "window\n{\n    fullscreen = true\n    width = 1000\n    height = 700\n}\n",
+     "gameplay::Platform::create -- Failed to start game in full-screen mode with resolution 1280x720\\."},
+};
+
+INSTANTIATE_TEST_SUITE_P(Configurations, FatalConfiguration, ::testing::ValuesIn(fatalCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EngineWindow, EightSamplesFallBackToFourWithBothWarnings)
+{
+    auto folder = gameFolder("window\n{\n    samples = 8\n}\n");
+    RecordingGame game;
+    ::testing::internal::CaptureStderr();
+    std::unique_ptr<Platform> platform(Platform::create(&game));
+    const std::string messages = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(messages.find("gameplay::initializeGL -- Failed to choose pixel format with WGL_SAMPLES_ARB == 8. "
+                            "Attempting to fallback to lower samples setting.\n"),
+              std::string::npos)
+        << messages;
+    EXPECT_NE(messages.find("gameplay::initializeGL -- Found pixel format with WGL_SAMPLES_ARB == 4.\n"),
+              std::string::npos)
+        << messages;
+    EXPECT_EQ(messages.find("== 2"), std::string::npos) << messages;
+    GLint samples = 0;
+    glGetIntegerv(GL_SAMPLES, &samples);
+    EXPECT_EQ(samples, 4);
+}
+
+TEST(EngineWindow, FourSamplesNeedNoFallBackAndNoneGiveASingleSampleContext)
+{
+    auto folder = gameFolder("window\n{\n    samples = 4\n}\n");
+    RecordingGame game;
+    ::testing::internal::CaptureStderr();
+    std::unique_ptr<Platform> platform(Platform::create(&game));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    GLint samples = 0;
+    glGetIntegerv(GL_SAMPLES, &samples);
+    EXPECT_EQ(samples, 4);
+}
+
+// Quits on its first frame.
+class QuittingGame : public RecordingGame {
+protected:
+    void render(float elapsed) override
+    {
+        RecordingGame::render(elapsed);
+        quit();
+    }
+};
+
+struct FullScreenCase {
+    const char* name;
+    int addedWidth, addedHeight;  // the mode the monitor is given
+    const char* config;
+    int width, height;            // the mode and window expected
+    bool endByLoop;               // else by deleting the platform
+};
+
+void PrintTo(const FullScreenCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class FullScreen : public ::testing::TestWithParam<FullScreenCase> {};
+
+TEST_P(FullScreen, SwitchesThePrimaryMonitorsModeCoversItAndPutsItBack)
+{
+    const FullScreenCase& c = GetParam();
+    TestDisplay test;
+    test.addMode(c.addedWidth, c.addedHeight);
+    auto folder = gameFolder(c.config);
+    QuittingGame game;
+    std::unique_ptr<Platform> platform(Platform::create(&game));
+
+    const TestDisplay::Geometry mode = test.monitorMode();
+    EXPECT_EQ(mode.width, c.width);
+    EXPECT_EQ(mode.height, c.height);
+    EXPECT_EQ(test.screenSize().width, c.width);
+    EXPECT_EQ(test.screenSize().height, c.height);
+    // Centred on the mode switched to, so it covers the monitor.
+    const TestDisplay::Geometry g = test.geometryOf(test.findByClass("gameplay"));
+    EXPECT_EQ(g.x, 0);
+    EXPECT_EQ(g.y, 0);
+    EXPECT_EQ(g.width, c.width);
+    EXPECT_EQ(g.height, c.height);
+
+    if (c.endByLoop)
+        EXPECT_EQ(platform->runMessageLoop(), 0);
+    else
+        platform.reset();
+    EXPECT_EQ(test.monitorMode().width, 1920);
+    EXPECT_EQ(test.monitorMode().height, 1080);
+    EXPECT_EQ(test.screenSize().width, 1920);
+    EXPECT_EQ(test.screenSize().height, 1080);
+}
+
+const FullScreenCase fullScreenCases[] = {
+    {"ModeOfTheSizeAsked", 1024, 768, "window\n{\n    fullscreen = true\n    width = 1024\n    height = 768\n}\n",
+     1024, 768, true},
+    {"NoModeOfThatSizeGives1280x720", 1280, 720,
+     "window\n{\n    fullscreen = true\n    width = 1000\n    height = 700\n}\n", 1280, 720, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Configurations, FullScreen, ::testing::ValuesIn(fullScreenCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Sends itself a termination signal from its first update.
+class SignalledGame : public RecordingGame {
+protected:
+    void update(float) override { kill(getpid(), SIGTERM); }
+};
+
+// In a death test's child: the window in full screen at 1024 x 768, then
+// `leave`. The game and the platform are held where the leak checker sees
+// them, since the child never returns.
+void leaveFullScreen(TestDisplay& test, void (*leave)(Platform*))
+{
+    static SignalledGame game;
+    static Platform* platform = Platform::create(&game);
+    keepGlDriversLoaded();
+    if (test.monitorMode().width == 1024)
+        leave(platform);
+}
+
+TEST(EngineWindow, AFatalErrorOrATerminationSignalInFullScreenStillRestoresTheMode)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TestDisplay test;
+    test.addMode(1024, 768);
+    auto folder = gameFolder("window\n{\n    fullscreen = true\n    width = 1024\n    height = 768\n}\n");
+
+    EXPECT_EXIT(leaveFullScreen(test, [](Platform*) { GP_ERROR("Stopping in full screen."); }),
+                ::testing::ExitedWithCode(255), "Stopping in full screen");
+    EXPECT_EQ(test.monitorMode().width, 1920);
+    EXPECT_EQ(test.monitorMode().height, 1080);
+
+    // The signal still ends the process, once the mode is back.
+    EXPECT_EXIT(leaveFullScreen(test, [](Platform* platform) { platform->runMessageLoop(); }),
+                ::testing::KilledBySignal(SIGTERM), "");
+    EXPECT_EQ(test.monitorMode().width, 1920);
+    EXPECT_EQ(test.monitorMode().height, 1080);
+}
+
+// Draws a red quad through a sprite batch and reads the back buffer before
+// the swap; quits after a few frames.
+class DrawingGame : public RecordingGame {
+public:
+    ~DrawingGame() override
+    {
+        delete batch;
+        if (texture)
+            texture->release();
+    }
+
+    int initializeCount = 0;
+    int updatesBeforeInitialize = 0;
+    unsigned char inside[4] = {};
+    unsigned char outside[4] = {};
+
+protected:
+    void initialize() override
+    {
+        RecordingGame::initialize();
+        ++initializeCount;
+        const unsigned char white[16] = {255, 255, 255, 255, 255, 255, 255, 255,
+                                         255, 255, 255, 255, 255, 255, 255, 255};
+        texture = Texture::create(GL_RGBA, 2, 2, white);
+        batch = SpriteBatch::create(texture);
+    }
+    void update(float elapsed) override
+    {
+        if (initializeCount == 0)
+            ++updatesBeforeInitialize;
+        RecordingGame::update(elapsed);
+    }
+    void render(float elapsed) override
+    {
+        RecordingGame::render(elapsed);
+        clear(CLEAR_COLOR_DEPTH, Vector4(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+        batch->start();
+        batch->draw(Rectangle(40.0f, 30.0f, 20.0f, 10.0f), Rectangle(0.0f, 0.0f, 2.0f, 2.0f),
+                    Vector4(1.0f, 0.0f, 0.0f, 1.0f));
+        batch->finish();
+        if (++frames == 3) {
+            glReadBuffer(GL_BACK);
+            const int height = (int)getHeight();
+            glReadPixels(50, height - 1 - 35, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, inside);
+            glReadPixels(10, height - 1 - 10, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, outside);
+            quit();
+        }
+    }
+
+private:
+    Texture* texture = nullptr;
+    SpriteBatch* batch = nullptr;
+    int frames = 0;
+};
+
+TEST(EngineWindow, TheLoopInitializesOnceDrawsSpritesAndEndsWithZeroOnQuit)
+{
+    auto folder = gameFolder("window\n{\n    width = 320\n    height = 200\n}\n");
+    TestDisplay test;
+    DrawingGame game;
+    std::unique_ptr<Platform> platform(Platform::create(&game));
+    // Vsync stays on only where the screen offers swap control (Xvfb's
+    // does not list it); otherwise it reads off.
+    const char* extensions = glXQueryExtensionsString(test.get(), DefaultScreen(test.get()));
+    EXPECT_EQ(Platform::isVsync(), std::strstr(extensions, "_swap_control") != nullptr);
+    Platform::setCursorVisible(false);
+    EXPECT_FALSE(Platform::isCursorVisible());
+    Platform::setCursorVisible(true);
+    EXPECT_TRUE(Platform::isCursorVisible());
+    EXPECT_EQ(platform->runMessageLoop(), 0);
+    EXPECT_EQ(game.initializeCount, 1);
+    EXPECT_EQ(game.updatesBeforeInitialize, 0);
+    EXPECT_EQ(game.calls.front(), "initialize");
+    EXPECT_EQ(std::count(game.calls.begin(), game.calls.end(), "render"), 3);
+    EXPECT_EQ(std::count(game.calls.begin(), game.calls.end(), "finalize"), 0);  // quit does not finalize
+    EXPECT_EQ(game.getWidth(), 320u);
+    EXPECT_EQ(game.getViewport().height, 200.0f);
+    EXPECT_EQ(game.inside[0], 255);
+    EXPECT_EQ(game.inside[1], 0);
+    EXPECT_EQ(game.inside[2], 0);
+    EXPECT_EQ(game.outside[0], 0);
+}
+
+// Sends input through XTest once its first frame has run, and quits when
+// the input has come back or after a few seconds.
+class InputGame : public RecordingGame {
+public:
+    InputGame(TestDisplay& test, std::function<void(TestDisplay&, Window)> send, size_t expectedCount)
+        : test(test), send(std::move(send)), expectedCount(expectedCount)
+    {
+    }
+    bool sent = false;
+
+protected:
+    void update(float) override
+    {
+        if (!sent) {
+            sent = true;
+            started = std::chrono::steady_clock::now();
+            send(test, test.findByClass("gameplay"));
+            test.flush();
+            return;
+        }
+        if (input().size() >= expectedCount || std::chrono::steady_clock::now() - started > std::chrono::seconds(5))
+            quit();
+    }
+    void render(float) override {}
+
+private:
+    TestDisplay& test;
+    std::function<void(TestDisplay&, Window)> send;
+    size_t expectedCount;
+    std::chrono::steady_clock::time_point started;
+};
+
+TEST(EngineWindow, XTestKeysReachTheGameWithTheirCodes)
+{
+    auto folder = gameFolder("window\n{\n    width = 400\n    height = 300\n}\n");
+    TestDisplay test;
+    const std::vector<std::string> expected = {"key 0 97",  "key 2 97",  "key 1 97",  "key 0 225", "key 0 66",
+                                               "key 2 66",  "key 1 66",  "key 1 225", "key 0 8",   "key 2 8",
+                                               "key 1 8",   "key 0 4177", "key 1 4177", "key 0 13", "key 2 13",
+                                               "key 1 13"};
+    InputGame game(
+        test,
+        [](TestDisplay& t, Window window) {
+            const TestDisplay::Geometry g = t.geometryOf(window);
+            t.moveTo(g.x + 10, g.y + 10);  // keys follow the pointer without a window manager
+            t.key(XK_a, true);
+            t.key(XK_a, false);
+            t.key(XK_Shift_L, true);
+            t.key(XK_b, true);
+            t.key(XK_b, false);
+            t.key(XK_Shift_L, false);
+            t.key(XK_BackSpace, true);
+            t.key(XK_BackSpace, false);
+            t.key(XK_Left, true);
+            t.key(XK_Left, false);
+            t.key(XK_Return, true);
+            t.key(XK_Return, false);
+        },
+        expected.size() + 1);
+    std::unique_ptr<Platform> platform(Platform::create(&game));
+    EXPECT_EQ(platform->runMessageLoop(), 0);
+    std::vector<std::string> keys;
+    for (const std::string& line : game.input()) {
+        if (line.rfind("key", 0) == 0)
+            keys.push_back(line);
+    }
+    EXPECT_EQ(keys, expected);
+}
+
+TEST(EngineWindow, XTestMouseReachesTheGameWithTouchesAndTheWheel)
+{
+    auto folder = gameFolder("window\n{\n    width = 400\n    height = 300\n}\n");
+    TestDisplay test;
+    const std::vector<std::string> expected = {
+        "mouse 7 100 60 0", "mouse 0 100 60 0", "touch 0 100 60 0", "mouse 7 120 70 0", "touch 2 120 70 0",
+        "mouse 1 120 70 0", "touch 1 120 70 0", "mouse 8 120 70 -1", "mouse 8 120 70 1", "mouse 5 120 70 0",
+        "mouse 6 120 70 0"};
+    InputGame game(
+        test,
+        [](TestDisplay& t, Window window) {
+            const TestDisplay::Geometry g = t.geometryOf(window);
+            t.moveTo(g.x + 100, g.y + 60);
+            t.flush();
+            t.button(1, true);
+            t.flush();
+            t.moveTo(g.x + 120, g.y + 70);
+            t.flush();
+            t.button(1, false);
+            t.button(5, true);
+            t.button(5, false);
+            t.button(4, true);
+            t.button(4, false);
+            t.button(3, true);
+            t.button(3, false);
+        },
+        expected.size());
+    std::unique_ptr<Platform> platform(Platform::create(&game));
+    EXPECT_EQ(platform->runMessageLoop(), 0);
+    EXPECT_EQ(game.input(), expected);
+}
+
+TEST(EngineWindow, ClosingTheWindowShutsTheGameDownAndEndsTheLoop)
+{
+    auto folder = gameFolder("");
+    TestDisplay test;
+    InputGame game(test, [](TestDisplay& t, Window window) { t.sendClose(window); }, 1000);
+    std::unique_ptr<Platform> platform(Platform::create(&game));
+    EXPECT_EQ(platform->runMessageLoop(), 0);
+    EXPECT_EQ(std::count(game.calls.begin(), game.calls.end(), "finalize"), 1);
+    EXPECT_EQ(game.getState(), Game::UNINITIALIZED);
+}
+
+}  // namespace
