@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "SampleImages.h"
+#include "support/PrivateXServer.h"
 #include "support/TempFolder.h"
 
 #include "DuiLib.h"
@@ -340,6 +341,12 @@ TEST(X11, ClassNameAndOwnedModalHints)
 
 TEST(X11, SampleSkinShowsTakesInputAndIsPhotographed)
 {
+    // Key input goes to whichever window has the focus: other tests' windows
+    // must not take it.
+    PrivateXServer server;
+    struct CloseConnectionBeforeServer {
+        ~CloseConnectionBeforeServer() { x11::closeThreadDisplay(); }
+    } closeConnection;  // runs after the window is gone, before the server ends
     TempFolder folder;
     prepareSkin();
     selectBackend(BackendKind::X11);
