@@ -1,0 +1,201 @@
+#include "Editor.h"
+
+#include "BranchList.h"
+#include "File.h"
+#include "Log.h"
+#include "SceneManager.h"
+#include "SceneWindows.h"
+#include "Settings.h"
+#include "Translations.h"
+#include "Utility.h"
+#include "ZoneManager.h"
+#include "os/os.h"
+
+EditorScreen currentScreen = EditorScreen::OpenOrCreateScene;
+bool quitRequested = false;
+bool newSceneRequested = false;
+bool zoneEditRequested = false;
+bool sceneCreated = false;
+std::string sceneFolderName;
+std::string zoneLoadProblem;
+std::function<bool()> showZoneEditWindow;
+
+namespace {
+
+std::shared_ptr<SceneManager> sceneManager;
+std::shared_ptr<ZoneEdit> zoneEdit;
+// Set when a window could not be made: the editor ends with a failure.
+bool windowFailed = false;
+
+// One showing of a screen's window; false when it could not be made.
+template <class W>
+bool showScreenWindow(const std::shared_ptr<W>& window, const wchar_t* title)
+{
+    if (!window) {
+        quitRequested = true;
+        return false;
+    }
+    if (!runWindowSequence(*window, nullptr, title, kEditorWindowStyle, kEditorWindowExStyle)) {
+        windowFailed = true;
+        quitRequested = true;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::shared_ptr<SceneManager> getSceneManager() { return sceneManager; }
+void setSceneManager(std::shared_ptr<SceneManager> manager) { sceneManager = std::move(manager); }
+std::shared_ptr<ZoneEdit> getZoneEdit() { return zoneEdit; }
+void setZoneEdit(std::shared_ptr<ZoneEdit> window) { zoneEdit = std::move(window); }
+
+void resetEditorState()
+{
+    currentScreen = EditorScreen::OpenOrCreateScene;
+    quitRequested = newSceneRequested = zoneEditRequested = sceneCreated = false;
+    sceneFolderName.clear();
+    zoneLoadProblem.clear();
+    windowFailed = false;
+}
+
+void loadLanguageSetting()
+{
+    languageName = "English";
+    if (auto settings = Settings::create("../../Settings/Settings.ini"))
+        languageName = settings->getReader()->Get("", "language", "English");
+}
+
+bool initEditorInterfaces()
+{
+    loadLanguageSetting();
+    auto translations = Translations::create("Translations.ini", languageName);
+    if (!translations)
+        return false;
+    setTranslations(translations);
+    sceneManager = SceneManager::create();
+    if (!sceneManager)
+        return false;
+    quitRequested = false;
+    newSceneRequested = false;
+    return true;
+}
+
+void releaseEditorInterfaces()
+{
+    sceneManager.reset();
+    setTranslations(nullptr);
+}
+
+void runOpenSceneScreen()
+{
+    if (!showScreenWindow(OpenScene::create(), L"Open or Create Scene") || quitRequested)
+        return;
+    if (newSceneRequested) {
+        currentScreen = EditorScreen::NewScene;
+        return;
+    }
+    if (sceneManager && sceneManager->load(""))
+        currentScreen = EditorScreen::BranchList;
+}
+
+void runNewSceneScreen()
+{
+    newSceneRequested = false;
+    if (!showScreenWindow(NewScene::create(), L"New Scene") || quitRequested)
+        return;
+    currentScreen = sceneCreated ? EditorScreen::BranchList : EditorScreen::OpenOrCreateScene;
+}
+
+void runBranchListScreen()
+{
+    if (!showScreenWindow(BranchList::create(), L"Quorlan") || quitRequested)
+        return;
+    if (zoneEditRequested)
+        currentScreen = EditorScreen::ZoneEdit;
+}
+
+void runZoneEditScreen()
+{
+    zoneEditRequested = false;
+    if (!showZoneEditWindow) {
+        Log::error("Zone editing is not available");
+    } else if (!showZoneEditWindow()) {
+        quitRequested = true;
+    }
+    zoneEdit.reset();
+    if (!quitRequested)
+        currentScreen = EditorScreen::BranchList;
+}
+
+void runEditorStep()
+{
+    switch (currentScreen) {
+    case EditorScreen::OpenOrCreateScene:
+        runOpenSceneScreen();
+        break;
+    case EditorScreen::NewScene:
+        runNewSceneScreen();
+        break;
+    case EditorScreen::BranchList:
+        runBranchListScreen();
+        break;
+    case EditorScreen::ZoneEdit:
+        runZoneEditScreen();
+        break;
+    }
+}
+
+bool runEditor()
+{
+    quitRequested = false;
+    newSceneRequested = false;
+    windowFailed = false;
+    while (!quitRequested)
+        runEditorStep();
+    return !windowFailed;
+}
+
+bool createZoneManagerInterface(int frameCount)
+{
+    setZoneManager(nullptr);
+    zoneLoadProblem.clear();
+    if (!currentVideoPath.empty()) {
+        const std::string base = File::getFolder(currentVideoPath) + File::getFileName(currentVideoPath);
+        // Zone names without shapes yet (no ".bin" file) are kept rather
+        // than dropped: saving would otherwise write an empty set over them.
+        const bool haveXml = os::exists(base + "-ZoneInfo.xml");
+        const bool haveBin = os::exists(base + "-ZoneInfo.bin");
+        auto manager = ZoneManager::load(base, frameCount, haveBin);
+        // Zone files that exist but cannot be read are kept away from the
+        // zone window altogether, for the same reason.
+        if (!manager && (haveXml || haveBin)) {
+            zoneLoadProblem = File::getFileNameAndExtension(currentVideoPath);
+            Log::error("Unable to load the zones of %s", currentVideoPath.c_str());
+            return false;
+        }
+        setZoneManager(manager);
+    }
+    if (!getZoneManager())
+        setZoneManager(ZoneManager::create());
+    if (!getZoneManager()) {
+        Log::error("Unable to create zone manager interface");
+        return false;
+    }
+    return true;
+}
+
+int editorMain(const std::string& commandLine)
+{
+    parseCommandLine(commandLine);
+    if (!initEditorInterfaces()) {
+        Log::error("Unable to initialize editor interfaces.");
+        return 1;
+    }
+    resetEditorState();
+    const int exitCode = runEditor() ? 0 : 1;
+    releaseEditorInterfaces();
+    if (commandLineFlags & Launcher)
+        returnToLauncher();
+    return exitCode;
+}
