@@ -374,7 +374,7 @@ void BranchList::loadVideoZones(const std::string& videoPath, const std::string&
 {
     if (!isSafeName(fileName))
         return;
-    auto zones = ZoneManager::load(File::getFolder(videoPath) + File::getFileName(videoPath), 0, false);
+    auto zones = loadZonesOfVideo(File::getFolder(videoPath) + File::getFileName(videoPath), 0, false);
     if (!zones) {
         showProblem(formatString("%s %s", translate("ZoneFileUnreadable").c_str(), fileName.c_str()));
         return;

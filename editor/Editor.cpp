@@ -8,6 +8,9 @@
 #include "Settings.h"
 #include "Translations.h"
 #include "Utility.h"
+#include "XmlText.h"
+
+#include <tinyxml2.h>
 #include "ZoneManager.h"
 #include "os/os.h"
 
@@ -156,17 +159,32 @@ bool runEditor()
     return !windowFailed;
 }
 
+std::shared_ptr<ZoneManager> loadZonesOfVideo(const std::string& base, int frameCount, bool withBinary)
+{
+    // The zone manager takes a names file it cannot parse for a missing one;
+    // here that is a failure, so its zones are not lost by the next save.
+    const std::string xmlPath = base + "-ZoneInfo.xml";
+    if (os::isFile(xmlPath)) {
+        tinyxml2::XMLDocument document;
+        if (!loadXmlDocument(xmlPath, document)) {
+            Log::error("Zone info file %s is corrupt", xmlPath.c_str());
+            return nullptr;
+        }
+    }
+    return ZoneManager::load(base, frameCount, withBinary);
+}
+
 bool createZoneManagerInterface(int frameCount)
 {
     setZoneManager(nullptr);
     zoneLoadProblem.clear();
     if (!currentVideoPath.empty()) {
         const std::string base = File::getFolder(currentVideoPath) + File::getFileName(currentVideoPath);
-        // Zone names without shapes yet (no ".bin" file) are kept rather
-        // than dropped: saving would otherwise write an empty set over them.
         const bool haveXml = os::exists(base + "-ZoneInfo.xml");
         const bool haveBin = os::exists(base + "-ZoneInfo.bin");
-        auto manager = ZoneManager::load(base, frameCount, haveBin);
+        // Zone names without shapes yet (no ".bin" file) are kept rather
+        // than dropped: saving would otherwise write an empty set over them.
+        auto manager = loadZonesOfVideo(base, frameCount, haveBin);
         // Zone files that exist but cannot be read are kept away from the
         // zone window altogether, for the same reason.
         if (!manager && (haveXml || haveBin)) {

@@ -59,5 +59,10 @@ void resetEditorState();
 // manager), so an empty set is never saved over them.
 bool createZoneManagerInterface(int frameCount);
 
+// The zones beside a video (its path without extension): none when it has
+// no zone files, null when a file exists but cannot be read.
+class ZoneManager;
+std::shared_ptr<ZoneManager> loadZonesOfVideo(const std::string& base, int frameCount, bool withBinary);
+
 // The program's entry with its command-line words; returns the exit code.
 int editorMain(const std::string& commandLine);
