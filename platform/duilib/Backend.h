@@ -57,6 +57,8 @@ public:
     virtual std::unique_ptr<NativeWindow> createWindow(const NativeWindowSpec& spec, unsigned windowId) = 0;
     // The work area of the monitor that holds pt.
     virtual Rect workArea(Point pt) = 0;
+    // The size of the whole screen (all monitors of the display).
+    virtual Size screenSize() = 0;
     // Waits up to timeoutMs (-1: no limit) for native events and posts them.
     // False when no input can come any more (the connection is gone, or a
     // headless script has run out).

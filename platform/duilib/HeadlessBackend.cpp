@@ -18,6 +18,7 @@ class HeadlessWindow;
 
 struct HeadlessState {
     Rect workArea{0, 0, 1920, 1080};
+    Size screen{1920, 1080};
     uint64_t now = 0;
     std::deque<std::function<void()>> steps;
     std::vector<HeadlessWindow*> stack;  // bottom to top
@@ -116,6 +117,7 @@ public:
         return window;
     }
     Rect workArea(Point) override { return hs.workArea; }
+    Size screenSize() override { return hs.screen; }
     bool wait(int) override
     {
         if (hs.steps.empty())
@@ -193,6 +195,11 @@ bool use()
 void setWorkArea(const Rect& area)
 {
     hs.workArea = area;
+}
+
+void setScreenSize(Size size)
+{
+    hs.screen = size;
 }
 
 void script(std::function<void()> step)

@@ -22,6 +22,8 @@ namespace headless {
 bool use();
 // The screen's work area (default 0,0,1920,1080).
 void setWorkArea(const Rect& area);
+// The size screenSize() reports (default 1920x1080).
+void setScreenSize(Size size);
 
 // A step for a loop that would otherwise wait; steps run in order, one per wait.
 void script(std::function<void()> step);

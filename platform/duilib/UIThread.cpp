@@ -134,6 +134,11 @@ void shutdownToolkit()
     releaseImageCache();
 }
 
+Size screenSize()
+{
+    return detail::backend().screenSize();
+}
+
 int dispatchDepth()
 {
     return state.depth;

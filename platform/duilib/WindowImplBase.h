@@ -50,6 +50,8 @@ void postQuitMessage(int code);
 // Releases the thread's shared toolkit resources (image cache). Windows that
 // still exist keep working and reload what they need.
 void shutdownToolkit();
+// The size of the calling thread's screen in pixels.
+Size screenSize();
 
 class WindowImplBase {
 public:

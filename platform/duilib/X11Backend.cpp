@@ -97,6 +97,14 @@ Rect X11Backend::workArea(Point pt)
     return work;
 }
 
+Size X11Backend::screenSize()
+{
+    if (!display_)
+        return {1024, 768};
+    const int screen = DefaultScreen(display_);
+    return {DisplayWidth(display_, screen), DisplayHeight(display_, screen)};
+}
+
 bool X11Backend::wait(int timeoutMs)
 {
     if (!display_)

@@ -23,6 +23,7 @@ public:
 
     std::unique_ptr<NativeWindow> createWindow(const NativeWindowSpec& spec, unsigned windowId) override;
     Rect workArea(Point pt) override;
+    Size screenSize() override;
     bool wait(int timeoutMs) override;
     void poll() override;
     uint64_t now() override;

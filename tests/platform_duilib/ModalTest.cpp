@@ -189,3 +189,12 @@ TEST(Modal, TimersReachTheirControlUntilKilled)
     processPendingMessages();
     EXPECT_EQ(ticking->ticks, 2);
 }
+
+TEST(Modal, ScreenSizeComesFromTheBackend)
+{
+    useHeadless();
+    EXPECT_EQ(screenSize(), (Size{1920, 1080}));
+    headless::setScreenSize({1366, 768});
+    EXPECT_EQ(screenSize(), (Size{1366, 768}));
+    headless::setScreenSize({1920, 1080});
+}
