@@ -89,11 +89,6 @@ void BranchList::onSkinLoaded()
     refreshBranchChoices();
     if (auto* combo = find<Combo>(L"ComboBranchName"); combo && combo->count() > 0)
         combo->selectItem(0, false);
-
-    if (!zoneLoadProblem.empty()) {
-        showProblem(formatString("%s %s", translate("ZoneFileUnreadable").c_str(), zoneLoadProblem.c_str()));
-        zoneLoadProblem.clear();
-    }
 }
 
 void BranchList::onClick(Notification& notification)

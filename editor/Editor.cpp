@@ -20,13 +20,11 @@ bool newSceneRequested = false;
 bool zoneEditRequested = false;
 bool sceneCreated = false;
 std::string sceneFolderName;
-std::string zoneLoadProblem;
 std::function<bool()> showZoneEditWindow;
 
 namespace {
 
 std::shared_ptr<SceneManager> sceneManager;
-std::shared_ptr<ZoneEdit> zoneEdit;
 // Set when a window could not be made: the editor ends with a failure.
 bool windowFailed = false;
 
@@ -50,15 +48,12 @@ bool showScreenWindow(const std::shared_ptr<W>& window, const wchar_t* title)
 
 std::shared_ptr<SceneManager> getSceneManager() { return sceneManager; }
 void setSceneManager(std::shared_ptr<SceneManager> manager) { sceneManager = std::move(manager); }
-std::shared_ptr<ZoneEdit> getZoneEdit() { return zoneEdit; }
-void setZoneEdit(std::shared_ptr<ZoneEdit> window) { zoneEdit = std::move(window); }
 
 void resetEditorState()
 {
     currentScreen = EditorScreen::OpenOrCreateScene;
     quitRequested = newSceneRequested = zoneEditRequested = sceneCreated = false;
     sceneFolderName.clear();
-    zoneLoadProblem.clear();
     windowFailed = false;
 }
 
@@ -126,7 +121,6 @@ void runZoneEditScreen()
     } else if (!showZoneEditWindow()) {
         quitRequested = true;
     }
-    zoneEdit.reset();
     if (!quitRequested)
         currentScreen = EditorScreen::BranchList;
 }
@@ -172,35 +166,6 @@ std::shared_ptr<ZoneManager> loadZonesOfVideo(const std::string& base, int frame
         }
     }
     return ZoneManager::load(base, frameCount, withBinary);
-}
-
-bool createZoneManagerInterface(int frameCount)
-{
-    setZoneManager(nullptr);
-    zoneLoadProblem.clear();
-    if (!currentVideoPath.empty()) {
-        const std::string base = File::getFolder(currentVideoPath) + File::getFileName(currentVideoPath);
-        const bool haveXml = os::exists(base + "-ZoneInfo.xml");
-        const bool haveBin = os::exists(base + "-ZoneInfo.bin");
-        // Zone names without shapes yet (no ".bin" file) are kept rather
-        // than dropped: saving would otherwise write an empty set over them.
-        auto manager = loadZonesOfVideo(base, frameCount, haveBin);
-        // Zone files that exist but cannot be read are kept away from the
-        // zone window altogether, for the same reason.
-        if (!manager && (haveXml || haveBin)) {
-            zoneLoadProblem = File::getFileNameAndExtension(currentVideoPath);
-            Log::error("Unable to load the zones of %s", currentVideoPath.c_str());
-            return false;
-        }
-        setZoneManager(manager);
-    }
-    if (!getZoneManager())
-        setZoneManager(ZoneManager::create());
-    if (!getZoneManager()) {
-        Log::error("Unable to create zone manager interface");
-        return false;
-    }
-    return true;
 }
 
 int editorMain(const std::string& commandLine)

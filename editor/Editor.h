@@ -10,7 +10,6 @@
 
 class SceneManager;
 class Translations;
-class ZoneEdit;
 
 enum class EditorScreen : int { OpenOrCreateScene = 0, NewScene = 1, BranchList = 2, ZoneEdit = 3 };
 
@@ -24,18 +23,13 @@ extern bool sceneCreated;
 // The folder under "Scenes/" the scene was opened from or created as. The
 // branch list saves there, whatever name the loaded Scene.xml carries.
 extern std::string sceneFolderName;
-// Why the zones of the last video chosen for zone editing could not be
-// read; the branch list shows it once and clears it.
-extern std::string zoneLoadProblem;
 
 std::shared_ptr<SceneManager> getSceneManager();
 void setSceneManager(std::shared_ptr<SceneManager> manager);
-std::shared_ptr<ZoneEdit> getZoneEdit();
-void setZoneEdit(std::shared_ptr<ZoneEdit> window);
 
 // The zone-editing screen's window: makes and shows it, keeping it in
-// getZoneEdit meanwhile; false when it could not be shown. Set by the
-// program once the zone window is built in; tests put their own here.
+// getZoneEdit (ZoneEdit.h) meanwhile; false when it could not be shown. Set
+// by the program, which builds the zone window in; tests put their own here.
 extern std::function<bool()> showZoneEditWindow;
 
 // Start-up and shut-down of the program-wide objects.
@@ -53,14 +47,10 @@ void runZoneEditScreen();
 // Clears the screen state (start of a run; tests).
 void resetEditorState();
 
-// Called by the zone window once its video is loaded: the zones of
-// currentVideoPath become the program-wide zone manager. Zone files that
-// exist but cannot be read are refused (false, zoneLoadProblem set, no
-// manager), so an empty set is never saved over them.
-bool createZoneManagerInterface(int frameCount);
-
 // The zones beside a video (its path without extension): none when it has
-// no zone files, null when a file exists but cannot be read.
+// no zone files, null when a file exists but cannot be read. Unlike a plain
+// ZoneManager::load, a names file that does not parse counts as unreadable,
+// so no one saves an empty set over it believing there were no zones.
 class ZoneManager;
 std::shared_ptr<ZoneManager> loadZonesOfVideo(const std::string& base, int frameCount, bool withBinary);
 

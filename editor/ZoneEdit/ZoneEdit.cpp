@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "Editor.h"
 #include "File.h"
 #include "Log.h"
 #include "ModelCheck.h"
@@ -40,7 +41,7 @@ bool zoneFilesHoldZones(const std::string& basePath)
         if (size != 0)
             return true;
     }
-    auto names = ZoneManager::load(basePath, 0, false);
+    auto names = loadZonesOfVideo(basePath, 0, false);
     return !names || !names->zones.empty();
 }
 
@@ -73,7 +74,7 @@ bool createZoneManagerInterface(int frameCount, bool* unreadable)
         // No ".bin" file beside a readable ".xml" file is a video without
         // drawn zones; anything else that failed is a damaged file.
         const bool binaryExists = os::isFile(zoneBinaryPath(base));
-        const bool xmlReadable = !os::isFile(zoneXmlPath(base)) || ZoneManager::load(base, frameCount, false);
+        const bool xmlReadable = !os::isFile(zoneXmlPath(base)) || loadZonesOfVideo(base, frameCount, false);
         if (!manager && unreadable)
             *unreadable = binaryExists || !xmlReadable;
     }

@@ -24,7 +24,7 @@
 //    before it opens (Yes: start with no zones; No: back to the branch list).
 #pragma once
 
-#include "PendingConfirmation.h"
+#include "Confirmation.h"
 #include "ControlPainter.h"
 #include "ZoneDisplay.h"
 #include "duilib/DuiLib.h"

@@ -243,44 +243,41 @@ TEST_F(BranchListWindow, UnreadableZoneFileIsReportedAndOffersNoZones)
     EXPECT_EQ(parameter->count(), 0);
 }
 
-TEST_F(BranchListWindow, ZoneFilesThatCannotBeReadAreNeverHandedToTheZoneWindow)
+TEST_F(BranchListWindow, ZoneFilesThatCannotBeReadGiveNoManager)
 {
     struct Case {
         const char* what;
-        const char* xml;   // null: no file
+        const char* xml;  // null: no file; "written": a good file with one zone
         const char* bin;
-        bool accepted;
+        bool withBinary;
+        bool loaded;
         size_t zones;
     } cases[] = {
-        {"no zone files", nullptr, nullptr, true, 0},
-        {"corrupt names", "<unclosed", nullptr, false, 0},
-        {"names without shapes yet", "written", nullptr, true, 1},
-        {"corrupt shapes", nullptr, "\x01\x02", false, 0},
+        {"no zone files", nullptr, nullptr, false, true, 0},
+        {"names that do not parse", "<unclosed", nullptr, false, false, 0},
+        {"names only", "written", nullptr, false, true, 1},
+        {"shapes that do not parse", nullptr, "\x01\x02", true, false, 0},
+        {"shapes not asked for", nullptr, "\x01\x02", false, true, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove_all("Scenes");
+        std::filesystem::create_directories("Scenes/Alpha");
         if (c.xml && std::string(c.xml) == "written") {
             auto zones = ZoneManager::create();
             auto zone = Zone::create(30);
             zone->name = "Door";
             zones->addZone(zone);
-            std::filesystem::create_directories("Scenes/Alpha");
             ASSERT_TRUE(zones->writeXml("Scenes/Alpha/v"));
         } else if (c.xml) {
             folder.write("Scenes/Alpha/v-ZoneInfo.xml", c.xml);
         }
         if (c.bin)
             folder.write("Scenes/Alpha/v-ZoneInfo.bin", c.bin);
-        currentVideoPath = File::getCurrentFolder() + "Scenes/Alpha/v.ogv";
-        EXPECT_EQ(createZoneManagerInterface(30), c.accepted);
-        if (c.accepted) {
-            ASSERT_TRUE(getZoneManager());
-            EXPECT_EQ(getZoneManager()->zones.size(), c.zones);
-            EXPECT_TRUE(zoneLoadProblem.empty());
-        } else {
-            EXPECT_FALSE(getZoneManager());
-            EXPECT_EQ(zoneLoadProblem, "v.ogv");
+        auto zones = loadZonesOfVideo("Scenes/Alpha/v", 30, c.withBinary);
+        ASSERT_EQ(bool(zones), c.loaded);
+        if (zones) {
+            EXPECT_EQ(zones->zones.size(), c.zones);
         }
     }
 }

@@ -106,7 +106,6 @@ TEST_F(Sequence, EachScreenLeadsWhereItsFlagsSay)
         EXPECT_EQ(quitRequested, c.quit);
         EXPECT_EQ(zoneWindowRan, c.zoneWindowResult >= 0);
         EXPECT_FALSE(zoneEditRequested && c.next != S::ZoneEdit);
-        EXPECT_EQ(getZoneEdit(), nullptr);
         showZoneEditWindow = nullptr;
     }
 }

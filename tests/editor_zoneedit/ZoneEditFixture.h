@@ -32,7 +32,7 @@ struct ZoneEditFixture : ::testing::Test {
     {
         DuiLib::headless::use();
         std::filesystem::create_directories("UI/English");
-        for (const char* skin : {"ZoneEdit.xml", "ZoneEditSmall.xml"})
+        for (const char* skin : {"ZoneEdit.xml", "ZoneEditSmall.xml", "Confirmation.xml"})
             std::filesystem::copy_file(std::string(TREMAVEN_SOURCE_DIR "/data/UI/English/") + skin,
                                        std::string("UI/English/") + skin);
     }
