@@ -22,7 +22,11 @@
 
 class XDriver {
 public:
-    XDriver() : display_(XOpenDisplay(nullptr)) {}
+    XDriver() : display_(XOpenDisplay(nullptr))
+    {
+        // Windows of other programs may go away while they are looked at.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    }
     ~XDriver()
     {
         if (display_)
