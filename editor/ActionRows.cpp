@@ -103,7 +103,7 @@ void BranchList::fillConditionList(Combo* combo, int type)
         return;
     combo->removeAll();
     for (const char* key : {"Default", "Keypress", "Zone", "Random"})
-        addComboItem(combo, getTranslations() ? getTranslations()->translate(key) : key);
+        addComboItem(combo, translate(key));
     combo->selectItem(type, false);
 }
 

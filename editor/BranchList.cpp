@@ -17,11 +17,6 @@ using namespace DuiLib;
 
 namespace {
 
-std::string translate(const std::string& key)
-{
-    auto translations = getTranslations();
-    return translations ? translations->translate(key) : key;
-}
 
 // Copies a file whole; false (and the destination untouched) on any error.
 bool copyFileContents(const std::string& source, const std::string& destination)
@@ -197,29 +192,11 @@ void BranchList::selectBranch(int index)
         combo->selectItem(index, false);
 }
 
-void BranchList::fillBranchNames()
-{
-    auto* combo = find<Combo>(L"ComboBranchName");
-    auto scene = getSceneManager();
-    if (!combo || !scene)
-        return;
-    combo->removeAll();
-    std::vector<std::string> ids;
-    scene->getBranchIDs(ids);
-    for (const std::string& id : ids)
-        addComboItem(combo, id);
-}
+void BranchList::fillBranchNames() { fillBranchChoices(find<Combo>(L"ComboBranchName")); }
 
 bool BranchList::isBranchNameUnused(const std::string& name)
 {
-    auto* combo = find<Combo>(L"ComboBranchName");
-    if (!combo)
-        return true;
-    const std::wstring wide = fromUtf8(name);
-    for (int i = 0; i < combo->count(); ++i)
-        if (combo->itemAt(i)->text() == wide)
-            return false;
-    return true;
+    return findComboItem(find<Combo>(L"ComboBranchName"), name) == -1;
 }
 
 void BranchList::showBranchName()
@@ -271,14 +248,7 @@ void BranchList::addBranch()
 
 bool BranchList::hasVideoName(const std::string& name)
 {
-    auto* combo = find<Combo>(L"ComboVideoName");
-    if (!combo)
-        return false;
-    const std::wstring wide = fromUtf8(name);
-    for (int i = 0; i < combo->count(); ++i)
-        if (combo->itemAt(i)->text() == wide)
-            return true;
-    return false;
+    return findComboItem(find<Combo>(L"ComboVideoName"), name) != -1;
 }
 
 bool BranchList::addVideoName(const std::string& name)
@@ -293,14 +263,9 @@ bool BranchList::addVideoName(const std::string& name)
 void BranchList::removeVideoName(const std::string& name)
 {
     auto* combo = find<Combo>(L"ComboVideoName");
-    if (!combo)
-        return;
-    const std::wstring wide = fromUtf8(name);
-    for (int i = 0; i < combo->count(); ++i)
-        if (combo->itemAt(i)->text() == wide) {
-            combo->removeAt(i);
-            return;
-        }
+    const int index = findComboItem(combo, name);
+    if (index != -1)
+        combo->removeAt(index);
 }
 
 void BranchList::showBranchVideo(const std::string& name)

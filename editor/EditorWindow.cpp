@@ -2,6 +2,7 @@
 
 #include "File.h"
 #include "Log.h"
+#include "Translations.h"
 
 using namespace DuiLib;
 
@@ -62,16 +63,22 @@ void styleComboBox(Combo* combo, int dropHeight)
     combo->setDropBoxSize({0, dropHeight});
 }
 
-void selectComboItemByText(Combo* combo, const std::string& text)
+int findComboItem(const Combo* combo, const std::string& text)
 {
     if (!combo)
-        return;
+        return -1;
     const std::wstring wide = fromUtf8(text);
     for (int i = 0; i < combo->count(); ++i)
-        if (combo->itemAt(i)->text() == wide) {
-            combo->selectItem(i, false);
-            return;
-        }
+        if (combo->itemAt(i)->text() == wide)
+            return i;
+    return -1;
+}
+
+void selectComboItemByText(Combo* combo, const std::string& text)
+{
+    const int index = findComboItem(combo, text);
+    if (index != -1)
+        combo->selectItem(index, false);
 }
 
 void setControlText(PaintManager& manager, const std::string& name, const std::string& text)
@@ -89,6 +96,12 @@ void addComboItem(Combo* combo, const std::string& text)
     auto* item = new ListLabelElement;
     item->setText(fromUtf8(text));
     combo->add(item);
+}
+
+std::string translate(const std::string& key)
+{
+    auto translations = getTranslations();
+    return translations ? translations->translate(key) : key;
 }
 
 std::string controlText(const Control* control) { return control ? toUtf8(control->text()) : std::string(); }

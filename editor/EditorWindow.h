@@ -49,12 +49,17 @@ bool runWindowSequence(EditorWindow& window, DuiLib::WindowImplBase* owner, std:
 
 // The editor's look of a combo made in code; items at most dropHeight tall.
 void styleComboBox(DuiLib::Combo* combo, int dropHeight);
+// The index of the first item whose text is exactly `text` (UTF-8); -1
+// when there is none or no combo.
+int findComboItem(const DuiLib::Combo* combo, const std::string& text);
 // Selects the first item whose text is `text` (UTF-8), without the focus;
 // nothing without a match. A change of selection reports "itemselect".
 void selectComboItemByText(DuiLib::Combo* combo, const std::string& text);
 // Sets the text of a named control (UTF-8) and repaints it; nothing when
 // the window has no such control.
 void setControlText(DuiLib::PaintManager& manager, const std::string& name, const std::string& text);
+// The user's text of a translation key (the key itself without translations).
+std::string translate(const std::string& key);
 // Appends a plain text item to a combo.
 void addComboItem(DuiLib::Combo* combo, const std::string& text);
 // The UTF-8 text of a control.

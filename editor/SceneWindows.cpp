@@ -9,16 +9,6 @@
 
 using namespace DuiLib;
 
-namespace {
-
-std::string translate(const std::string& key)
-{
-    auto translations = getTranslations();
-    return translations ? translations->translate(key) : key;
-}
-
-}  // namespace
-
 // ---- OpenScene -------------------------------------------------------------
 
 OpenScene::OpenScene() : EditorWindow("OpenScene.xml")

@@ -2,6 +2,7 @@
 // added and removed.
 #include "Action.h"
 #include "EditorFixture.h"
+#include "common_model/ModelTestSupport.h"
 
 using namespace DuiLib;
 
@@ -12,16 +13,6 @@ Combo* rowCombo(BranchList& window, int row, const wchar_t* name)
     auto* list = window.find<List>(L"BranchList");
     return list && row < list->count() ? dynamic_cast<Combo*>(PaintManager::findSubControl(list->itemAt(row), name))
                                        : nullptr;
-}
-
-std::shared_ptr<Action> makeAction(int type, const std::string& parameter, const std::string& target, bool immediate)
-{
-    auto action = Action::create();
-    action->type = type;
-    action->parameter = parameter;
-    action->branchID = target;
-    action->immediate = immediate;
-    return action;
 }
 
 }  // namespace
