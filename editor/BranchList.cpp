@@ -17,7 +17,6 @@ using namespace DuiLib;
 
 namespace {
 
-
 // Copies a file whole; false (and the destination untouched) on any error.
 bool copyFileContents(const std::string& source, const std::string& destination)
 {

@@ -29,9 +29,13 @@ bool runWindowSequence(EditorWindow& window, WindowImplBase* owner, std::wstring
     }
     window.centerWindow();
     window.showModal();
-    messageLoop();
+    // Without the window's own quit message, input has ended (the display
+    // is gone): no window can be answered any more.
+    const bool ended = messageLoop() >= 0;
     shutdownToolkit();
-    return true;
+    if (!ended)
+        Log::error("Input ended while window %s was shown", toUtf8(window.windowClassName()).c_str());
+    return ended;
 }
 
 void styleComboBox(Combo* combo, int dropHeight)

@@ -43,7 +43,8 @@ private:
 // Creates the native window, centres it, shows it modally and runs the
 // message loop until its destruction's quit message; then releases the
 // toolkit's shared resources. False, with the reason logged, when the window
-// could not be made (a missing or broken skin).
+// could not be made (a missing or broken skin) or input ended before it
+// closed (the display went away).
 bool runWindowSequence(EditorWindow& window, DuiLib::WindowImplBase* owner, std::wstring_view title, uint32_t style,
                        uint32_t exStyle);
 

@@ -154,6 +154,13 @@ TEST_F(Sequence, ZoneEditingLeadsBackToAFreshBranchListFilledFromTheModel)
     EXPECT_EQ(shown, "Renamed meanwhile");
 }
 
+TEST_F(Sequence, InputEndingEndsTheEditorWithAFailure)
+{
+    // No scripted input at all: the first window's loop finds none.
+    EXPECT_FALSE(runEditor());
+    EXPECT_TRUE(quitRequested);
+}
+
 TEST_F(Sequence, MissingSkinEndsTheEditorWithAFailure)
 {
     std::filesystem::remove(folder.path() / "UI");
