@@ -8,6 +8,7 @@
 #include "SceneManager.h"
 #include "TestVideo.h"
 #include "Translations.h"
+#include "ZoneDisplay.h"
 #include "ZoneManager.h"
 #include "support/TempFolder.h"
 
@@ -123,6 +124,10 @@ protected:
         cairo_surface_destroy(image);
     }
 
+    // The zone drawn, in video pixels of the 320x240 clip.
+    static constexpr std::pair<int, int> kTriangle[3] = {{60, 50}, {200, 60}, {120, 150}};
+    double scaleX = 1, scaleY = 1;  // display pixels per video pixel
+
     TempFolder folder;
     fs::path work;
     XDriver x;
@@ -182,7 +187,7 @@ TEST_F(EditorE2E, CreateASceneWithBranchesVideoZonesAndActionsThenReopenIt)
 
         // The second branch (chosen since it was added last) shows the other
         // video, the first the clip.
-        const Rect g = x.geometry(branches);
+        Rect g = x.geometry(branches);
         SkinLayout layout("BranchList.xml", {g.width(), g.height()});
         const Rect branchCombo = layout.rect(L"ComboBranchName");
         const Rect videoCombo = layout.rect(L"ComboVideoName");
@@ -190,7 +195,40 @@ TEST_F(EditorE2E, CreateASceneWithBranchesVideoZonesAndActionsThenReopenIt)
         stepCombo(g.left + branchCombo.centre().x, g.top + branchCombo.centre().y, XK_Up, 1);
         stepCombo(g.left + videoCombo.centre().x, g.top + videoCombo.centre().y, XK_Up, 1);
 
-        // ZONE EDITING
+        // A zone drawn over the first frames of the clip: a triangle at
+        // frame 0, carried forward, with its third point moved at frame 2.
+        clickControl(branches, "BranchList.xml", L"ButtonEditZones");
+        Window zoneWindow = x.waitFor("ZoneEditWindow");
+        ASSERT_NE(zoneWindow, 0u);
+        {
+            const Rect z = x.geometry(zoneWindow);
+            const std::string skin = z.width() >= 1500 ? "ZoneEdit.xml" : "ZoneEditSmall.xml";
+            SkinLayout zoneLayout(skin, {z.width(), z.height()});
+            const Rect video = zoneLayout.rect(L"VideoArea");
+            ASSERT_FALSE(video.empty());
+            const int vx = z.left + video.left, vy = z.top + video.top;
+            scaleX = double(video.width()) / 320.0;
+            scaleY = double(video.height()) / 240.0;
+            clickControl(zoneWindow, skin, L"ButtonAddZone");
+            clickControl(zoneWindow, skin, L"OptionAddMultiPoint");
+            for (const auto& [px, py] : kTriangle)
+                x.click(vx + int(px * scaleX), vy + int(py * scaleY));
+            clickControl(zoneWindow, skin, L"ButtonNext");
+            clickControl(zoneWindow, skin, L"ButtonNext");
+            clickControl(zoneWindow, skin, L"OptionMovePoint");
+            x.press(vx + int(kTriangle[2].first * scaleX), vy + int(kTriangle[2].second * scaleY));
+            x.moveTo(vx + int(kTriangle[2].first * scaleX), vy + int((kTriangle[2].second + 20) * scaleY));
+            x.release();
+            clickControl(zoneWindow, skin, L"ButtonSave");
+            clickControl(zoneWindow, skin, L"ButtonClose");
+            Window question = x.waitFor("ConfirmationWindow");
+            ASSERT_NE(question, 0u);
+            clickControl(question, "Confirmation.xml", L"ButtonYes");
+        }
+        ASSERT_TRUE(x.waitGone("ZoneEditWindow"));
+        branches = x.waitFor("QuorlanWindow");
+        ASSERT_NE(branches, 0u);
+        g = x.geometry(branches);
 
         // A zone action of the first branch, to the second, at once.
         clickControl(branches, "BranchList.xml", L"ButtonAddAction");
@@ -198,7 +236,7 @@ TEST_F(EditorE2E, CreateASceneWithBranchesVideoZonesAndActionsThenReopenIt)
         const int rowY = g.top + list.top + 1 + 1 + 14;
         const int rowX = g.left + list.left + 1;
         stepCombo(rowX + 5 + 100, rowY, XK_Down, 2);        // Default -> Keypress -> Zone
-        stepCombo(rowX + 215 + 100, rowY, XK_Down, 1);      // the first zone
+        stepCombo(rowX + 215 + 100, rowY, XK_Down, 1);      // the zone just drawn
         stepCombo(rowX + 425 + 100, rowY, XK_Down, 2);      // the second branch
         x.click(rowX + 630 + 94 + 9, g.top + list.top + 1 + 8 + 9);  // immediately
         clickControl(branches, "BranchList.xml", L"ButtonSave");
@@ -225,6 +263,39 @@ TEST_F(EditorE2E, CreateASceneWithBranchesVideoZonesAndActionsThenReopenIt)
     EXPECT_EQ(action->type, ZoneAction);
     EXPECT_EQ(action->branchID, scene->getBranchID(1));
     EXPECT_TRUE(action->immediate);
+
+    // The zone files, read as the trainer reads them, in video pixels.
+    struct VideoPixels : ZoneDisplay {
+        int getDisplayWidth() const override { return 320; }
+        int getDisplayHeight() const override { return 240; }
+        int getVideoWidth() const override { return 320; }
+        int getVideoHeight() const override { return 240; }
+        const PainterFont* getPointLabelFont() const override { return nullptr; }
+    };
+    auto videoPixels = std::make_shared<VideoPixels>();  // the display is held weakly
+    setZoneDisplay(videoPixels);
+    auto zones = ZoneManager::load("Scenes/" + sceneName + "/clip", 30, true);
+    setZoneDisplay(nullptr);
+    std::string listing;
+    for (const auto& entry : fs::directory_iterator(work / "Scenes" / sceneName))
+        listing += entry.path().filename().string() + " (" + std::to_string(entry.file_size()) + ") ";
+    ASSERT_TRUE(zones) << listing;
+    ASSERT_EQ(zones->zones.size(), 1u);
+    EXPECT_EQ(action->parameter, zones->getZoneName(0));
+    const Zone& zone = *zones->zones[0];
+    ASSERT_EQ(zone.shapes.size(), 30u);
+    auto near = [](const ZonePoint& p, int x, int y) { return std::abs(p.x - x) <= 2 && std::abs(p.y - y) <= 2; };
+    for (int frame : {0, 1, 2, 29}) {
+        SCOPED_TRACE(frame);
+        ASSERT_TRUE(zone.shapes[size_t(frame)]);
+        const auto& points = zone.shapes[size_t(frame)]->points;
+        ASSERT_EQ(points.size(), 3u);
+        EXPECT_TRUE(near(points[0], kTriangle[0].first, kTriangle[0].second));
+        EXPECT_TRUE(near(points[1], kTriangle[1].first, kTriangle[1].second));
+        const int lowered = frame >= 2 ? 20 : 0;
+        EXPECT_TRUE(near(points[2], kTriangle[2].first, kTriangle[2].second + lowered))
+            << points[2].x << "," << points[2].y;
+    }
 
     // Reopening shows what was saved: the reopened window looks exactly as a
     // branch list filled from the files.

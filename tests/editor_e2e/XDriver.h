@@ -199,6 +199,9 @@ public:
     std::wstring windowClassName() const override { return L"SkinLayout"; }
     std::wstring skinFolder() override { return DuiLib::fromUtf8(TREMAVEN_SOURCE_DIR "/data/UI/"); }
     std::wstring skinFile() override { return DuiLib::fromUtf8("English/" + skin_); }
+    // Controls of the program's own (the video area) take their place as
+    // plain controls.
+    DuiLib::Control* createCustomControl(std::wstring_view) override { return new DuiLib::Control; }
 
     // The control's rectangle in client pixels (empty when it is missing).
     DuiLib::Rect rect(const wchar_t* name)
