@@ -17,12 +17,6 @@ namespace {
 
 std::shared_ptr<ZoneEdit> currentZoneEdit;
 
-// The window styles every editor window is made with (popup, visible, clip
-// siblings and children, caption, system menu; application window, static
-// edge).
-constexpr uint32_t kWindowStyle = 0x96C80000;
-constexpr uint32_t kWindowExStyle = 0x60000;
-
 // Screens lower than this get the smaller skin and display size; so do
 // screens too narrow for the larger skin beside its side panel.
 constexpr int kLargeScreenHeight = 860;
@@ -90,7 +84,9 @@ bool createZoneManagerInterface(int frameCount, bool* unreadable)
 
 std::shared_ptr<ZoneEdit> ZoneEdit::create()
 {
-    auto window = std::shared_ptr<ZoneEdit>(new (std::nothrow) ZoneEdit());
+    const DuiLib::Size screen = DuiLib::screenSize();
+    const bool large = screen.cy >= kLargeScreenHeight && screen.cx >= kLargeScreenWidth;
+    auto window = std::shared_ptr<ZoneEdit>(new (std::nothrow) ZoneEdit(large ? 1280 : 1024, large ? 720 : 600));
     // The zone files scale with the window, so it is the display from the
     // moment its skin (and with it the video) loads.
     if (window)
@@ -98,43 +94,33 @@ std::shared_ptr<ZoneEdit> ZoneEdit::create()
     return window;
 }
 
-ZoneEdit::ZoneEdit()
+ZoneEdit::ZoneEdit(int width, int height)
+    : EditorWindow(width == 1280 ? "ZoneEdit.xml" : "ZoneEditSmall.xml"), displayWidth(width), displayHeight(height)
 {
-    const DuiLib::Size screen = DuiLib::screenSize();
-    if (screen.cy < kLargeScreenHeight || screen.cx < kLargeScreenWidth) {
-        displayWidth = 1024;
-        displayHeight = 600;
-    }
     mapNotification(L"click", &ZoneEdit::onClick);
     mapNotification(L"itemselect", &ZoneEdit::onItemSelect);
     mapNotification(L"selectchanged", &ZoneEdit::onSelectChanged);
     mapNotification(L"killfocus", &ZoneEdit::onKillFocus);
+    mapNotification(L"windowinit", &ZoneEdit::onWindowInit);
 }
 
 ZoneEdit::~ZoneEdit() = default;
 
 bool ZoneEdit::show()
 {
-    if (!WindowImplBase::create(nullptr, L"Zone Edit", kWindowStyle, kWindowExStyle))
-        return false;
-    centerWindow();
-    showCurrentFrame();
-    showTotalFrames();
-    if (video && video->video())
-        gotoFrame(0);
-    // Said before anything can be saved over the damaged files.
-    if (unreadableZoneFiles) {
-        showWindow(true);
-        if (!ask("Zone files unreadable",
-                 "The zone files of this video cannot be read. Start with no zones? Saving would then "
-                 "replace those files.",
-                 false))
-            close(1);
-    }
-    showModal();
-    DuiLib::messageLoop();
-    DuiLib::shutdownToolkit();
-    return true;
+    return runWindowSequence(*this, nullptr, L"Zone Edit", kEditorWindowStyle, kEditorWindowExStyle);
+}
+
+void ZoneEdit::onWindowInit(DuiLib::Notification&)
+{
+    // Asked while the window cannot be used yet, so nothing is saved over
+    // the damaged files unless the user chooses to start without zones.
+    if (unreadableZoneFiles &&
+        !ask("Zone files unreadable",
+             "The zone files of this video cannot be read. Start with no zones? Saving would then "
+             "replace those files.",
+             false))
+        close(1);
 }
 
 bool ZoneEdit::ask(const char* title, const char* message, bool preset)
@@ -173,44 +159,22 @@ const PainterFont* ZoneEdit::getPointLabelFont() const
     return &labelFont;
 }
 
-std::wstring ZoneEdit::skinFolder()
-{
-    return getSkinFolder();
-}
-
-std::wstring ZoneEdit::skinFile()
-{
-    return getLocalizedSkinFile(displayWidth == 1280 ? "ZoneEdit.xml" : "ZoneEditSmall.xml");
-}
-
 long ZoneEdit::handleMessage(const DuiLib::Message& msg)
 {
-    switch (msg.type) {
-    case DuiLib::MessageType::Destroy:
-        DuiLib::postQuitMessage(0);
-        break;
-    case DuiLib::MessageType::EraseBackground:
-        return 1;
-    case DuiLib::MessageType::KeyDown: {
-        if (msg.key != DuiLib::Key::Left && msg.key != DuiLib::Key::Right)
-            break;
-        // Arrows inside a text field move its caret, not the video.
-        DuiLib::Control* focus = paintManager().focus();
-        if (focus && focus->getInterface(L"Edit"))
-            break;
-        VIDEO_CONTROL_REQUIRED(1)
-        const bool ten = msg.modifiers & DuiLib::ModShift;
-        if (msg.key == DuiLib::Key::Left)
-            ten ? video->stepBack10() : video->stepBack();
-        else
-            ten ? video->stepForward10() : video->stepForward();
-        showCurrentFrame();
-        return 1;
-    }
-    default:
-        break;
-    }
-    return WindowImplBase::handleMessage(msg);
+    const bool arrow = msg.type == DuiLib::MessageType::KeyDown &&
+                       (msg.key == DuiLib::Key::Left || msg.key == DuiLib::Key::Right);
+    // Arrows inside a text field move its caret, not the video.
+    DuiLib::Control* focus = paintManager().focus();
+    if (!arrow || (focus && focus->getInterface(L"Edit")))
+        return EditorWindow::handleMessage(msg);
+    VIDEO_CONTROL_REQUIRED(1)
+    const bool ten = msg.modifiers & DuiLib::ModShift;
+    if (msg.key == DuiLib::Key::Left)
+        ten ? video->stepBack10() : video->stepBack();
+    else
+        ten ? video->stepForward10() : video->stepForward();
+    showCurrentFrame();
+    return 1;
 }
 
 DuiLib::Control* ZoneEdit::createCustomControl(std::wstring_view className)
@@ -234,10 +198,15 @@ void ZoneEdit::onSkinLoaded()
     showTool();
     showProgressChanges();
     fillZoneList();
-    auto* combo = dynamic_cast<DuiLib::Combo*>(paintManager().findControl(L"ComboZone"));
+    auto* combo = find<DuiLib::Combo>(L"ComboZone");
     if (combo && combo->count() > 0)
         combo->selectItem(0);
     syncZoneState();
+    // The frame fields and the first frame, before the window shows.
+    if (video && video->video()) {
+        showTotalFrames();
+        gotoFrame(0);
+    }
 }
 
 void ZoneEdit::onClick(DuiLib::Notification& n)
@@ -435,7 +404,7 @@ bool ZoneEdit::saveZones()
 
 void ZoneEdit::fillZoneList()
 {
-    auto* combo = dynamic_cast<DuiLib::Combo*>(paintManager().findControl(L"ComboZone"));
+    auto* combo = find<DuiLib::Combo>(L"ComboZone");
     auto manager = getZoneManager();
     if (!combo)
         return;
@@ -471,7 +440,7 @@ void ZoneEdit::showZoneName()
 
 int ZoneEdit::selectedZoneIndex()
 {
-    auto* combo = dynamic_cast<DuiLib::Combo*>(paintManager().findControl(L"ComboZone"));
+    auto* combo = find<DuiLib::Combo>(L"ComboZone");
     if (!combo || combo->count() == 0)
         return -1;
     return combo->currentSelection();
@@ -479,7 +448,7 @@ int ZoneEdit::selectedZoneIndex()
 
 void ZoneEdit::selectZone(int index)
 {
-    auto* combo = dynamic_cast<DuiLib::Combo*>(paintManager().findControl(L"ComboZone"));
+    auto* combo = find<DuiLib::Combo>(L"ComboZone");
     if (combo) {
         if (index == -1)
             index = combo->count() - 1;
@@ -491,7 +460,7 @@ void ZoneEdit::selectZone(int index)
 
 bool ZoneEdit::isZoneNameUnused(const std::string& name)
 {
-    auto* combo = dynamic_cast<DuiLib::Combo*>(paintManager().findControl(L"ComboZone"));
+    auto* combo = find<DuiLib::Combo>(L"ComboZone");
     if (!combo)
         return true;
     const std::wstring wide = convertStringToWideString(name);

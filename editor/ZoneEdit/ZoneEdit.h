@@ -21,27 +21,31 @@
 //    hold zones: then a Confirmation asks first (preset No).
 //  - "ButtonClose" asks Confirmation "Close?" (Yes closes); unsaved edits go.
 //  - When the video's zone files exist but cannot be read, the window asks
-//    before it opens (Yes: start with no zones; No: back to the branch list).
+//    as soon as it shows (Yes: start with no zones; No: back to the branch
+//    list), before any of its buttons can be used.
+//  - Display size: 1280 x 720 ("ZoneEdit.xml") on screens at least
+//    1600 x 860, else 1024 x 600 ("ZoneEditSmall.xml"). Arrow keys step
+//    frames unless the keyboard focus is in a text field.
 #pragma once
 
 #include "Confirmation.h"
 #include "ControlPainter.h"
+#include "EditorWindow.h"
 #include "ZoneDisplay.h"
-#include "duilib/DuiLib.h"
 
 #include <memory>
 #include <string>
 
 class CVideoUI;
 
-class ZoneEdit : public ConfirmCallback, public DuiLib::WindowImplBase, public ZoneDisplay {
+class ZoneEdit : public ConfirmCallback, public EditorWindow, public ZoneDisplay {
 public:
     // Registers the window as the zone display (the caller keeps it alive).
     static std::shared_ptr<ZoneEdit> create();
     ~ZoneEdit() override;
 
-    // Creates, shows modally and runs the window until it has closed; false
-    // when the window cannot be made.
+    // Runs the window sequence until the window has closed; false when the
+    // window cannot be made.
     bool show();
 
     // ---- ConfirmCallback ----
@@ -59,8 +63,6 @@ public:
     long handleMessage(const DuiLib::Message& msg) override;
     void onSkinLoaded() override;
     void onClick(DuiLib::Notification& n) override;
-    std::wstring skinFolder() override;
-    std::wstring skinFile() override;
     DuiLib::Control* createCustomControl(std::wstring_view className) override;
     long onLeftButtonDown(const DuiLib::Message& msg, bool& handled) override;
     long onLeftButtonUp(const DuiLib::Message& msg, bool& handled) override;
@@ -97,8 +99,10 @@ public:
     bool zoneFilesUnreadable() const { return unreadableZoneFiles; }
 
 private:
-    ZoneEdit();
+    ZoneEdit(int displayWidth, int displayHeight);
     bool ask(const char* title, const char* message, bool preset);
+    // Once the window is first laid out: reports zone files it could not read.
+    void onWindowInit(DuiLib::Notification& n);
     bool hasVideoControl(int line);
     int currentFrame() const;
 
