@@ -300,8 +300,9 @@ TEST_F(ZoneEditFixture, StartingEmptyOverUnreadableFilesIsTheUsersChoice)
     window = ZoneEdit::create();
     setZoneEdit(window);
     answerNextQuestion(L"ButtonYes");
-    // Then the window runs until input ends: it is still open, empty.
-    EXPECT_TRUE(window->show());
+    // Then the window runs until input ends (which the sequence reports as
+    // a failure): it is still open, empty.
+    EXPECT_FALSE(window->show());
     EXPECT_TRUE(window->isWindow());
     EXPECT_TRUE(zones().zones.empty());
 }
