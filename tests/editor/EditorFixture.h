@@ -11,6 +11,7 @@
 #include "SceneManager.h"
 #include "Translations.h"
 #include "UIThread.h"
+#include "Utility.h"
 #include "ZoneManager.h"
 #include "support/TempFolder.h"
 

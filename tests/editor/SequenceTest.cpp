@@ -2,7 +2,9 @@
 // its window, to the next screen (or the end of the editor).
 #include "EditorFixture.h"
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 using namespace DuiLib;
 
@@ -166,4 +168,49 @@ TEST_F(Sequence, MissingSkinEndsTheEditorWithAFailure)
     std::filesystem::remove(folder.path() / "UI");
     EXPECT_FALSE(runEditor());
     EXPECT_TRUE(quitRequested);
+}
+
+TEST_F(Sequence, LauncherIsStartedAtTheEndOnlyWhenTheCommandLineAsksForIt)
+{
+    // The working folder two levels below a folder with the launcher menu.
+    const auto top = folder.path();
+    const auto work = top / "app" / "bin";
+    std::filesystem::create_directories(work);
+    std::filesystem::create_directory_symlink(TREMAVEN_SOURCE_DIR "/data/UI", work / "UI");
+    std::filesystem::copy_file(top / "Translations.ini", work / "Translations.ini");
+    folder.write("Menu.exe", "#!/bin/sh\ntouch \"$(dirname \"$0\")/launched\"\n");
+    std::filesystem::permissions(top / "Menu.exe", std::filesystem::perms::owner_all);
+    std::filesystem::current_path(work);
+
+    const struct {
+        const char* commandLine;
+        bool skin;
+        int exitCode;
+        bool launched;
+    } cases[] = {
+        {"", true, 0, false},
+        {"TestMode Launcher", true, 0, true},
+        {"Launcher", false, 1, true},  // a window that cannot be made still hands back
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.commandLine);
+        std::filesystem::remove(top / "launched");
+        commandLineFlags = 0;
+        if (c.skin)
+            headless::script([] { press(L"OpenSceneWindow", L"ButtonExit"); });
+        else
+            std::filesystem::rename(work / "UI", work / "UI-hidden");
+        EXPECT_EQ(editorMain(c.commandLine), c.exitCode);
+        if (!c.skin)
+            std::filesystem::rename(work / "UI-hidden", work / "UI");
+        // The menu runs on its own; give it a moment to leave its mark.
+        bool launched = false;
+        for (int i = 0; i < (c.launched ? 200 : 20) && !launched; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            launched = std::filesystem::exists(top / "launched");
+        }
+        EXPECT_EQ(launched, c.launched);
+        EXPECT_FALSE(getSceneManager());  // released at the end
+    }
+    std::filesystem::current_path(top);
 }
