@@ -319,6 +319,7 @@ void PaintContext::drawEllipse(const Rect& r, Color outline, bool filled, Color 
 {
     if (r.empty())
         return;
+    cairo_new_path(cr_);  // an arc would join a current point with a line
     cairo_save(cr_);
     cairo_translate(cr_, (r.left + r.right) / 2.0, (r.top + r.bottom) / 2.0);
     cairo_scale(cr_, (r.width() - 1) / 2.0, (r.height() - 1) / 2.0);
@@ -370,6 +371,9 @@ void PaintContext::drawText(const Rect& r, std::wstring_view text, Color color, 
     setColor(cr_, color);
     cairo_move_to(cr_, x, y);
     pango_cairo_show_layout(cr_, layout);
+    // The path outlives the saved state: leave no current point behind for
+    // the next shape to join.
+    cairo_new_path(cr_);
     cairo_restore(cr_);
     g_object_unref(layout);
 }

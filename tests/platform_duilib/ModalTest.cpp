@@ -245,3 +245,12 @@ TEST(Modal, AWindowObjectShowsAgainAfterClosing)
         EXPECT_FALSE(window.isWindow());
     }
 }
+
+TEST(Modal, ScreenSizeComesFromTheBackend)
+{
+    useHeadless();
+    EXPECT_EQ(screenSize(), (Size{1920, 1080}));
+    headless::setScreenSize({1366, 768});
+    EXPECT_EQ(screenSize(), (Size{1366, 768}));
+    headless::setScreenSize({1920, 1080});
+}

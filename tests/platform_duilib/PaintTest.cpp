@@ -117,3 +117,34 @@ TEST_F(PaintFixture, AMissingImageDrawsNothingAndBreaksNothing)
     window.paintNow();
     EXPECT_EQ(headless::pixel(window, {50, 25}), 0xFF00FF00u);
 }
+
+TEST_F(PaintFixture, ShapesDrawnAfterTextDoNotJoinIt)
+{
+    // Text, then an ellipse well to its right: nothing may connect them.
+    struct TextThenEllipse : Control {
+        void paint(PaintContext& context, const Rect& paintRect) override
+        {
+            if (pos_.intersect(paintRect).empty())
+                return;
+            context.drawText({0, 0, 40, 20}, L"12", 0xFF000000, defaultFont(), TextStyle::Left);
+            context.drawEllipse({150, 40, 166, 56}, 0xFFFA0000, true, 0xFFFFFFFF);
+            context.drawText({0, 80, 40, 100}, L"3", 0xFF000000, defaultFont(), TextStyle::Left);
+            context.drawLine({150, 90}, {190, 90}, 0xFFFF0000);
+        }
+    };
+    struct Window : TestWindow {
+        using TestWindow::TestWindow;
+        Control* createCustomControl(std::wstring_view tag) override
+        {
+            return tag == L"Shapes" ? new TextThenEllipse : nullptr;
+        }
+    } window("<Window size='200,120'><VerticalLayout bkcolor='#FF00FF00'><Shapes/></VerticalLayout></Window>");
+    ASSERT_TRUE(window.open()) << window.skinProblem;
+    window.paintNow();
+    EXPECT_EQ(headless::pixel(window, {158, 48}), 0xFFFFFFFFu);
+    EXPECT_EQ(headless::pixel(window, {170, 90}), 0xFFFF0000u);
+    // Between the text and the shapes only the background shows.
+    for (int x = 45; x < 145; ++x)
+        for (int y = 0; y < 120; ++y)
+            ASSERT_EQ(headless::pixel(window, {x, y}), 0xFF00FF00u) << x << "," << y;
+}

@@ -209,6 +209,19 @@ Point centreOf(WindowImplBase& window, const wchar_t* name)
 
 }  // namespace
 
+TEST(X11, ScreenSizeIsTheDisplays)
+{
+    Display* d = x11::threadDisplay();
+    ASSERT_NE(d, nullptr);
+    Size size;
+    std::thread probe([&] {
+        selectBackend(BackendKind::X11);
+        size = screenSize();
+    });
+    probe.join();
+    EXPECT_EQ(size, (Size{DisplayWidth(d, DefaultScreen(d)), DisplayHeight(d, DefaultScreen(d))}));
+}
+
 TEST(X11, WindowsOnASecondThreadUseTheirOwnConnection)
 {
     TempFolder folder;

@@ -1,0 +1,382 @@
+#include "BranchList.h"
+
+#include "Action.h"
+#include "Editor.h"
+#include "File.h"
+#include "Log.h"
+#include "SceneManager.h"
+#include "Translations.h"
+#include "Utility.h"
+#include "ZoneManager.h"
+#include "os/os.h"
+
+#include <cstdio>
+#include <vector>
+
+using namespace DuiLib;
+
+namespace {
+
+// Copies a file whole; false (and the destination untouched) on any error.
+bool copyFileContents(const std::string& source, const std::string& destination)
+{
+    std::FILE* in = os::openFile(source, "rb");
+    if (!in)
+        return false;
+    std::FILE* out = os::openFile(destination, "wb");
+    if (!out) {
+        std::fclose(in);
+        return false;
+    }
+    std::vector<char> buffer(1 << 16);
+    bool ok = true;
+    size_t got;
+    while ((got = std::fread(buffer.data(), 1, buffer.size(), in)) > 0)
+        if (std::fwrite(buffer.data(), 1, got, out) != got) {
+            ok = false;
+            break;
+        }
+    ok = ok && !std::ferror(in);
+    std::fclose(in);
+    ok = (std::fflush(out) == 0) && ok;
+    ok = (std::fclose(out) == 0) && ok;
+    return ok;
+}
+
+}  // namespace
+
+BranchList::BranchList() : EditorWindow("BranchList.xml")
+{
+    mapNotification(L"click", &BranchList::onClick);
+    mapNotification(L"itemselect", &BranchList::onItemSelect);
+    mapNotification(L"selectchanged", &BranchList::onSelectChanged);
+    mapNotification(L"killfocus", &BranchList::onKillFocus);
+}
+
+std::shared_ptr<BranchList> BranchList::create()
+{
+    return std::shared_ptr<BranchList>(new (std::nothrow) BranchList());
+}
+
+void BranchList::showProblem(const std::string& text) { setControlText(paintManager(), "LabelProblem", text); }
+
+// ---- filling and notifications ---------------------------------------------
+
+void BranchList::onSkinLoaded()
+{
+    auto scene = getSceneManager();
+    if (!scene)
+        return;
+    const std::string folder = sceneFolderName.empty() ? scene->name : sceneFolderName;
+    sceneFolder_.clear();
+    if (isSafeName(folder))
+        sceneFolder_ = File::getCurrentFolder() + "Scenes/" + folder + "/";
+    else
+        Log::error("Invalid scene name: %s", folder.c_str());
+
+    for (int i = 0; i < scene->getBranchCount(); ++i) {
+        const std::string name = scene->getBranchFilename(i);
+        if (addVideoName(name))
+            loadVideoZones(sceneFolder_ + name, name);
+    }
+    fillBranchNames();
+    refreshBranchChoices();
+    if (auto* combo = find<Combo>(L"ComboBranchName"); combo && combo->count() > 0)
+        combo->selectItem(0, false);
+}
+
+void BranchList::onClick(Notification& notification)
+{
+    const std::wstring& name = notification.sender->name();
+    if (name == L"ButtonExit") {
+        if (confirmExit()) {
+            quitRequested = true;
+            close(1);
+        }
+    } else if (name == L"ButtonSave") {
+        saveScene();
+    } else if (name == L"ButtonAddBranch") {
+        addBranch();
+    } else if (name == L"ButtonAddVideo") {
+        addVideo();
+    } else if (name == L"ButtonEditZones") {
+        if (editZones())
+            close(1);
+    } else if (name == L"ButtonAddAction") {
+        addAction();
+    } else if (name == L"ButtonRemoveAction") {
+        removeAction();
+    }
+}
+
+void BranchList::onItemSelect(Notification& notification)
+{
+    Control* sender = notification.sender;
+    const std::wstring& name = sender->name();
+    if (name == L"ComboBranchName") {
+        if (auto* edit = find<Edit>(L"EditBranchName"))
+            edit->setText(sender->text());
+        showFirstBranch();
+        fillActionList();
+    } else if (name == L"ComboVideoName") {
+        setBranchVideo(controlText(sender));
+    } else if (name == L"ComboConditions") {
+        auto* combo = dynamic_cast<Combo*>(sender);
+        if (!combo)
+            return;
+        // The parameter list follows the condition; the stored parameter stays.
+        if (Control* row = sender->parent())
+            fillParameterList(dynamic_cast<Combo*>(PaintManager::findSubControl(row, L"ComboParameter")),
+                              combo->currentSelection());
+        setActionType(combo);
+    } else if (name == L"ComboBranches") {
+        setActionBranch(dynamic_cast<Combo*>(sender));
+    } else if (name == L"ComboParameter") {
+        setActionParameter(dynamic_cast<Combo*>(sender));
+    }
+}
+
+void BranchList::onSelectChanged(Notification& notification)
+{
+    const std::wstring& name = notification.sender->name();
+    if (name == L"CheckImmediate") {
+        setActionImmediate(dynamic_cast<Option*>(notification.sender));
+    } else if (name == L"CheckFirst") {
+        auto* check = dynamic_cast<Option*>(notification.sender);
+        auto scene = getSceneManager();
+        const int index = selectedBranchIndex();
+        if (!check || !scene)
+            return;
+        if (check->isSelected() && index != -1) {
+            scene->firstBranch = scene->getBranchID(index);
+        } else {
+            // Unchecking never leaves the scene without a first branch.
+            check->selected(false, false);
+            check->invalidate();
+        }
+    }
+}
+
+void BranchList::onKillFocus(Notification& notification)
+{
+    if (notification.sender->name() != L"EditBranchName")
+        return;
+    const std::string text = controlText(notification.sender);
+    if (text.empty()) {
+        showProblem(translate("EmptyBranchName"));
+        showBranchName();
+    } else if (isBranchNameUnused(text)) {
+        renameBranch(text);
+    } else {
+        showBranchName();
+    }
+}
+
+// ---- branches ----------------------------------------------------------------
+
+int BranchList::selectedBranchIndex()
+{
+    auto* combo = find<Combo>(L"ComboBranchName");
+    return combo ? combo->currentSelection() : -1;
+}
+
+void BranchList::selectBranch(int index)
+{
+    auto* combo = find<Combo>(L"ComboBranchName");
+    if (!combo)
+        return;
+    if (index == -1)
+        index = combo->count() > 0 ? combo->count() - 1 : 0;
+    if (index < combo->count())
+        combo->selectItem(index, false);
+}
+
+void BranchList::fillBranchNames() { fillBranchChoices(find<Combo>(L"ComboBranchName")); }
+
+bool BranchList::isBranchNameUnused(const std::string& name)
+{
+    return findComboItem(find<Combo>(L"ComboBranchName"), name) == -1;
+}
+
+void BranchList::showBranchName()
+{
+    auto scene = getSceneManager();
+    const int index = selectedBranchIndex();
+    if (!scene || index == -1)
+        return;
+    setControlText(paintManager(), "EditBranchName", scene->getBranchID(index));
+}
+
+void BranchList::showFirstBranch()
+{
+    auto* check = find<Option>(L"CheckFirst");
+    auto scene = getSceneManager();
+    if (!check || !scene)
+        return;
+    const int index = selectedBranchIndex();
+    check->selected(index != -1 && scene->getBranchID(index) == scene->firstBranch, false);
+    check->invalidate();
+}
+
+void BranchList::renameBranch(const std::string& name)
+{
+    auto scene = getSceneManager();
+    const int index = selectedBranchIndex();
+    if (!scene || index == -1)
+        return;
+    scene->setBranchID(index, name);
+    fillBranchNames();
+    refreshBranchChoices();
+    selectBranch(index);
+}
+
+void BranchList::addBranch()
+{
+    auto scene = getSceneManager();
+    if (!scene)
+        return;
+    scene->newBranch();
+    if (auto* videos = find<Combo>(L"ComboVideoName"))
+        videos->invalidate();
+    fillBranchNames();
+    refreshBranchChoices();
+    selectBranch(-1);
+}
+
+// ---- videos ------------------------------------------------------------------
+
+bool BranchList::hasVideoName(const std::string& name)
+{
+    return findComboItem(find<Combo>(L"ComboVideoName"), name) != -1;
+}
+
+bool BranchList::addVideoName(const std::string& name)
+{
+    auto* combo = find<Combo>(L"ComboVideoName");
+    if (!combo || hasVideoName(name))
+        return false;
+    addComboItem(combo, name);
+    return true;
+}
+
+void BranchList::removeVideoName(const std::string& name)
+{
+    auto* combo = find<Combo>(L"ComboVideoName");
+    const int index = findComboItem(combo, name);
+    if (index != -1)
+        combo->removeAt(index);
+}
+
+void BranchList::showBranchVideo(const std::string& name)
+{
+    selectComboItemByText(find<Combo>(L"ComboVideoName"), name);
+}
+
+void BranchList::setBranchVideo(const std::string& name)
+{
+    auto scene = getSceneManager();
+    const int index = selectedBranchIndex();
+    if (scene && index != -1)
+        scene->setBranchFilename(index, name);
+    refreshZoneChoices();
+}
+
+void BranchList::addVideo()
+{
+    OpenFileOptions options;
+    options.title = L"Select Video";
+    options.filterName = L"Theora Video Files";
+    options.patterns = L"*.ogg;*.ogv";
+    options.initialFolder = File::getCurrentFolder() + "Scenes/";
+    options.multiple = true;
+    std::string folder;
+    std::vector<std::string> files;
+    if (!showOpenFileDialog(this, options, folder, files) || sceneFolder_.empty())
+        return;
+    for (const std::string& file : files)
+        importVideo(folder, file);
+}
+
+void BranchList::importVideo(const std::string& sourceFolder, const std::string& fileName)
+{
+    if (!isSafeName(fileName) || !addVideoName(fileName))
+        return;
+    const std::string source = sourceFolder + fileName;
+    const std::string destination = sceneFolder_ + File::getFileNameAndExtension(fileName);
+    if (!copyVideoIntoScene(source, destination)) {
+        Log::error("Unable to copy video %s into %s", source.c_str(), destination.c_str());
+        showProblem(formatString("%s %s", translate("VideoImportFailed").c_str(), fileName.c_str()));
+        removeVideoName(fileName);
+    }
+}
+
+bool BranchList::copyVideoIntoScene(const std::string& source, const std::string& destination)
+{
+    // The chosen file may already be the scene's own, spelled another way
+    // or reached through a link: copying it onto itself would destroy it.
+    if (os::sameFile(source, destination))
+        return true;
+    if (!os::isFile(source) || os::isFolder(destination))
+        return false;
+    const std::string folder = File::getFolder(destination);
+    os::makeFolders(folder);
+    // Through a temporary file, so a failed copy leaves the old video whole.
+    const std::string temporary = folder + "." + File::getFileNameAndExtension(destination) + ".import";
+    if (!copyFileContents(source, temporary) || !os::replaceFile(temporary, destination)) {
+        os::removeFile(temporary);
+        return false;
+    }
+    return true;
+}
+
+void BranchList::loadVideoZones(const std::string& videoPath, const std::string& fileName)
+{
+    if (!isSafeName(fileName))
+        return;
+    auto zones = loadZonesOfVideo(File::getFolder(videoPath) + File::getFileName(videoPath), 0, false);
+    if (!zones) {
+        showProblem(formatString("%s %s", translate("ZoneFileUnreadable").c_str(), fileName.c_str()));
+        return;
+    }
+    videoZones_.emplace(fileName, std::move(zones));
+}
+
+bool BranchList::editZones()
+{
+    auto scene = getSceneManager();
+    auto* videos = find<Combo>(L"ComboVideoName");
+    const int index = selectedBranchIndex();
+    if (!scene || index == -1 || !videos || videos->currentSelection() == -1)
+        return false;
+    const std::string name = scene->getBranchFilename(index);
+    if (name.empty() || sceneFolder_.empty())
+        return false;
+    if (!isSafeName(name)) {
+        Log::error("Invalid video file name: %s", name.c_str());
+        return false;
+    }
+    currentVideoPath = sceneFolder_ + name;
+    zoneEditRequested = true;
+    return true;
+}
+
+// ---- scene -------------------------------------------------------------------
+
+void BranchList::saveScene()
+{
+    auto scene = getSceneManager();
+    if (!scene || sceneFolder_.empty() || scene->getBranchCount() < 1)
+        return;
+    if (scene->save(sceneFolder_))
+        showProblem("");
+    else
+        showProblem(translate("SceneSaveFailed"));
+}
+
+bool BranchList::confirmExit()
+{
+    setAnswer(true);
+    if (auto question = Confirmation::create(this, "Exit?", "Are you sure you want to exit?"))
+        question->show();
+    return answer;
+}

@@ -1,0 +1,40 @@
+#include "Confirmation.h"
+
+using namespace DuiLib;
+
+Confirmation::Confirmation(ConfirmCallback* asker, std::string title, std::string message)
+    : EditorWindow("Confirmation.xml"), asker_(asker), title_(std::move(title)), message_(std::move(message))
+{
+    mapNotification(L"click", &Confirmation::onClick);
+    for (const wchar_t* type : {L"itemselect", L"selectchanged", L"killfocus", L"textchanged"})
+        mapNotification(type, &Confirmation::ignore);
+}
+
+std::shared_ptr<Confirmation> Confirmation::create(ConfirmCallback* asker, const std::string& title,
+                                                   const std::string& message)
+{
+    return std::shared_ptr<Confirmation>(new (std::nothrow) Confirmation(asker, title, message));
+}
+
+bool Confirmation::show()
+{
+    runWindowSequence(*this, asker_ ? asker_->ownerWindow() : nullptr, fromUtf8(title_), kQuestionStyle,
+                      kQuestionExStyle);
+    return true;
+}
+
+void Confirmation::onSkinLoaded()
+{
+    setControlText(paintManager(), "Title", title_);
+    setControlText(paintManager(), "ConfirmationLabel", message_);
+}
+
+void Confirmation::onClick(Notification& notification)
+{
+    const std::wstring& name = notification.sender->name();
+    if (name != L"ButtonYes" && name != L"ButtonNo")
+        return;
+    if (asker_)
+        asker_->setAnswer(name == L"ButtonYes");
+    close(1);
+}

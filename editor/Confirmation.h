@@ -1,0 +1,44 @@
+// The yes/no question the branch list and the zone window ask before they
+// exit, close or remove something. The asking window implements
+// ConfirmCallback: it sets `answer` to its preset, shows the question and
+// reads `answer` afterwards; closing the question without a button keeps
+// the preset.
+#pragma once
+
+#include "EditorWindow.h"
+
+#include <memory>
+#include <string>
+
+class ConfirmCallback {
+public:
+    virtual ~ConfirmCallback() = default;
+    virtual void setAnswer(bool value) { answer = value; }
+    // The window that owns the question (disabled while it is shown).
+    virtual DuiLib::WindowImplBase* ownerWindow() = 0;
+
+    bool answer = false;
+};
+
+class Confirmation : public EditorWindow {
+public:
+    // `asker` must outlive the question. Texts are UTF-8.
+    static std::shared_ptr<Confirmation> create(ConfirmCallback* asker, const std::string& title,
+                                                const std::string& message);
+
+    // Shows the question modally over the asker's window until it is
+    // answered or closed; always true.
+    bool show();
+
+    std::wstring windowClassName() const override { return L"ConfirmationWindow"; }
+    void onSkinLoaded() override;
+    void onClick(DuiLib::Notification& notification) override;
+
+private:
+    Confirmation(ConfirmCallback* asker, std::string title, std::string message);
+    void ignore(DuiLib::Notification&) {}
+
+    ConfirmCallback* asker_;
+    std::string title_;
+    std::string message_;
+};

@@ -1,0 +1,58 @@
+// The editor's program-wide state: the scene being edited, the translations,
+// the zone window and its zones, the flags the windows set for the screen
+// sequence, and the screen steps themselves. Everything here is used on the
+// one UI thread only.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class SceneManager;
+class Translations;
+
+enum class EditorScreen : int { OpenOrCreateScene = 0, NewScene = 1, BranchList = 2, ZoneEdit = 3 };
+
+extern EditorScreen currentScreen;
+extern bool quitRequested;
+extern bool newSceneRequested;
+extern bool zoneEditRequested;
+// Set once by the new-scene window; the screens that read it are not shown
+// again after the branch list has opened.
+extern bool sceneCreated;
+// The folder under "Scenes/" the scene was opened from or created as. The
+// branch list saves there, whatever name the loaded Scene.xml carries.
+extern std::string sceneFolderName;
+
+std::shared_ptr<SceneManager> getSceneManager();
+void setSceneManager(std::shared_ptr<SceneManager> manager);
+
+// The zone-editing screen's window: makes and shows it, keeping it in
+// getZoneEdit (ZoneEdit.h) meanwhile; false when it could not be shown. Set
+// by the program, which builds the zone window in; tests put their own here.
+extern std::function<bool()> showZoneEditWindow;
+
+// Start-up and shut-down of the program-wide objects.
+void loadLanguageSetting();
+bool initEditorInterfaces();
+void releaseEditorInterfaces();
+// Runs the screens until the user exits; false when no window could be made.
+bool runEditor();
+// One step of the current screen.
+void runEditorStep();
+void runOpenSceneScreen();
+void runNewSceneScreen();
+void runBranchListScreen();
+void runZoneEditScreen();
+// Clears the screen state (start of a run; tests).
+void resetEditorState();
+
+// The zones beside a video (its path without extension): none when it has
+// no zone files, null when a file exists but cannot be read. Unlike a plain
+// ZoneManager::load, a names file that does not parse counts as unreadable,
+// so no one saves an empty set over it believing there were no zones.
+class ZoneManager;
+std::shared_ptr<ZoneManager> loadZonesOfVideo(const std::string& base, int frameCount, bool withBinary);
+
+// The program's entry with its command-line words; returns the exit code.
+int editorMain(const std::string& commandLine);

@@ -1,0 +1,143 @@
+#include "SceneWindows.h"
+
+#include "Editor.h"
+#include "File.h"
+#include "SceneManager.h"
+#include "Translations.h"
+#include "Utility.h"
+#include "os/os.h"
+
+using namespace DuiLib;
+
+// ---- OpenScene -------------------------------------------------------------
+
+OpenScene::OpenScene() : EditorWindow("OpenScene.xml")
+{
+    mapNotification(L"click", &OpenScene::onClick);
+    for (const wchar_t* type : {L"itemselect", L"selectchanged", L"killfocus"})
+        mapNotification(type, &OpenScene::ignore);
+}
+
+std::shared_ptr<OpenScene> OpenScene::create()
+{
+    std::shared_ptr<OpenScene> window(new (std::nothrow) OpenScene());
+    if (!window || !window->findScenes())
+        return nullptr;
+    return window;
+}
+
+bool OpenScene::findScenes()
+{
+    sceneNames_.clear();
+    std::vector<std::string> folders;
+    if (!File::listFolders("Scenes/", folders))
+        return true;
+    for (const std::string& folder : folders) {
+        const std::string base = "Scenes/" + folder + "/";
+        if (os::isFile(base + "Replaced"))
+            continue;
+        if (os::isFile(base + "Scene.xml"))
+            sceneNames_.push_back(folder);
+    }
+    return true;
+}
+
+void OpenScene::fillSceneList()
+{
+    auto* list = find<List>(L"SceneList");
+    if (!list)
+        return;
+    list->removeAll();
+    for (const std::string& name : sceneNames_) {
+        auto* row = new ListContainerElement;
+        row->setName(L"Row");
+        row->setFixedHeight(26);
+        auto* layout = new HorizontalLayout;
+        auto* text = new Label;
+        text->setName(L"ListItem");
+        text->setFont(2);
+        text->setPadding({8, -1, 0, 0});
+        text->setAttribute(L"endellipsis", L"true");
+        text->setText(fromUtf8(name));
+        text->setToolTip(fromUtf8("Open " + name + " scenario"));
+        text->setMouseEnabled(false);
+        layout->add(text);
+        layout->setMouseEnabled(false);
+        row->add(layout);
+        list->add(row);
+    }
+    if (list->count() > 0)
+        list->selectItem(0, false);
+}
+
+void OpenScene::onSkinLoaded() { fillSceneList(); }
+
+bool OpenScene::chooseSelectedScene()
+{
+    auto* list = find<List>(L"SceneList");
+    auto scene = getSceneManager();
+    if (!list || !scene)
+        return false;
+    const int index = list->currentSelection();
+    if (index < 0 || index >= static_cast<int>(sceneNames_.size()))
+        return false;
+    scene->name = sceneNames_[size_t(index)];
+    sceneFolderName = scene->name;
+    return true;
+}
+
+void OpenScene::onClick(Notification& notification)
+{
+    const std::wstring& name = notification.sender->name();
+    if (name == L"ButtonLoadScene") {
+        if (chooseSelectedScene())
+            close(1);
+    } else if (name == L"ButtonNewScene") {
+        newSceneRequested = true;
+        close(1);
+    } else if (name == L"ButtonExit") {
+        quitRequested = true;
+        close(1);
+    }
+}
+
+// ---- NewScene --------------------------------------------------------------
+
+NewScene::NewScene() : EditorWindow("NewScene.xml")
+{
+    mapNotification(L"click", &NewScene::onClick);
+    for (const wchar_t* type : {L"itemselect", L"selectchanged", L"killfocus"})
+        mapNotification(type, &NewScene::ignore);
+}
+
+std::shared_ptr<NewScene> NewScene::create() { return std::shared_ptr<NewScene>(new (std::nothrow) NewScene()); }
+
+bool NewScene::createScene()
+{
+    auto* edit = find<Edit>(L"EditSceneName");
+    auto scene = getSceneManager();
+    if (!edit || !scene)
+        return true;  // nothing to take; the window closes as before
+    const std::string name = toUtf8(edit->text());
+    // The name becomes the scene's folder under "Scenes/".
+    if (!isSafeName(name)) {
+        setControlText(paintManager(), "LabelProblem", translate("InvalidSceneName"));
+        edit->setFocus();
+        return false;
+    }
+    scene->name = name;
+    sceneFolderName = name;
+    sceneCreated = true;
+    return true;
+}
+
+void NewScene::onClick(Notification& notification)
+{
+    const std::wstring& name = notification.sender->name();
+    if (name == L"ButtonCreate") {
+        if (createScene())
+            close(1);
+    } else if (name == L"ButtonBack") {
+        close(1);
+    }
+}

@@ -1,0 +1,45 @@
+// One Ogg Theora clip of the zone-editing window, opened paused through the
+// Theora playback kit so that the picture changes only when the editor
+// seeks. Hands the sought frame over in the layout of the video control's
+// back buffer. UI thread only; the kit decodes on its own workers.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class TheoraVideoManager;
+class TheoraVideoClip;
+
+class Video {
+public:
+    // A video without a clip; empty only when memory runs out.
+    static std::shared_ptr<Video> create();
+    ~Video();
+    Video(const Video&) = delete;
+    Video& operator=(const Video&) = delete;
+
+    // Opens the clip paused at frame 0; false (logged) when the kit cannot.
+    bool load(const std::string& path);
+    // Callers clamp the frame first.
+    void seek(int frame);
+    // Copies the frame due after the last seek into `bits`: bottom-up rows of
+    // backBufferStride() bytes, blue, green, red. False (bits untouched) when
+    // no frame is due; once taken, none is due until the next seek.
+    bool copyFrame(uint8_t* bits);
+
+    int currentFrame() const { return current; }
+    int frameCount() const { return frames; }
+    int width() const { return w; }
+    int height() const { return h; }
+    // Bytes per back-buffer row: 3 per pixel, padded to a multiple of 4.
+    int backBufferStride() const { return (w * 3 + 3) & ~3; }
+
+private:
+    Video();
+    std::unique_ptr<TheoraVideoManager> manager;  // owns the clip
+    TheoraVideoClip* clip = nullptr;
+    int current = -1;
+    int frames = 0;
+    int w = 0, h = 0;
+};

@@ -1,0 +1,370 @@
+// The zone-editing window's handlers, driven through the headless toolkit as
+// a user would: zone tools, the active flag, frame stepping, renaming,
+// removing, saving and the zone-file load failure.
+#include "ZoneEditFixture.h"
+
+#include "File.h"
+#include "ZoneFormat.h"
+
+using namespace DuiLib;
+
+namespace {
+
+std::string fileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<ZonePoint> pointsAt(ZoneManager& manager, int zone, int frame)
+{
+    const auto& shape = manager.zones[size_t(zone)]->shapes[size_t(frame)];
+    return shape ? shape->points : std::vector<ZonePoint>{};
+}
+
+}  // namespace
+
+TEST_F(ZoneEditFixture, AddingZonesNamesThemByCounterAndChoosesTheLast)
+{
+    makeVideo(30);
+    open();
+    EXPECT_EQ(window->getDisplayWidth(), 1280);
+    EXPECT_EQ(window->videoControl()->pos().width(), 1280);
+    EXPECT_EQ(window->videoControl()->pos().height(), 720);
+    // The zone manager takes the control's size at the first layout.
+    EXPECT_EQ(zones().width, 1280);
+    EXPECT_EQ(zones().height, 720);
+    EXPECT_EQ(text(L"EditTotalFrames"), L"29");
+
+    click(L"ButtonAddZone");
+    click(L"ButtonAddZone");
+    ASSERT_EQ(zones().zones.size(), 2u);
+    EXPECT_EQ(zones().zones[0]->name, "Zone 1");
+    EXPECT_EQ(zones().zones[1]->name, "Zone 2");
+    EXPECT_EQ(zones().zones[1]->shapes.size(), 30u);
+    EXPECT_EQ(window->selectedZoneIndex(), 1);
+    EXPECT_EQ(zones().currentZone, 1);
+    EXPECT_EQ(text(L"EditZone"), L"Zone 2");
+}
+
+TEST_F(ZoneEditFixture, ThreeClicksWithAddSeveralMakeATriangleInClickOrder)
+{
+    makeVideo(20);
+    open();
+    click(L"ButtonAddZone");
+    click(L"OptionAddMultiPoint");
+    EXPECT_EQ(window->currentTool(), 2);
+    const std::vector<ZonePoint> clicks{{100, 400}, {300, 420}, {200, 600}};
+    for (const auto& p : clicks)
+        clickVideo(p.x, p.y);
+    // Every frame holds the triangle, numbered in click order, and the tool stays.
+    for (int f : {0, 7, 19})
+        EXPECT_EQ(pointsAt(zones(), 0, f), clicks) << "frame " << f;
+    EXPECT_EQ(zones().zones[0]->selectedPoint, 2);
+    EXPECT_EQ(window->currentTool(), 2);
+}
+
+TEST_F(ZoneEditFixture, AddPointDragsTheNewPointThenMovesPoints)
+{
+    makeVideo(20);
+    open();
+    click(L"ButtonAddZone");
+    click(L"OptionAddPoint");
+    drag({50, 60}, {90, 100});
+    // One point, where the button came up; the tool is move-point again.
+    EXPECT_EQ(pointsAt(zones(), 0, 0), (std::vector<ZonePoint>{{90, 100}}));
+    EXPECT_EQ(window->currentTool(), 0);
+    EXPECT_TRUE(selected(L"OptionMovePoint"));
+    EXPECT_FALSE(selected(L"OptionAddPoint"));
+
+    // Move-point: a press on empty video selects nothing and a drag moves nothing.
+    drag({600, 600}, {700, 650});
+    EXPECT_EQ(zones().zones[0]->selectedPoint, -1);
+    EXPECT_EQ(pointsAt(zones(), 0, 0), (std::vector<ZonePoint>{{90, 100}}));
+    // A press on the handle drags it; moves off the video change nothing,
+    // so the point stays where the last move on the video put it.
+    drag({92, 98}, {1400, 30});
+    EXPECT_EQ(pointsAt(zones(), 0, 5), (std::vector<ZonePoint>{{746, 64}}));
+    drag({746, 64}, {700, 30});
+    EXPECT_EQ(pointsAt(zones(), 0, 5), (std::vector<ZonePoint>{{700, 30}}));
+}
+
+TEST_F(ZoneEditFixture, DeleteToolRemovesThePointUnderTheMouseInEveryFrame)
+{
+    makeVideo(10);
+    open();
+    click(L"ButtonAddZone");
+    click(L"OptionAddMultiPoint");
+    for (const ZonePoint& p : std::vector<ZonePoint>{{100, 100}, {200, 100}, {150, 200}})
+        clickVideo(p.x, p.y);
+    click(L"OptionDeletePoint");
+    clickVideo(201, 99);
+    EXPECT_EQ(pointsAt(zones(), 0, 9), (std::vector<ZonePoint>{{100, 100}, {150, 200}}));
+}
+
+TEST_F(ZoneEditFixture, ClicksOnTheVideoWithoutAZoneChangeNothing)
+{
+    makeVideo(10);
+    open();
+    click(L"OptionAddMultiPoint");
+    clickVideo(100, 100);
+    EXPECT_TRUE(zones().zones.empty());
+    EXPECT_EQ(window->selectedZoneIndex(), -1);
+}
+
+TEST_F(ZoneEditFixture, ToggleActiveCarriesForwardOnlyWithProgressChanges)
+{
+    makeVideo(60);
+    open();
+    click(L"ButtonAddZone");
+    click(L"OptionAddMultiPoint");
+    clickVideo(100, 100);
+    EXPECT_TRUE(selected(L"OptionProgressChanges"));
+
+    window->gotoFrame(40);
+    click(L"OptionToggleActive");
+    auto& zone = *zones().zones[0];
+    for (int f : {40, 41, 59})
+        EXPECT_FALSE(zone.isActive(f)) << f;
+    EXPECT_TRUE(zone.isActive(39));
+    // The option follows the shown frame.
+    click(L"ButtonPrevious");
+    EXPECT_EQ(frame(), 39);
+    EXPECT_FALSE(selected(L"OptionToggleActive"));
+    click(L"ButtonNext");
+    EXPECT_TRUE(selected(L"OptionToggleActive"));
+    // Following the frame must not have written the flag back.
+    EXPECT_TRUE(zone.isActive(39));
+
+    // Without progress changes only the shown frame changes.
+    click(L"OptionProgressChanges");
+    EXPECT_FALSE(zones().progressChanges);
+    window->gotoFrame(50);
+    click(L"OptionToggleActive");
+    EXPECT_TRUE(zone.isActive(50));
+    EXPECT_FALSE(zone.isActive(51));
+    EXPECT_FALSE(zone.isActive(49));
+}
+
+TEST_F(ZoneEditFixture, FrameSteppingStopsAtBothEnds)
+{
+    makeVideo(60);
+    open();
+    struct Step {
+        int from;
+        const wchar_t* button;  // null: the key below
+        unsigned key;
+        unsigned modifiers;
+        int to;
+    };
+    const Step steps[] = {
+        {55, L"ButtonNext10", 0, 0, 59},
+        {59, L"ButtonNext", 0, 0, 59},
+        {4, L"ButtonPrevious10", 0, 0, 0},
+        {0, L"ButtonPrevious", 0, 0, 0},
+        {20, L"ButtonNext", 0, 0, 21},
+        {20, L"ButtonPrevious10", 0, 0, 10},
+        {55, nullptr, Key::Right, ModShift, 59},
+        {0, nullptr, Key::Left, 0, 0},
+        {30, nullptr, Key::Left, ModShift, 20},
+        {30, nullptr, Key::Right, 0, 31},
+    };
+    for (const Step& s : steps) {
+        window->gotoFrame(s.from);
+        if (s.button)
+            click(s.button);
+        else
+            key(s.key, s.modifiers);
+        EXPECT_EQ(frame(), s.to) << "from " << s.from << " by " << (s.button ? "button" : "key");
+        EXPECT_EQ(text(L"EditCurrentFrame"), std::to_wstring(s.to));
+    }
+}
+
+TEST_F(ZoneEditFixture, TypedFrameNumbersAreClampedAndArrowsInAFieldMoveItsCaret)
+{
+    makeVideo(60);
+    open();
+    const std::pair<std::wstring, int> typed[] = {{L"1000", 59}, {L"-3", 0}, {L"17", 17}, {L"abc", 0}};
+    for (const auto& [value, expected] : typed) {
+        typeInto(L"EditCurrentFrame", value);
+        EXPECT_EQ(frame(), expected) << value.c_str();
+        EXPECT_EQ(text(L"EditCurrentFrame"), std::to_wstring(expected));
+    }
+    window->gotoFrame(10);
+    click(L"EditZone");
+    key(Key::Right);
+    EXPECT_EQ(frame(), 10);
+}
+
+TEST_F(ZoneEditFixture, RenamingToATakenNameRestoresTheOldOne)
+{
+    makeVideo(10);
+    open();
+    click(L"ButtonAddZone");
+    click(L"ButtonAddZone");
+    typeInto(L"EditZone", L"Zone 1");
+    EXPECT_EQ(zones().zones[0]->name, "Zone 1");
+    EXPECT_EQ(zones().zones[1]->name, "Zone 2");
+    EXPECT_EQ(text(L"EditZone"), L"Zone 2");
+
+    typeInto(L"EditZone", L"Doorway");
+    EXPECT_EQ(zones().zones[1]->name, "Doorway");
+    EXPECT_EQ(window->selectedZoneIndex(), 1);
+    EXPECT_EQ(control<Combo>(L"ComboZone")->text(), L"Doorway");
+}
+
+TEST_F(ZoneEditFixture, RemovingAZoneNeedsAYes)
+{
+    makeVideo(10);
+    open();
+    click(L"ButtonAddZone");
+    for (const wchar_t* answer : {L"ButtonNo", L""}) {
+        answerNextQuestion(answer);
+        click(L"ButtonRemoveZone");
+        EXPECT_EQ(zones().zones.size(), 1u) << "answer " << answer;
+    }
+    answerNextQuestion(L"ButtonYes");
+    click(L"ButtonRemoveZone");
+    EXPECT_TRUE(zones().zones.empty());
+    EXPECT_EQ(zones().currentZone, -1);
+    EXPECT_EQ(text(L"EditZone"), L"");
+}
+
+TEST_F(ZoneEditFixture, SaveWritesBothFilesInVideoPixels)
+{
+    makeVideo(10, 640, 360);
+    open();
+    click(L"ButtonAddZone");
+    click(L"OptionAddMultiPoint");
+    clickVideo(200, 100);
+    click(L"ButtonSave");
+
+    // Read back as a new opening would: the display pixels scale back.
+    auto reread = ZoneManager::load(zoneBasePath(currentVideoPath), 10, true);
+    ASSERT_TRUE(reread);
+    ASSERT_EQ(reread->zones.size(), 1u);
+    EXPECT_EQ(reread->zones[0]->name, "Zone 1");
+    EXPECT_EQ(pointsAt(*reread, 0, 9), (std::vector<ZonePoint>{{200, 100}}));
+    const std::string bin = fileBytes("Scenes/Test/Clip-ZoneInfo.bin");
+    // The record of frame 0 holds x = 200 / 2 = 100 in video pixels.
+    const std::string record("\x10\0\0\0\x01\0\0\0\x64\0\0\0\x32\0\0\0", 16);
+    EXPECT_NE(bin.find(record), std::string::npos);
+}
+
+TEST_F(ZoneEditFixture, SavingNoZonesOverZoneFilesAsksFirst)
+{
+    makeVideo(10);
+    open();
+    click(L"ButtonAddZone");
+    click(L"ButtonSave");
+    const std::string saved = fileBytes("Scenes/Test/Clip-ZoneInfo.bin");
+    ASSERT_FALSE(saved.empty());
+
+    answerNextQuestion(L"ButtonYes");
+    click(L"ButtonRemoveZone");
+    for (const wchar_t* answer : {L"ButtonNo", L""}) {
+        answerNextQuestion(answer);
+        click(L"ButtonSave");
+        EXPECT_EQ(fileBytes("Scenes/Test/Clip-ZoneInfo.bin"), saved) << "answer " << answer;
+    }
+    answerNextQuestion(L"ButtonYes");
+    click(L"ButtonSave");
+    EXPECT_EQ(fileBytes("Scenes/Test/Clip-ZoneInfo.bin"), "");
+}
+
+TEST_F(ZoneEditFixture, UnreadableZoneFilesAreReportedBeforeTheWindowOpens)
+{
+    makeVideo(10);
+    // A chunk that claims more bytes than the file holds.
+    const std::string damaged("ENOZ\xff\0\0\0\x02\0\0\0A", 13);
+    folder.write("Scenes/Test/Clip-ZoneInfo.bin", damaged);
+    folder.write("Scenes/Test/Clip-ZoneInfo.xml", "<ZoneInfo><Zone><Name>A</Name></Zone></ZoneInfo>");
+
+    // No: the window closes and nothing on disk changes.
+    window = ZoneEdit::create();
+    setZoneEdit(window);
+    answerNextQuestion(L"ButtonNo");
+    EXPECT_TRUE(window->show());
+    EXPECT_TRUE(window->zoneFilesUnreadable());
+    EXPECT_FALSE(window->isWindow());
+    EXPECT_EQ(fileBytes("Scenes/Test/Clip-ZoneInfo.bin"), damaged);
+    EXPECT_NE(logText().find("Unable to read zone binary"), std::string::npos);
+}
+
+TEST_F(ZoneEditFixture, StartingEmptyOverUnreadableFilesIsTheUsersChoice)
+{
+    makeVideo(10);
+    folder.write("Scenes/Test/Clip-ZoneInfo.bin", std::string("ENOZ\xff\0\0\0", 8));
+    window = ZoneEdit::create();
+    setZoneEdit(window);
+    answerNextQuestion(L"ButtonYes");
+    // Then the window runs until input ends (which the sequence reports as
+    // a failure): it is still open, empty.
+    EXPECT_FALSE(window->show());
+    EXPECT_TRUE(window->isWindow());
+    EXPECT_TRUE(zones().zones.empty());
+}
+
+TEST_F(ZoneEditFixture, AZoneFileWithoutItsBinaryStartsEmptyWithoutAQuestion)
+{
+    makeVideo(10);
+    folder.write("Scenes/Test/Clip-ZoneInfo.xml", "<ZoneInfo><Zone><Name>A</Name></Zone></ZoneInfo>");
+    open();
+    EXPECT_FALSE(window->zoneFilesUnreadable());
+    EXPECT_TRUE(zones().zones.empty());
+}
+
+TEST_F(ZoneEditFixture, CloseAsksWithYesPreset)
+{
+    makeVideo(10);
+    open();
+    answerNextQuestion(L"ButtonNo");
+    click(L"ButtonClose");
+    DuiLib::processPendingMessages();
+    EXPECT_TRUE(window->isWindow());
+    answerNextQuestion(L"");
+    click(L"ButtonClose");
+    DuiLib::processPendingMessages();
+    EXPECT_FALSE(window->isWindow());
+    // Its end posted the quit message the window sequence waits for.
+    EXPECT_EQ(DuiLib::messageLoop(), 0);
+}
+
+TEST_F(ZoneEditFixture, AVideoThatCannotBeOpenedClosesTheWindow)
+{
+    folder.write("Scenes/Test/Clip.ogv", "not a video");
+    currentVideoPath = "Scenes/Test/Clip.ogv";
+    window = ZoneEdit::create();
+    setZoneEdit(window);
+    EXPECT_TRUE(window->show());
+    EXPECT_FALSE(window->isWindow());
+    EXPECT_NE(logText().find("Unable to load video Scenes/Test/Clip.ogv"), std::string::npos);
+}
+
+TEST_F(ZoneEditFixture, TheScreenHeightChoosesSkinAndDisplaySize)
+{
+    makeVideo(10);
+    struct Case {
+        Size screen, display;
+    };
+    const Case cases[] = {{{1920, 859}, {1024, 600}},
+                          {{1920, 860}, {1280, 720}},
+                          {{1366, 768}, {1024, 600}},
+                          {{1280, 1024}, {1024, 600}}};
+    for (const auto& [screen, display] : cases) {
+        const int height = screen.cy;
+        headless::setScreenSize(screen);
+        open();
+        EXPECT_EQ(window->getDisplayWidth(), display.cx) << height;
+        EXPECT_EQ(window->getDisplayHeight(), display.cy) << height;
+        EXPECT_EQ(window->videoControl()->pos().width(), display.cx) << height;
+        EXPECT_EQ(window->videoControl()->pos().height(), display.cy) << height;
+        // The window fits on the screen it was chosen for.
+        EXPECT_LE(window->windowRect().height(), height - 40) << height;
+        EXPECT_LE(window->windowRect().width(), screen.cx) << height;
+        closeWindow();
+    }
+    headless::setScreenSize({1920, 1080});
+}
