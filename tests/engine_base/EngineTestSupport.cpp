@@ -1,4 +1,5 @@
 #include "EngineTestSupport.h"
+#include "support/RegexLiteral.h"
 
 #include <cstdio>
 #include <fstream>
@@ -23,13 +24,7 @@ namespace enginetest {
 
 std::string literal(const std::string& text)
 {
-    std::string out;
-    for (char c : text) {
-        if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos)
-            out += '\\';
-        out += c;
-    }
-    return out;
+    return regexLiteral(text);
 }
 
 std::string engineMessage(const std::string& function, const std::string& text)

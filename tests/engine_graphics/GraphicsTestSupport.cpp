@@ -1,4 +1,5 @@
 #include "GraphicsTestSupport.h"
+#include "support/RegexLiteral.h"
 
 #include <png.h>
 
@@ -98,27 +99,15 @@ std::string makePng(int width, int height, int colorType, int bitDepth, const st
     return out;
 }
 
-namespace {
-std::string literal(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos)
-            out += '\\';
-        out += c;
-    }
-    return out;
-}
-}  // namespace
 
 std::string engineMessage(const std::string& function, const std::string& text)
 {
-    return literal(function + " -- " + text);
+    return regexLiteral(function + " -- " + text);
 }
 
 std::string engineMessageWith(const std::string& function, const std::string& part)
 {
-    return literal(function + " -- ") + ".*" + literal(part);
+    return regexLiteral(function + " -- ") + ".*" + regexLiteral(part);
 }
 
 }  // namespace gfxtest
