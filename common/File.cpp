@@ -1,5 +1,6 @@
 #include "File.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -46,6 +47,21 @@ PathParts splitPath(const std::string& path)
         parts.extension = rest.substr(dot);
     }
     return parts;
+}
+
+// A new, empty file next to `target` under a name no other file has. It is
+// created like any new file (0666 under the process's umask), so the umask,
+// which every thread's new files depend on, is never changed to learn it.
+int createTemporaryFile(const std::string& target, std::string& name)
+{
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = formatString("%s.%d-%u.tmp", target.c_str(), int(::getpid()), counter++);
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
 }
 
 }  // namespace
@@ -192,10 +208,13 @@ bool File::listFolders(const std::string& folder, std::vector<std::string>& out)
 bool writeFileAtomically(const std::string& path, const std::string& content, bool textMode)
 {
     const std::string target = os::resolvePath(path);
-    std::string pattern = target + ".XXXXXX";
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    std::string temporary;
+    const int fd = createTemporaryFile(target, temporary);
     if (fd < 0)
         return false;
+    // A file being replaced keeps the permissions its owner gave it.
+    struct stat old {};
+    bool ok = ::stat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode) || ::fchmod(fd, old.st_mode & 07777) == 0;
     std::string bytes;
     const std::string* data = &content;
     if (textMode) {
@@ -207,7 +226,6 @@ bool writeFileAtomically(const std::string& path, const std::string& content, bo
         }
         data = &bytes;
     }
-    bool ok = true;
     size_t done = 0;
     while (ok && done < data->size()) {
         const ssize_t n = ::write(fd, data->data() + done, data->size() - done);
@@ -219,15 +237,9 @@ bool writeFileAtomically(const std::string& path, const std::string& content, bo
     }
     ok = ok && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
-    // mkstemp makes the file private; give it the permissions a new file gets.
-    if (ok) {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::chmod(pattern.c_str(), 0666 & ~mask);
-    }
-    ok = ok && os::replaceFile(pattern, target);
+    ok = ok && os::replaceFile(temporary, target);
     if (!ok)
-        ::unlink(pattern.c_str());
+        ::unlink(temporary.c_str());
     return ok;
 }
 
