@@ -1,7 +1,6 @@
 #include "Utility.h"
 
 #include <algorithm>
-#include <stdexcept>
 #include <vector>
 
 #include <boost/algorithm/string/classification.hpp>
@@ -10,33 +9,34 @@
 
 #include "File.h"
 #include "Log.h"
+#include "NumberText.h"
 #include "os/os.h"
 
 unsigned commandLineFlags = 0;
 
-int convertStringToInt(const std::string& text)
+namespace {
+
+// As std::stoi would read it, but the error line carries the description the
+// other number conversions give ("invalid stoi argument"), where the
+// library's exception text is the bare function name.
+int convertToInt(const std::string& text)
 {
     if (text.empty())
         return 0;
-    try {
-        return std::stoi(text);
-    } catch (const std::exception& e) {
-        Log::error("convertStringToInt: Error %s", e.what());
+    int32_t value = 0;
+    const NumberError result = parseInteger32(text, value);
+    if (result != NumberError::None) {
+        Log::error("convertStringToInt: Error %s", describeNumberError(result, "stoi").c_str());
         return 0;
     }
+    return value;
 }
 
-int convertWideStringToInt(const std::wstring& text)
-{
-    if (text.empty())
-        return 0;
-    try {
-        return std::stoi(text);
-    } catch (const std::exception& e) {
-        Log::error("convertStringToInt: Error %s", e.what());
-        return 0;
-    }
-}
+}  // namespace
+
+int convertStringToInt(const std::string& text) { return convertToInt(text); }
+
+int convertWideStringToInt(const std::wstring& text) { return convertToInt(convertWideStringToString(text)); }
 
 bool convertStringToBool(const std::string& text)
 {

@@ -39,28 +39,36 @@ TEST(CommandLine, ArgumentsJoinAsOneLine)
 TEST(Conversions, StringToIntAndItsErrorLines)
 {
     TempFolder tmp;
+    // The error line says what was wrong with the text, as the program's
+    // other number conversions do.
+    const char* const invalid = "invalid stoi argument";
+    const char* const outOfRange = "stoi argument out of range";
     struct Case {
         std::string text;
         int value;
-        bool logs;
+        const char* error;  // null: nothing logged
     } cases[] = {
-        {"", 0, false},
-        {" 42abc", 42, false},
-        {"-17", -17, false},
-        {"+8", 8, false},
-        {"2147483647", 2147483647, false},
-        {"-2147483648", -2147483647 - 1, false},
-        {"abc", 0, true},
-        {"2147483648", 0, true},
-        {"99999999999", 0, true},
-        {"-", 0, true},
+        {"", 0, nullptr},
+        {" 42abc", 42, nullptr},
+        {"-17", -17, nullptr},
+        {"+8", 8, nullptr},
+        {"2147483647", 2147483647, nullptr},
+        {"-2147483648", -2147483647 - 1, nullptr},
+        {"abc", 0, invalid},
+        {"2147483648", 0, outOfRange},
+        {"99999999999", 0, outOfRange},
+        {"-", 0, invalid},
     };
     for (const auto& c : cases) {
         startFreshLog();
         EXPECT_EQ(convertStringToInt(c.text), c.value) << c.text;
         EXPECT_EQ(convertWideStringToInt(convertStringToWideString(c.text)), c.value) << c.text;
         const std::string page = finishLog();
-        EXPECT_EQ(countOf(page, "Error: convertStringToInt: Error "), c.logs ? 2 : 0) << c.text;
+        EXPECT_EQ(countOf(page, "Error: convertStringToInt: Error "), c.error ? 2 : 0) << c.text;
+        if (c.error) {
+            EXPECT_EQ(countOf(page, std::string("Error: convertStringToInt: Error ") + c.error + "</FONT>"), 2)
+                << c.text;
+        }
     }
 }
 
