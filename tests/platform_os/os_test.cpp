@@ -128,6 +128,8 @@ TEST(OsWildcards, WindowsRules)
         {"*.ini", "English.INI", true}, {"*.ini", "English.ini.bak", false}, {"*.ini", "ini", false},
         {"?.txt", "a.txt", true},     {"?.txt", "ab.txt", false},  {"a*b*c", "aXXbYYc", true},
         {"a*b*c", "aXXbYY", false},   {"*Zone*", "clip-zoneinfo.xml", true}, {"", "", true},
+        // A "*" in the pattern is a wildcard also where the name holds a "*".
+        {"*.ini", "*x.ini", true},    {"a*c", "a*bc", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(os::wildcardMatch(c.pattern, c.name), c.match) << c.pattern << " ~ " << c.name;
