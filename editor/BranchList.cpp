@@ -373,10 +373,4 @@ void BranchList::saveScene()
         showProblem(translate("SceneSaveFailed"));
 }
 
-bool BranchList::confirmExit()
-{
-    setAnswer(true);
-    if (auto question = Confirmation::create(this, "Exit?", "Are you sure you want to exit?"))
-        question->show();
-    return answer;
-}
+bool BranchList::confirmExit() { return ask("Exit?", "Are you sure you want to exit?", true); }
