@@ -251,10 +251,7 @@ void BranchList::removeAction()
     const int row = list->currentSelection();
     if (row < 0)
         return;
-    setAnswer(false);
-    if (auto question = Confirmation::create(this, "Remove Action?", "Are you sure you want to remove the action?"))
-        question->show();
-    if (!answer)
+    if (!ask("Remove Action?", "Are you sure you want to remove the action?", false))
         return;
     scene->removeBranchAction(branch, row);
     fillActionList();

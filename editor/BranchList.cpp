@@ -303,6 +303,16 @@ void BranchList::importVideo(const std::string& sourceFolder, const std::string&
         return;
     const std::string source = sourceFolder + fileName;
     const std::string destination = sceneFolder_ + File::getFileNameAndExtension(fileName);
+    // A file of that name there is the scene's already (an earlier import no
+    // branch took): replacing it would also leave its zones on another video.
+    if (os::exists(destination) && !os::sameFile(source, destination) &&
+        !ask("Replace Video?",
+             formatString("The scene already holds a video named %s. Replace it with the chosen one?",
+                          fileName.c_str()),
+             false)) {
+        removeVideoName(fileName);
+        return;
+    }
     if (!copyVideoIntoScene(source, destination)) {
         Log::error("Unable to copy video %s into %s", source.c_str(), destination.c_str());
         showProblem(formatString("%s %s", translate("VideoImportFailed").c_str(), fileName.c_str()));
@@ -373,10 +383,4 @@ void BranchList::saveScene()
         showProblem(translate("SceneSaveFailed"));
 }
 
-bool BranchList::confirmExit()
-{
-    setAnswer(true);
-    if (auto question = Confirmation::create(this, "Exit?", "Are you sure you want to exit?"))
-        question->show();
-    return answer;
-}
+bool BranchList::confirmExit() { return ask("Exit?", "Are you sure you want to exit?", true); }

@@ -38,3 +38,11 @@ void Confirmation::onClick(Notification& notification)
         asker_->setAnswer(name == L"ButtonYes");
     close(1);
 }
+
+bool ConfirmCallback::ask(const std::string& title, const std::string& message, bool preset)
+{
+    setAnswer(preset);
+    if (auto question = Confirmation::create(this, title, message))
+        question->show();
+    return answer;
+}

@@ -18,6 +18,11 @@ public:
     virtual DuiLib::WindowImplBase* ownerWindow() = 0;
 
     bool answer = false;
+
+protected:
+    // Asks a yes/no question over ownerWindow(); `preset` is the answer
+    // when the question is closed without a button.
+    bool ask(const std::string& title, const std::string& message, bool preset);
 };
 
 class Confirmation : public EditorWindow {

@@ -125,6 +125,13 @@ bool NewScene::createScene()
         edit->setFocus();
         return false;
     }
+    // Saving the new scene would replace the file of the scene there (even
+    // one hidden by a "Replaced" marker).
+    if (os::exists("Scenes/" + name)) {
+        setControlText(paintManager(), "LabelProblem", translate("SceneExists"));
+        edit->setFocus();
+        return false;
+    }
     scene->name = name;
     sceneFolderName = name;
     sceneCreated = true;

@@ -123,14 +123,6 @@ void ZoneEdit::onWindowInit(DuiLib::Notification&)
         close(1);
 }
 
-bool ZoneEdit::ask(const char* title, const char* message, bool preset)
-{
-    answer = preset;
-    if (auto dialog = Confirmation::create(this, title, message))
-        dialog->show();
-    return answer;
-}
-
 bool ZoneEdit::hasVideoControl(int line)
 {
     if (video)

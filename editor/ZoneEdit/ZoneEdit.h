@@ -100,7 +100,6 @@ public:
 
 private:
     ZoneEdit(int displayWidth, int displayHeight);
-    bool ask(const char* title, const char* message, bool preset);
     // Once the window is first laid out: reports zone files it could not read.
     void onWindowInit(DuiLib::Notification& n);
     bool hasVideoControl(int line);

@@ -5,6 +5,7 @@
 #include "os/os.h"
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 using namespace DuiLib;
@@ -179,6 +180,45 @@ TEST_F(BranchListWindow, ImportListsTheVideoOnceAndTakesBackAFailedCopy)
     EXPECT_FALSE(window->find<Control>(L"LabelProblem")->text().empty());
     // Imported, not assigned.
     EXPECT_EQ(scene()->getBranchFilename(0), "a.ogv");
+}
+
+TEST_F(BranchListWindow, ImportOverAnUnlistedVideoOfTheSceneAsksFirst)
+{
+    // A video imported earlier but given to no branch is not listed, yet
+    // its file (and the zones drawn for it) are the scene's.
+    makeScene("Alpha", {{"Start", "a.ogv"}});
+    folder.write("Scenes/Alpha/old.ogv", "earlier clip");
+    folder.write("source/old.ogv", "other clip");
+    auto window = openBranchList();
+    auto* videos = window->find<Combo>(L"ComboVideoName");
+    const std::string source = File::getCurrentFolder() + "source/";
+
+    for (auto answer : {std::function<void()>([] { press(L"ConfirmationWindow", L"ButtonNo"); }),
+                        std::function<void()>([] { headless::requestClose(*windowOf(L"ConfirmationWindow")); })}) {
+        bool asked = false;
+        headless::script([&] {
+            asked = windowOf(L"ConfirmationWindow") != nullptr;
+            answer();
+        });
+        window->importVideo(source, "old.ogv");
+        processPendingMessages();
+        EXPECT_TRUE(asked);
+        EXPECT_EQ(readFile("Scenes/Alpha/old.ogv"), "earlier clip");
+        EXPECT_EQ(itemsOf(videos), (std::vector<std::wstring>{L"a.ogv"}));
+    }
+
+    headless::script([] { press(L"ConfirmationWindow", L"ButtonYes"); });
+    window->importVideo(source, "old.ogv");
+    processPendingMessages();
+    EXPECT_EQ(readFile("Scenes/Alpha/old.ogv"), "other clip");
+    EXPECT_EQ(itemsOf(videos), (std::vector<std::wstring>{L"a.ogv", L"old.ogv"}));
+
+    // Picking the scene's own file again imports it without a question.
+    window->removeVideoName("old.ogv");
+    window->importVideo(File::getCurrentFolder() + "Scenes/Alpha/", "old.ogv");
+    processPendingMessages();
+    EXPECT_EQ(windowOf(L"ConfirmationWindow"), nullptr);
+    EXPECT_EQ(itemsOf(videos), (std::vector<std::wstring>{L"a.ogv", L"old.ogv"}));
 }
 
 TEST_F(BranchListWindow, SavesIntoTheFolderTheSceneWasOpenedFrom)

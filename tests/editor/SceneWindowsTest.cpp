@@ -100,6 +100,30 @@ TEST_F(SceneWindows, NewSceneNameThatCannotBeAFolderIsRefusedInTheWindow)
     }
 }
 
+TEST_F(SceneWindows, NewSceneNameOfAnExistingSceneIsRefused)
+{
+    // Saving the new scene would replace the existing scene's file.
+    folder.write("Scenes/Alpha/Scene.xml", "<Scene>kept</Scene>");
+    folder.write("Scenes/Hidden/Scene.xml", "<Scene>kept</Scene>");
+    folder.write("Scenes/Hidden/Replaced", "");
+    for (const wchar_t* typed : {L"Alpha", L"alpha", L"Hidden"}) {
+        SCOPED_TRACE(toUtf8(typed));
+        sceneCreated = false;
+        scene()->name = "before";
+        auto window = openWindow(NewScene::create(), L"New Scene");
+        window->find<Edit>(L"EditSceneName")->setText(typed);
+        press(L"NewSceneWindow", L"ButtonCreate");
+        processPendingMessages();
+        EXPECT_TRUE(window->isWindow());
+        EXPECT_FALSE(sceneCreated);
+        EXPECT_EQ(scene()->name, "before");
+        EXPECT_FALSE(window->find<Control>(L"LabelProblem")->text().empty());
+        window->destroyWindow();
+        EXPECT_EQ(messageLoop(), 0);
+    }
+    EXPECT_EQ(folder.read("Scenes/Alpha/Scene.xml"), "<Scene>kept</Scene>");
+}
+
 TEST_F(SceneWindows, ConfirmationAnswersThroughItsAsker)
 {
     struct Case {
