@@ -40,14 +40,16 @@ GameScriptTarget::Setup GameScriptTarget::readSetup(Properties* config)
     Setup setup;
     if (!config)
         return setup;
+    // A value naming a variable that nothing defines reads as null: no
+    // script, no callback.
     if (config->exists("script")) {
-        setup.script = config->getString("script");
+        setup.script = config->getString("script", "");
         return setup;
     }
     if (Properties* scripts = config->getNamespace("scripts", true)) {
         for (int i = 0; i < EVENT_COUNT; ++i) {
-            if (scripts->exists(events[i].name))
-                setup.callbacks.emplace_back((EventId)i, scripts->getString(events[i].name));
+            if (const char* function = scripts->getString(events[i].name))
+                setup.callbacks.emplace_back((EventId)i, function);
         }
     }
     return setup;

@@ -540,6 +540,10 @@ GLubyte* Texture::readCompressedPVRTC(const char* path, Stream* stream, GLsizei*
         }
     }
 
+    // A file of no faces has nothing to upload, and its levels, of no
+    // size, would never add up to the end of the file.
+    if (*faceCount == 0)
+        return nullptr;
     // Sized in 64 bits against what the file holds before allocating.
     const uint64_t available = bytesLeft(stream);
     const uint64_t size = pvrtcDataSize(w, h, *levels, *faceCount, isTwoBitPVRTC(*format), available);
@@ -588,8 +592,10 @@ GLubyte* Texture::readCompressedPVRTCLegacy(const char* path, Stream* stream, GL
     std::copy(kCubeFaces, kCubeFaces + 6, faces);
 
     // The header's data size is what is read; every level the uploads will
-    // walk must lie inside it, and it must lie inside the file.
-    const uint64_t needed = pvrtcDataSize(w, h, levelCount, *faceCount, bits == 2, size);
+    // walk must lie inside it, and it must lie inside the file. A cube of
+    // no faces is no texture.
+    const uint64_t needed =
+        *faceCount ? pvrtcDataSize(w, h, levelCount, *faceCount, bits == 2, size) : UINT64_MAX;
     if (size > bytesLeft(stream) || needed > size || !fitsGL(w) || !fitsGL(h) ||
         !fitsGL(pvrtcLevelSize(w, h, bits == 2)))
         GP_ERROR("Failed to load texture data for pvrtc file '%s'.", path);

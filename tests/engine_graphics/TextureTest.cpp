@@ -541,6 +541,9 @@ TEST_F(TextureTest, DamagedPvrFilesAreRefused)
         {"v3_truncated", v3([](Pvr3& p) { p.data.resize(31); }), create, noData},
         {"v3_huge_size", v3([](Pvr3& p) { p.width = p.height = 0xFFFFFFFF; }), create, noData},
         {"v3_huge_levels", v3([](Pvr3& p) { p.mipCount = 0xFFFFFFFF; }), create, noData},
+        // No face has nothing to upload, and a level count that would then
+        // never reach the end of the file.
+        {"v3_no_faces", v3([](Pvr3& p) { p.faces = 0; }), create, noData},
         {"v3_metadata_past_end", [] { std::string b = pvr3File(Pvr3()); put32(b, 48, 1000); return b; }(), read3,
          "Failed to seek past header meta data"},
         {"v3_cube_block_past_metadata",
@@ -567,6 +570,8 @@ TEST_F(TextureTest, DamagedPvrFilesAreRefused)
         {"legacy_cube_past_data", legacy([](PvrLegacy& p) { p.flags = 0x1000; p.surfaces = 6; }), readLegacy,
          legacyData},
         {"legacy_huge_size", legacy([](PvrLegacy& p) { p.width = p.height = 0xFFFFFFFF; }), readLegacy, legacyData},
+        {"legacy_cube_no_surfaces", legacy([](PvrLegacy& p) { p.flags = 0x1000; p.surfaces = 0; }), readLegacy,
+         legacyData},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -57,6 +57,23 @@ TEST(GameScriptSetup, NoScriptsNoTarget)
     EXPECT_EQ(GameScriptTarget::create(GameScriptTarget::Setup{"a.lua", {}}), nullptr);
 }
 
+// A value that names a variable no namespace defines reads as nothing; it
+// must not become a script or a callback (nor bring the program down).
+TEST(GameScriptSetup, AnUndefinedVariableGivesNoScriptAndNoCallback)
+{
+    TempFolder folder;
+    auto single = configFrom(folder, "script = ${nowhere}\n");
+    ASSERT_TRUE(single);
+    EXPECT_TRUE(GameScriptTarget::readSetup(single.get()).isEmpty());
+
+    auto named = configFrom(folder, "${dir} = res/\nscripts\n{\n    update = ${nowhere}\n"
+                                    "    render = ${dir}\n}\n");
+    ASSERT_TRUE(named);
+    const GameScriptTarget::Setup setup = GameScriptTarget::readSetup(named.get());
+    using Callback = std::pair<GameScriptTarget::EventId, std::string>;
+    EXPECT_EQ(setup.callbacks, (std::vector<Callback>{{GameScriptTarget::RENDER, "res/"}}));
+}
+
 TEST(GameScriptSetup, TheEventTableNamesAndSignatures)
 {
     EXPECT_STREQ(GameScriptTarget::getEvent(GameScriptTarget::MOUSE_EVENT).name, "mouseEvent");
