@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -146,7 +147,8 @@ bool TheoraDecoder::open(const std::string& path, bool wantAudio, std::string& e
         error = "cannot open the file";
         return false;
     }
-    fd_ = ::dup(fileno(file));
+    // A copy that, like the original, is not handed to programs we start.
+    fd_ = ::fcntl(fileno(file), F_DUPFD_CLOEXEC, 0);
     std::fclose(file);
     struct stat st;
     if (fd_ < 0 || ::fstat(fd_, &st) != 0) {

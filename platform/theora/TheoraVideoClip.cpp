@@ -11,8 +11,10 @@
 
 namespace {
 // A frame is due when its time is not after the clock; the margin absorbs
-// clocks that count whole sound samples and so land a hair before it.
+// clocks that count whole sound samples and so land a hair before it. It
+// stays a small part of a frame, so the next frame is never due early.
 constexpr float kDueMargin = 0.001f;
+constexpr float kDueMarginOfAFrame = 0.25f;
 }  // namespace
 
 TheoraVideoClip::TheoraVideoClip(TheoraVideoManager* manager, const std::string& name, int precachedFrames,
@@ -111,7 +113,8 @@ TheoraVideoFrame* TheoraVideoClip::getNextFrame()
     if (ready.empty())
         return nullptr;
     TheoraVideoFrame* frame = ready.front();
-    return frame->timeToDisplay <= timer->getTime() + kDueMargin ? frame : nullptr;
+    const float margin = std::min(kDueMargin, kDueMarginOfAFrame / fps);
+    return frame->timeToDisplay <= timer->getTime() + margin ? frame : nullptr;
 }
 
 void TheoraVideoClip::popFrame()

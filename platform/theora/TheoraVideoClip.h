@@ -67,8 +67,8 @@ public:
     TheoraAudioInterface* getAudioInterface() const { return audioInterface; }
 
     // The first queued frame when it is due (its time not after the clock
-    // plus a millisecond), else null. Valid until popFrame, seekToFrame,
-    // stop or the clip's destruction.
+    // plus a millisecond, or a quarter frame when that is less), else null.
+    // Valid until popFrame, seekToFrame, stop or the clip's destruction.
     TheoraVideoFrame* getNextFrame();
     // Drops the first queued frame (the one getNextFrame returned).
     void popFrame();

@@ -1,5 +1,9 @@
 // Clip properties and plain playback: sizes, frame counts, rates, every
 // frame in order, timing against the clock, the end and stop.
+#include <filesystem>
+
+#include <fcntl.h>
+
 #include "TheoraTestSupport.h"
 
 namespace {
@@ -296,6 +300,37 @@ TEST(TheoraClip, ParallelDecodingKeepsFramesInOrder)
     clip->play();
     playFrom(15, info.frameCount);
     clip->setTimer(nullptr);
+}
+
+// The clip's file stays open while it plays, in every decoder; programs
+// that start other programs must not hand those descriptors on.
+TEST(TheoraClip, FileDescriptorsCloseOnExec)
+{
+    TempFolder folder;
+    testvideo::VideoSpec spec;
+    spec.frames = 40;
+    spec.keyframeInterval = 8;
+    makeClip("own.ogv", spec);
+    FlatOutTimer timer;
+    TheoraVideoManager manager(3);
+    TheoraVideoClip* clip = manager.createVideoClip("own.ogv");
+    ASSERT_NE(clip, nullptr);
+    clip->setTimer(&timer);
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_NE(waitForFrame(manager, clip), nullptr);
+        clip->popFrame();
+    }
+    int open = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code failed;
+        const auto target = std::filesystem::read_symlink(entry.path(), failed);
+        if (failed || target.filename() != "own.ogv")
+            continue;
+        ++open;
+        const int fd = std::stoi(entry.path().filename().string());
+        EXPECT_NE(fcntl(fd, F_GETFD) & FD_CLOEXEC, 0) << "descriptor " << fd << " is handed to children";
+    }
+    EXPECT_GE(open, 1);
 }
 
 }  // namespace

@@ -118,6 +118,38 @@ TEST_P(Seek, SeeksInQuickSuccessionLandOnTheLast)
     expectFrame(0);
 }
 
+// The margin that lets a clock a hair early count a frame as due must stay
+// well inside one frame, even at the highest frame rates a clip may have:
+// a paused clip then still shows only the frame it was sought to.
+TEST(SeekFast, PausedClipAtAThousandFramesASecondHoldsItsFrame)
+{
+    TempFolder folder;
+    testvideo::VideoSpec spec;
+    spec.width = 64;
+    spec.height = 32;
+    spec.frames = 40;
+    spec.keyframeInterval = 8;
+    spec.fpsNumerator = 1000;
+    const testvideo::VideoInfo info = makeClip("fast.ogv", spec);
+    TheoraVideoManager manager;
+    TheoraVideoClip* clip = manager.createVideoClip("fast.ogv");
+    ASSERT_NE(clip, nullptr);
+    clip->setAutoRestart(false);
+    clip->pause();
+    for (int target : {0, 5, 17, 30}) {
+        clip->seekToFrame(target);
+        TheoraVideoFrame* frame = waitForFrame(manager, clip);
+        ASSERT_NE(frame, nullptr) << "no frame after seeking to " << target;
+        EXPECT_EQ(frame->getFrameNumber(), target);
+        EXPECT_EQ(shownNumber(frame), info.paintedNumber[size_t(target)]);
+        clip->popFrame();
+        waitUntilSettled(clip, 1);
+        manager.update(0.0f);
+        clip->updateToNextFrame();
+        EXPECT_EQ(clip->getNextFrame(), nullptr) << "a paused clip moved on after frame " << target;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Clips, Seek,
                          ::testing::Values(SeekCase{"SmallFramesShareAPage", 160, 96, 70, 8, 0},
                                            SeekCase{"LargeFramesSpanPages", 640, 368, 24, 6, 0},
