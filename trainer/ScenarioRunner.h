@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "Vector2.h"
+#include "math/Vector2.h"
 
 class ScenarioRunner {
 public:

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "EngineTestSupport.h"
-#include "FileSystem.h"
-#include "Properties.h"
+#include "core/FileSystem.h"
+#include "core/Properties.h"
 #include "support/TempFolder.h"
 
 using namespace gameplay;

@@ -4,15 +4,15 @@
 #include <gtest/gtest.h>
 
 #include "EngineTestSupport.h"
-#include "Frustum.h"
-#include "Matrix.h"
-#include "Plane.h"
-#include "Quaternion.h"
-#include "Ray.h"
-#include "Rectangle.h"
-#include "Vector2.h"
-#include "Vector3.h"
-#include "Vector4.h"
+#include "math/Frustum.h"
+#include "math/Matrix.h"
+#include "math/Plane.h"
+#include "math/Quaternion.h"
+#include "math/Ray.h"
+#include "math/Rectangle.h"
+#include "math/Vector2.h"
+#include "math/Vector3.h"
+#include "math/Vector4.h"
 
 using namespace gameplay;
 using enginetest::engineMessage;

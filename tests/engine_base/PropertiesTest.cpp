@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "EngineTestSupport.h"
-#include "FileSystem.h"
-#include "Properties.h"
-#include "Vector3.h"
-#include "Vector4.h"
+#include "core/FileSystem.h"
+#include "core/Properties.h"
+#include "math/Vector3.h"
+#include "math/Vector4.h"
 #include "support/TempFolder.h"
 
 using namespace gameplay;

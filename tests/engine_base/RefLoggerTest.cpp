@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "Base.h"
+#include "core/Base.h"
 #include "EngineTestSupport.h"
-#include "Ref.h"
+#include "core/Ref.h"
 
 using namespace gameplay;
 using enginetest::engineMessage;
@@ -97,11 +97,11 @@ namespace gameplay {
 // Stands for an engine function that warns and carries on.
 static bool warnAndContinue(int value)
 {
-    GP_WARN("Value %d is out of range.", value);
+    ENGINE_WARN("Value %d is out of range.", value);
     return false;
 }
 
-static void failFatally(const char* what) { GP_ERROR("Cannot load '%s'.", what); }
+static void failFatally(const char* what) { ENGINE_FATAL("Cannot load '%s'.", what); }
 }  // namespace gameplay
 
 TEST(Logger, WarningIsThreePartsAndReturns)

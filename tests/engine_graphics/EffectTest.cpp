@@ -3,12 +3,12 @@
 // vertex attribute bindings made from them.
 #include <gtest/gtest.h>
 
-#include "Effect.h"
-#include "GameLink.h"
+#include "graphics/Effect.h"
+#include "game/GameLink.h"
 #include "GraphicsTestSupport.h"
-#include "Properties.h"
-#include "VertexAttributeBinding.h"
-#include "VertexFormat.h"
+#include "core/Properties.h"
+#include "graphics/VertexAttributeBinding.h"
+#include "graphics/VertexFormat.h"
 #include "support/GlContext.h"
 
 using gameplay::Effect;

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "FileSystem.h"
+#include "core/FileSystem.h"
 
 namespace {
 

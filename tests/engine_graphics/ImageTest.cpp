@@ -5,7 +5,7 @@
 #include <zlib.h>
 
 #include "GraphicsTestSupport.h"
-#include "Image.h"
+#include "graphics/Image.h"
 
 using gameplay::Image;
 using gfxtest::engineMessage;

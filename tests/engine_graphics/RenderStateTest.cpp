@@ -3,18 +3,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "Effect.h"
-#include "FrameBuffer.h"
+#include "graphics/Effect.h"
+#include "graphics/FrameBuffer.h"
 #include "GlCallRecorder.h"
 #include "GraphicsTestSupport.h"
-#include "Material.h"
-#include "MaterialParameter.h"
-#include "MeshBatch.h"
-#include "Pass.h"
-#include "RenderState.h"
-#include "Technique.h"
-#include "Texture.h"
-#include "VertexAttributeBinding.h"
+#include "graphics/Material.h"
+#include "graphics/MaterialParameter.h"
+#include "graphics/MeshBatch.h"
+#include "graphics/Pass.h"
+#include "graphics/RenderState.h"
+#include "graphics/Technique.h"
+#include "graphics/Texture.h"
+#include "graphics/VertexAttributeBinding.h"
 #include "support/GlContext.h"
 
 using namespace gameplay;

@@ -7,15 +7,15 @@
 #include <fstream>
 #include <iterator>
 
-#include "Effect.h"
-#include "GameLink.h"
+#include "graphics/Effect.h"
+#include "game/GameLink.h"
 #include "GraphicsTestSupport.h"
-#include "Rectangle.h"
-#include "RenderState.h"
-#include "SpriteBatch.h"
-#include "Texture.h"
-#include "Vector2.h"
-#include "Vector4.h"
+#include "math/Rectangle.h"
+#include "graphics/RenderState.h"
+#include "graphics/SpriteBatch.h"
+#include "graphics/Texture.h"
+#include "math/Vector2.h"
+#include "math/Vector4.h"
 #include "support/GlContext.h"
 
 using namespace gameplay;

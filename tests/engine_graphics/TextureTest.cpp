@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "GraphicsTestSupport.h"
-#include "Image.h"
-#include "Texture.h"
+#include "graphics/Image.h"
+#include "graphics/Texture.h"
 #include "support/GlContext.h"
 
 using gameplay::Texture;

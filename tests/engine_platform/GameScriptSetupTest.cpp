@@ -3,9 +3,9 @@
 
 #include <memory>
 
-#include "FileSystem.h"
-#include "GameScriptTarget.h"
-#include "Properties.h"
+#include "core/FileSystem.h"
+#include "game/GameScriptTarget.h"
+#include "core/Properties.h"
 #include "support/TempFolder.h"
 
 using namespace gameplay;

@@ -5,12 +5,12 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "FileSystem.h"
-#include "GameScriptTarget.h"
-#include "Properties.h"
+#include "core/FileSystem.h"
+#include "game/GameScriptTarget.h"
+#include "core/Properties.h"
 #include "RecordingGame.h"
-#include "OpenGL.h"
-#include "Platform.h"
+#include "graphics/OpenGL.h"
+#include "platform/Platform.h"
 #include "TestDisplay.h"
 #include "support/TempFolder.h"
 

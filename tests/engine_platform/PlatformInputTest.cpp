@@ -4,10 +4,10 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
-#include "FormRouting.h"
-#include "Keyboard.h"
-#include "Platform.h"
-#include "PlatformEvent.h"
+#include "game/FormRouting.h"
+#include "platform/Keyboard.h"
+#include "platform/Platform.h"
+#include "platform/PlatformEvent.h"
 #include "RecordingGame.h"
 
 using namespace gameplay;

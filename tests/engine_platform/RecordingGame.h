@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "Game.h"
-#include "PlatformEvent.h"
+#include "game/Game.h"
+#include "platform/PlatformEvent.h"
 
 class RecordingGame : public gameplay::Game {
 public:

@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
-#include "Game.h"
-#include "GameScriptTarget.h"
-#include "Properties.h"
+#include "game/Game.h"
+#include "game/GameScriptTarget.h"
+#include "core/Properties.h"
 #include "support/TempFolder.h"
 
 using namespace gameplay;

@@ -8,16 +8,16 @@
 #include <filesystem>
 #include <memory>
 
-#include "Base.h"
-#include "OpenGL.h"
+#include "core/Base.h"
+#include "graphics/OpenGL.h"
 #include <GL/glx.h>
-#include "Platform.h"
-#include "Rectangle.h"
+#include "platform/Platform.h"
+#include "math/Rectangle.h"
 #include "RecordingGame.h"
-#include "SpriteBatch.h"
+#include "graphics/SpriteBatch.h"
 #include "TestDisplay.h"
-#include "Texture.h"
-#include "Vector4.h"
+#include "graphics/Texture.h"
+#include "math/Vector4.h"
 #include "support/TempFolder.h"
 
 using namespace gameplay;
@@ -266,7 +266,7 @@ TEST(EngineWindow, AFatalErrorOrATerminationSignalInFullScreenStillRestoresTheMo
     test.addMode(1024, 768);
     auto folder = gameFolder("window\n{\n    fullscreen = true\n    width = 1024\n    height = 768\n}\n");
 
-    EXPECT_EXIT(leaveFullScreen(test, [](Platform*) { GP_ERROR("Stopping in full screen."); }),
+    EXPECT_EXIT(leaveFullScreen(test, [](Platform*) { ENGINE_FATAL("Stopping in full screen."); }),
                 ::testing::ExitedWithCode(255), "Stopping in full screen");
     EXPECT_EQ(test.monitorMode().width, 1920);
     EXPECT_EQ(test.monitorMode().height, 1080);

@@ -1,0 +1,620 @@
+#include "core/Properties.h"
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <string_view>
+
+#include "core/Base.h"
+#include "core/FileSystem.h"
+#include "math/Vector3.h"
+#include "math/Vector4.h"
+
+namespace gameplay {
+
+namespace {
+
+constexpr size_t NOT_STARTED = static_cast<size_t>(-1);
+// A longer line is read as several lines.
+constexpr int LINE_CAPACITY = 2048;
+constexpr size_t MAX_VARIABLE_NAME = 255;
+constexpr const char* WHITESPACE = " \t\n\v\f\r";
+
+bool isWhiteSpace(char c) { return c != '\0' && std::strchr(WHITESPACE, c) != nullptr; }
+
+std::string trim(std::string_view text)
+{
+    const size_t first = text.find_first_not_of(WHITESPACE);
+    if (first == std::string_view::npos)
+        return {};
+    const size_t last = text.find_last_not_of(WHITESPACE);
+    return std::string(text.substr(first, last - first + 1));
+}
+
+bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+// "${name}": a variable definition when it is a property name, a variable
+// reference when it is a value.
+bool isVariableForm(std::string_view text)
+{
+    return text.size() >= 4 && startsWith(text, "${") && text.back() == '}';
+}
+
+// The name between the braces, bounded so that definitions and references
+// of an overlong name agree.
+std::string variableName(std::string_view text)
+{
+    return std::string(text.substr(2, std::min(text.size() - 3, MAX_VARIABLE_NAME)));
+}
+
+enum class ColorText { Valid, Missing, NotColorString, BadDigits };
+
+// "#" followed by exactly `digits` hexadecimal digits, nothing else.
+ColorText scanColor(const char* text, size_t digits, unsigned int* color)
+{
+    if (!text)
+        return ColorText::Missing;
+    if (std::strlen(text) != digits + 1 || text[0] != '#')
+        return ColorText::NotColorString;
+    for (const char* c = text + 1; *c; ++c)
+        if (!std::isxdigit(static_cast<unsigned char>(*c)))
+            return ColorText::BadDigits;
+    *color = static_cast<unsigned int>(std::strtoul(text + 1, nullptr, 16));
+    return ColorText::Valid;
+}
+
+}  // namespace
+
+Properties::Properties() : Properties(std::string(), std::string(), std::string(), nullptr) {}
+
+Properties::Properties(const std::string& name, const std::string& id, const std::string& parentId, Properties* parent)
+    : _namespace(name),
+      _id(id),
+      _parentID(parentId),
+      _propertiesItr(NOT_STARTED),
+      _namespacesItr(NOT_STARTED),
+      _parent(parent),
+      _inherited(false)
+{
+}
+
+Properties::Properties(const Properties& copy)
+    : _namespace(copy._namespace),
+      _id(copy._id),
+      _parentID(copy._parentID),
+      _properties(copy._properties),
+      _propertiesItr(NOT_STARTED),
+      _namespacesItr(NOT_STARTED),
+      _parent(copy._parent),
+      _inherited(copy._inherited)
+{
+    if (copy._dirPath)
+        _dirPath = std::make_unique<std::string>(*copy._dirPath);
+    for (const auto& child : copy._namespaces)
+        addChild(std::make_unique<Properties>(*child));
+}
+
+Properties::~Properties() = default;
+
+Properties* Properties::addChild(std::unique_ptr<Properties> child)
+{
+    child->_parent = this;
+    _namespaces.push_back(std::move(child));
+    return _namespaces.back().get();
+}
+
+// Walks "id/id/..." down from the root by child ids. Null, after a warning,
+// when a part is missing.
+static Properties* getPropertiesFromNamespacePath(Properties* properties, const std::vector<std::string>& path)
+{
+    for (const std::string& id : path) {
+        properties->rewind();
+        Properties* next = nullptr;
+        while ((next = properties->getNextNamespace()) != nullptr)
+            if (id == next->getId())
+                break;
+        if (!next) {
+            ENGINE_WARN("Failed to load properties object from url.");
+            return nullptr;
+        }
+        properties = next;
+    }
+    return properties;
+}
+
+Properties* Properties::create(const char* url)
+{
+    if (!url || !*url)
+        ENGINE_FATAL("Attempting to create a Properties object from an empty URL!");
+
+    const std::string text = url;
+    const size_t hash = text.rfind('#');
+    const std::string filePath = text.substr(0, hash);
+    std::vector<std::string> namespacePath;
+    if (hash != std::string::npos) {
+        size_t start = hash + 1;
+        while (start <= text.size()) {
+            size_t end = text.find('/', start);
+            if (end == std::string::npos)
+                end = text.size();
+            if (end > start)
+                namespacePath.push_back(text.substr(start, end - start));
+            start = end + 1;
+        }
+    }
+
+    std::unique_ptr<Stream> stream(FileSystem::open(filePath.c_str(), FileSystem::READ));
+    if (!stream) {
+        ENGINE_WARN("Failed to open file '%s'.", filePath.c_str());
+        return nullptr;
+    }
+
+    std::unique_ptr<Properties> root(new Properties());
+    root->readProperties(stream.get());
+    std::vector<const Properties*> resolving;
+    root->resolveInheritance(root.get(), resolving);
+    stream->close();
+
+    Properties* selected = getPropertiesFromNamespacePath(root.get(), namespacePath);
+    if (!selected) {
+        ENGINE_WARN("Failed to load properties from url '%s'.", url);
+        return nullptr;
+    }
+    Properties* result = selected == root.get() ? root.release() : selected->clone();
+    result->setDirectoryPath(FileSystem::getDirectoryName(filePath.c_str()));
+    return result;
+}
+
+void Properties::skipWhiteSpace(Stream* stream)
+{
+    char c;
+    while (stream->read(&c, 1, 1) == 1) {
+        if (!isWhiteSpace(c)) {
+            if (!stream->seek(-1, SEEK_CUR))
+                ENGINE_FATAL("Failed to seek backwards one character after skipping whitespace.");
+            return;
+        }
+    }
+}
+
+void Properties::readProperties(Stream* stream)
+{
+    char line[LINE_CAPACITY];
+    bool inComment = false;
+    Properties* current = this;  // the namespace being filled
+
+    for (;;) {
+        skipWhiteSpace(stream);
+        if (stream->eof())
+            return;  // the end of the stream ends every open namespace
+        if (!stream->readLine(line, LINE_CAPACITY))
+            ENGINE_FATAL("Error reading line from file.");
+        const std::string_view text(line);
+        const std::string_view untrailed = text.substr(0, text.find_last_not_of(WHITESPACE) + 1);
+
+        // A comment ends at a line that begins or ends with "*/"; the line
+        // that opens one is ignored whole, even when it also closes it.
+        if (inComment) {
+            if (startsWith(text, "*/") || untrailed.ends_with("*/"))
+                inComment = false;
+            continue;
+        }
+        if (startsWith(text, "/*")) {
+            inComment = true;
+            continue;
+        }
+        if (startsWith(text, "//"))
+            continue;
+
+        const size_t equals = text.find('=');
+        if (equals != std::string_view::npos) {
+            const std::string name = trim(text.substr(0, equals));
+            if (name.empty())
+                ENGINE_FATAL("Error parsing properties file: attribute without name.");
+            const std::string_view rawValue = text.substr(equals + 1);
+            if (rawValue.empty())
+                ENGINE_FATAL("Error parsing properties file: attribute with name ('%s') but no value.", name.c_str());
+            const std::string value = trim(rawValue);
+            if (isVariableForm(name))
+                current->setVariable(variableName(name), value);
+            else
+                current->_properties.push_back({name, value});
+            continue;
+        }
+
+        // A namespace line, a closing line or a bare property.
+        const size_t nameEnd = text.find_first_of(" \t\n{");
+        const std::string name = trim(text.substr(0, nameEnd));
+        if (name.empty())
+            ENGINE_FATAL("Error parsing properties file: failed to determine a valid token for line '%s'.",
+                     std::string(untrailed).c_str());
+        if (name[0] == '}') {
+            if (current == this)
+                return;
+            current = current->_parent;
+            continue;
+        }
+
+        const std::string_view rest = nameEnd == std::string_view::npos ? std::string_view() : text.substr(nameEnd);
+        const size_t idEnd = rest.find_first_of(":{");
+        const std::string id = trim(rest.substr(0, idEnd));
+        std::string parentId;
+        if (idEnd != std::string_view::npos && rest[idEnd] == ':') {
+            const std::string_view afterColon = rest.substr(idEnd + 1);
+            parentId = trim(afterColon.substr(0, afterColon.find('{')));
+        }
+
+        if (text.find('{') != std::string_view::npos) {
+            Properties* child = current->addChild(
+                std::unique_ptr<Properties>(new Properties(name, id, parentId, current)));
+            // "name id {}" on one line is an empty namespace: nothing to fill.
+            if (!untrailed.ends_with('}'))
+                current = child;
+            continue;
+        }
+
+        // No brace on this line: one that comes first on the next opens the
+        // namespace; anything else makes this line a bare property.
+        skipWhiteSpace(stream);
+        char next;
+        if (stream->read(&next, 1, 1) == 1) {
+            if (next == '{') {
+                current = current->addChild(std::unique_ptr<Properties>(new Properties(name, id, parentId, current)));
+                continue;
+            }
+            if (!stream->seek(-1, SEEK_CUR))
+                ENGINE_FATAL("Failed to seek backwards a single character after testing if the next line starts with '{'.");
+        }
+        current->_properties.push_back({name, id});
+    }
+}
+
+// ---- inheritance -----------------------------------------------------------
+
+bool Properties::isAncestorOf(const Properties* other) const
+{
+    for (const Properties* p = other ? other->_parent : nullptr; p; p = p->_parent)
+        if (p == this)
+            return true;
+    return false;
+}
+
+void Properties::resolveInheritance(Properties* root, std::vector<const Properties*>& resolving)
+{
+    if (!_parentID.empty() && !_inherited) {
+        _inherited = true;
+        Properties* parent = root->getNamespace(_parentID.c_str(), false, true);
+        if (parent) {
+            // Inheriting from a namespace that holds this one, or one whose
+            // own inheritance is still waiting on this one, would copy
+            // without end (and delete namespaces still being resolved).
+            bool cycle = parent == this || parent->isAncestorOf(this);
+            for (const Properties* waiting : resolving)
+                cycle = cycle || parent == waiting || parent->isAncestorOf(waiting);
+            if (cycle) {
+                ENGINE_WARN("Namespace '%s' (id '%s') cannot inherit from '%s': the parent ids form a cycle.",
+                        _namespace.c_str(), _id.c_str(), _parentID.c_str());
+            } else {
+                resolving.push_back(this);
+                parent->resolveInheritance(root, resolving);
+                resolving.pop_back();
+                inheritFrom(*parent);
+            }
+        }
+    }
+    for (size_t i = 0; i < _namespaces.size(); ++i)
+        _namespaces[i]->resolveInheritance(root, resolving);
+}
+
+void Properties::inheritFrom(const Properties& parent)
+{
+    // Copy both sides first: the parent may lie inside this namespace.
+    const Properties own(*this);
+    std::vector<Property> properties = parent._properties;
+    std::vector<std::unique_ptr<Properties>> children;
+    for (const auto& child : parent._namespaces)
+        children.push_back(std::make_unique<Properties>(*child));
+
+    _namespaces.clear();
+    _properties = std::move(properties);
+    for (auto& child : children)
+        addChild(std::move(child));
+    rewind();
+    mergeWith(own);
+}
+
+void Properties::mergeWith(const Properties& overrides)
+{
+    for (const Property& property : overrides._properties)
+        setString(property.name.c_str(), property.value.c_str());
+
+    for (const auto& child : overrides._namespaces) {
+        bool merged = false;
+        for (const auto& target : _namespaces) {
+            if (target->_namespace == child->_namespace && target->_id == child->_id) {
+                target->mergeWith(*child);
+                merged = true;
+            }
+        }
+        if (!merged)
+            addChild(std::make_unique<Properties>(*child));
+    }
+}
+
+// ---- variables ---------------------------------------------------------------
+
+void Properties::setVariable(const std::string& name, const std::string& value)
+{
+    for (Properties* p = this; p; p = p->_parent) {
+        if (!p->_variables)
+            continue;
+        for (auto& variable : *p->_variables) {
+            if (variable.first == name) {
+                variable.second = value;
+                return;
+            }
+        }
+    }
+    if (!_variables)
+        _variables = std::make_unique<Variables>();
+    _variables->emplace_back(name, value);
+}
+
+const char* Properties::getVariable(const std::string& name, const char* defaultValue) const
+{
+    for (const Properties* p = this; p; p = p->_parent) {
+        if (!p->_variables)
+            continue;
+        for (const auto& variable : *p->_variables)
+            if (variable.first == name)
+                return variable.second.c_str();
+    }
+    return defaultValue;
+}
+
+// ---- iteration and lookup ------------------------------------------------------
+
+Properties* Properties::getNextNamespace()
+{
+    _namespacesItr = _namespacesItr == NOT_STARTED ? 0 : _namespacesItr + 1;
+    if (_namespacesItr < _namespaces.size())
+        return _namespaces[_namespacesItr].get();
+    _namespacesItr = NOT_STARTED;
+    return nullptr;
+}
+
+const char* Properties::getNextProperty()
+{
+    _propertiesItr = _propertiesItr == NOT_STARTED ? 0 : _propertiesItr + 1;
+    if (_propertiesItr < _properties.size())
+        return _properties[_propertiesItr].name.c_str();
+    _propertiesItr = NOT_STARTED;
+    return nullptr;
+}
+
+void Properties::rewind()
+{
+    _propertiesItr = NOT_STARTED;
+    _namespacesItr = NOT_STARTED;
+}
+
+Properties* Properties::getNamespace(const char* id, bool searchNames, bool recurse) const
+{
+    if (!id)
+        return nullptr;
+    for (const auto& child : _namespaces) {
+        if ((searchNames ? child->_namespace : child->_id) == id)
+            return child.get();
+        if (recurse) {
+            if (Properties* found = child->getNamespace(id, searchNames, true))
+                return found;
+        }
+    }
+    return nullptr;
+}
+
+const char* Properties::getNamespace() const { return _namespace.c_str(); }
+
+const char* Properties::getId() const { return _id.c_str(); }
+
+const std::string* Properties::findProperty(const char* name) const
+{
+    for (const Property& property : _properties)
+        if (property.name == name)
+            return &property.value;
+    return nullptr;
+}
+
+bool Properties::exists(const char* name) const { return name && findProperty(name); }
+
+const char* Properties::getString(const char* name, const char* defaultValue) const
+{
+    const std::string* value = nullptr;
+    if (!name) {
+        if (_propertiesItr >= _properties.size())
+            return defaultValue;
+        value = &_properties[_propertiesItr].value;
+    } else {
+        if (isVariableForm(name))
+            return getVariable(variableName(name), defaultValue);
+        value = findProperty(name);
+        if (!value)
+            return defaultValue;
+    }
+    if (isVariableForm(*value))
+        return getVariable(variableName(*value), defaultValue);
+    return value->c_str();
+}
+
+bool Properties::setString(const char* name, const char* value)
+{
+    const char* text = value ? value : "";
+    if (name) {
+        for (Property& property : _properties) {
+            if (property.name == name) {
+                property.value = text;
+                return true;
+            }
+        }
+        _properties.push_back({name, text});
+        return true;
+    }
+    if (_propertiesItr >= _properties.size())
+        return false;
+    _properties[_propertiesItr].value = text;
+    return true;
+}
+
+// ---- typed getters -------------------------------------------------------------
+
+bool Properties::getBool(const char* name, bool defaultValue) const
+{
+    const char* value = getString(name);
+    if (!value)
+        return defaultValue;
+    return std::strcmp(value, "true") == 0;
+}
+
+int Properties::getInt(const char* name) const
+{
+    const char* value = getString(name);
+    if (!value)
+        return 0;
+    // As the C library's "%d" scan, with an out-of-range number held at the
+    // nearest int rather than left undefined.
+    char* end = nullptr;
+    const long long number = std::strtoll(value, &end, 10);
+    if (end == value)
+        ENGINE_FATAL("Error attempting to parse property '%s' as an integer.", name ? name : "");
+    return static_cast<int>(std::clamp<long long>(number, INT_MIN, INT_MAX));
+}
+
+float Properties::getFloat(const char* name) const
+{
+    const char* value = getString(name);
+    if (!value)
+        return 0.0f;
+    char* end = nullptr;
+    const float number = std::strtof(value, &end);
+    if (end == value)
+        ENGINE_FATAL("Error attempting to parse property '%s' as a float.", name ? name : "");
+    return number;
+}
+
+bool Properties::getVector3(const char* name, Vector3* out) const { return parseVector3(getString(name), out); }
+
+bool Properties::getVector4(const char* name, Vector4* out) const { return parseVector4(getString(name), out); }
+
+bool Properties::getColor(const char* name, Vector3* out) const { return parseColor(getString(name), out); }
+
+bool Properties::getColor(const char* name, Vector4* out) const { return parseColor(getString(name), out); }
+
+bool Properties::getPath(const char* name, std::string* path) const
+{
+    const char* value = getString(name);
+    if (!value || !path)
+        return false;
+    if (FileSystem::fileExists(value)) {
+        *path = value;
+        return true;
+    }
+    for (const Properties* p = this; p; p = p->_parent) {
+        if (!p->_dirPath || p->_dirPath->empty())
+            continue;
+        const std::string candidate = *p->_dirPath + value;
+        if (FileSystem::fileExists(candidate.c_str())) {
+            *path = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+void Properties::setDirectoryPath(const std::string& path) { _dirPath = std::make_unique<std::string>(path); }
+
+Properties* Properties::clone() const
+{
+    Properties* copy = new Properties(*this);
+    copy->_parent = nullptr;
+    return copy;
+}
+
+// ---- parsers -------------------------------------------------------------------
+
+bool Properties::parseVector3(const char* str, Vector3* out)
+{
+    if (str) {
+        float x, y, z;
+        if (std::sscanf(str, "%f,%f,%f", &x, &y, &z) == 3) {
+            if (out)
+                out->set(x, y, z);
+            return true;
+        }
+        ENGINE_WARN("Error attempting to parse property as a three-dimensional vector: %s", str);
+    }
+    if (out)
+        out->set(0.0f, 0.0f, 0.0f);
+    return false;
+}
+
+bool Properties::parseVector4(const char* str, Vector4* out)
+{
+    if (str) {
+        float x, y, z, w;
+        if (std::sscanf(str, "%f,%f,%f,%f", &x, &y, &z, &w) == 4) {
+            if (out)
+                out->set(x, y, z, w);
+            return true;
+        }
+        ENGINE_WARN("Error attempting to parse property as a four-dimensional vector: %s", str);
+    }
+    if (out)
+        out->set(0.0f, 0.0f, 0.0f, 0.0f);
+    return false;
+}
+
+bool Properties::parseColor(const char* str, Vector3* out)
+{
+    unsigned int color = 0;
+    switch (scanColor(str, 6, &color)) {
+    case ColorText::Valid:
+        if (out)
+            out->set(Vector3::fromColor(color));
+        return true;
+    case ColorText::NotColorString:
+        ENGINE_WARN("Error attempting to parse property as an RGB color (not specified as a color string): %s", str);
+        break;
+    case ColorText::BadDigits:
+        ENGINE_WARN("Error attempting to parse property as an RGB color: %s", str);
+        break;
+    case ColorText::Missing:
+        break;
+    }
+    if (out)
+        out->set(0.0f, 0.0f, 0.0f);
+    return false;
+}
+
+bool Properties::parseColor(const char* str, Vector4* out)
+{
+    unsigned int color = 0;
+    switch (scanColor(str, 8, &color)) {
+    case ColorText::Valid:
+        if (out)
+            out->set(Vector4::fromColor(color));
+        return true;
+    case ColorText::NotColorString:
+        ENGINE_WARN("Error attempting to parse property as an RGBA color (not specified as a color string): %s", str);
+        break;
+    case ColorText::BadDigits:
+        ENGINE_WARN("Error attempting to parse property as an RGBA color: %s", str);
+        break;
+    case ColorText::Missing:
+        break;
+    }
+    if (out)
+        out->set(0.0f, 0.0f, 0.0f, 0.0f);
+    return false;
+}
+
+}  // namespace gameplay

@@ -1,0 +1,306 @@
+#include "game/Game.h"
+
+#include "core/Base.h"
+#include "core/FileSystem.h"
+#include "game/FormRouting.h"
+#include "graphics/FrameBuffer.h"
+#include "game/GameLink.h"
+#include "game/GameScriptTarget.h"
+#include "graphics/OpenGL.h"
+#include "platform/Platform.h"
+#include "platform/PlatformEvent.h"
+#include "core/Properties.h"
+#include "graphics/RenderState.h"
+
+namespace gameplay {
+
+namespace {
+
+Game* instance = nullptr;
+
+Properties* linkedConfig()
+{
+    return instance ? instance->getConfig() : nullptr;
+}
+
+Rectangle linkedViewport()
+{
+    return instance ? instance->getViewport() : Rectangle();
+}
+
+}  // namespace
+
+Game::Game()
+    : _initialized(false), _state(UNINITIALIZED), _lastFrameRateTime(0.0), _frameCount(0), _frameRate(0),
+      _width(0), _height(0), _clearColor(0.0f, 0.0f, 0.0f, 0.0f), _clearDepth(1.0f), _clearStencil(0),
+      _properties(nullptr), _scriptTarget(nullptr), _previousFrameTime(0.0), _firstFrameTimed(false)
+{
+    instance = this;
+    GameLink::install(linkedConfig, linkedViewport);
+}
+
+Game::~Game()
+{
+    delete _scriptTarget;
+    _scriptTarget = nullptr;
+    // Scripting: the script controller is deleted here once it exists.
+    delete _properties;
+    _properties = nullptr;
+    if (instance == this) {
+        instance = nullptr;
+        GameLink::install(nullptr, nullptr);
+    }
+}
+
+Game* Game::getInstance()
+{
+    return instance;
+}
+
+double Game::getAbsoluteTime()
+{
+    return Platform::getAbsoluteTime();
+}
+
+double Game::getGameTime()
+{
+    return Platform::getAbsoluteTime();
+}
+
+void Game::getArguments(int* argc, char*** argv) const
+{
+    Platform::getArguments(argc, argv);
+}
+
+void Game::setVsync(bool enable)
+{
+    Platform::setVsync(enable);
+}
+
+bool Game::isVsync() const
+{
+    return Platform::isVsync();
+}
+
+Properties* Game::getConfig() const
+{
+    if (!_properties)
+        loadConfig();
+    return _properties;
+}
+
+void Game::loadConfig() const
+{
+    if (_properties)
+        return;
+    if (FileSystem::fileExists("game.config")) {
+        _properties = Properties::create("game.config");
+        // A configuration that does not parse has been reported by the
+        // reader; the game then runs on defaults, as without the file.
+        if (_properties) {
+            if (Properties* aliases = _properties->getNamespace("aliases", true))
+                FileSystem::loadResourceAliases(aliases);
+        }
+    }
+    if (!_properties)
+        _properties = new Properties();
+}
+
+int Game::run()
+{
+    if (_state != UNINITIALIZED)
+        return -1;
+    loadConfig();
+    _width = Platform::getDisplayWidth();
+    _height = Platform::getDisplayHeight();
+    startup();
+    return 0;
+}
+
+bool Game::startup()
+{
+    if (_state != UNINITIALIZED)
+        return false;
+
+    _viewport = Rectangle(0.0f, 0.0f, (float)_width, (float)_height);
+    glViewport((GLint)_viewport.x, (GLint)_viewport.y, (GLsizei)_viewport.width, (GLsizei)_viewport.height);
+
+    RenderState::initialize();
+    FrameBuffer::initialize();
+
+    // Controllers, created and initialized in this order as they are built
+    // into the engine: animation, audio, physics, AI, scripting.
+
+    // Gamepads: one virtual gamepad per top-level "gamepad" or "gamepads"
+    // namespace that names a "form", once gamepads exist.
+
+    const GameScriptTarget::Setup scripts = GameScriptTarget::readSetup(_properties);
+    if (!scripts.isEmpty())
+        _scriptTarget = GameScriptTarget::create(scripts);
+
+    _state = RUNNING;
+    return true;
+}
+
+void Game::shutdown()
+{
+    if (_state == UNINITIALIZED)
+        return;
+
+    finalize();
+    if (_scriptTarget)
+        _scriptTarget->fireScriptEvent(GameScriptTarget::FINALIZE);
+
+    delete _scriptTarget;
+    _scriptTarget = nullptr;
+    // Then, as they are built: the script controller is finalized; every
+    // gamepad is deleted; animations are stopped and the animation, audio,
+    // physics and AI controllers finalized and deleted; the UI control
+    // factory and theme statics finalized; the audio listener deleted.
+
+    FrameBuffer::finalize();
+    RenderState::finalize();
+
+    delete _properties;
+    _properties = nullptr;
+    _state = UNINITIALIZED;
+}
+
+void Game::quit()
+{
+    _state = UNINITIALIZED;
+}
+
+void Game::frame()
+{
+    if (!_initialized) {
+        initialize();
+        if (_scriptTarget)
+            _scriptTarget->fireScriptEvent(GameScriptTarget::INITIALIZE);
+        _initialized = true;
+        // Reaches resizeEvent only when the size changed since run, but the
+        // forms always lay themselves out for the window.
+        Platform::dispatchResizeEvent(_width, _height);
+    }
+
+    // One reading of the clock, so the first frame's elapsed time is 0.
+    const double frameTime = getGameTime();
+    if (!_firstFrameTimed) {
+        _previousFrameTime = frameTime;
+        _firstFrameTimed = true;
+    }
+
+    if (_state != RUNNING)
+        return;
+
+    const float elapsedTime = (float)(frameTime - _previousFrameTime);
+    _previousFrameTime = frameTime;
+
+    // Per-frame updates, in this order, as the controllers are built:
+    // animation, physics, AI, then all gamepads.
+
+    update(elapsedTime);
+    if (FormRouting::installed().updateAll)
+        FormRouting::installed().updateAll(elapsedTime);
+    if (_scriptTarget)
+        _scriptTarget->fireScriptEvent(GameScriptTarget::UPDATE, elapsedTime);
+
+    // Audio controller update, once it is built.
+
+    render(elapsedTime);
+    if (_scriptTarget)
+        _scriptTarget->fireScriptEvent(GameScriptTarget::RENDER, elapsedTime);
+
+    ++_frameCount;
+    const double now = getGameTime();
+    if (now - _lastFrameRateTime >= 1000.0) {
+        _frameRate = _frameCount;
+        _frameCount = 0;
+        _lastFrameRateTime = now;
+    }
+}
+
+void Game::clear(ClearFlags flags, const Vector4& clearColor, float clearDepth, int clearStencil)
+{
+    GLbitfield bits = 0;
+    if (flags & CLEAR_COLOR) {
+        if (clearColor.x != _clearColor.x || clearColor.y != _clearColor.y || clearColor.z != _clearColor.z ||
+            clearColor.w != _clearColor.w) {
+            glClearColor(clearColor.x, clearColor.y, clearColor.z, clearColor.w);
+            _clearColor = clearColor;
+        }
+        bits |= GL_COLOR_BUFFER_BIT;
+    }
+    if (flags & CLEAR_DEPTH) {
+        if (clearDepth != _clearDepth) {
+            glClearDepth(clearDepth);
+            _clearDepth = clearDepth;
+        }
+        bits |= GL_DEPTH_BUFFER_BIT;
+        // A depth clear does nothing while depth writes are off.
+        RenderState::StateBlock::enableDepthWrite();
+    }
+    if (flags & CLEAR_STENCIL) {
+        if (clearStencil != _clearStencil) {
+            glClearStencil(clearStencil);
+            _clearStencil = clearStencil;
+        }
+        bits |= GL_STENCIL_BUFFER_BIT;
+    }
+    glClear(bits);
+}
+
+void Game::dispatchKeyEvent(Keyboard::KeyEvent event, int key)
+{
+    keyEvent(event, key);
+    if (_scriptTarget)
+        _scriptTarget->fireScriptEvent(GameScriptTarget::KEY_EVENT, (int)event, key);
+}
+
+bool Game::dispatchMouseEvent(Mouse::MouseEvent event, int x, int y, int fourth)
+{
+    if (mouseEvent(event, x, y, fourth))
+        return true;
+    if (_scriptTarget)
+        return _scriptTarget->fireScriptEventBool(GameScriptTarget::MOUSE_EVENT, (int)event, x, y, fourth);
+    return false;
+}
+
+void Game::dispatchTouchEvent(Touch::TouchEvent event, int x, int y, unsigned int contactIndex)
+{
+    touchEvent(event, x, y, contactIndex);
+    if (_scriptTarget)
+        _scriptTarget->fireScriptEvent(GameScriptTarget::TOUCH_EVENT, (int)event, x, y, contactIndex);
+}
+
+void Game::dispatchResizeEvent(unsigned int width, unsigned int height)
+{
+    if (width == _width && height == _height)
+        return;
+    _width = width;
+    _height = height;
+    resizeEvent(width, height);
+    if (_scriptTarget)
+        _scriptTarget->fireScriptEvent(GameScriptTarget::RESIZE_EVENT, width, height);
+}
+
+void Game::windowMessageEvent(const PlatformEvent&) {}
+void Game::keyEvent(Keyboard::KeyEvent, int) {}
+void Game::touchEvent(Touch::TouchEvent, int, int, unsigned int) {}
+bool Game::mouseEvent(Mouse::MouseEvent, int, int, int)
+{
+    return false;
+}
+void Game::resizeEvent(unsigned int, unsigned int) {}
+void Game::gestureSwipeEvent(int, int, int) {}
+void Game::gesturePinchEvent(int, int, float) {}
+void Game::gestureLongTapEvent(int, int, float) {}
+void Game::gestureTapEvent(int, int) {}
+void Game::gestureDragEvent(int, int) {}
+void Game::gestureDropEvent(int, int) {}
+void Game::initialize() {}
+void Game::finalize() {}
+void Game::update(float) {}
+void Game::render(float) {}
+
+}  // namespace gameplay
