@@ -5,12 +5,14 @@
 #include <new>
 
 #include "Log.h"
+#include "OpenAL_AudioInterface.h"
 #include "ScenarioRunner.h"
 #include "SceneManager.h"
 #include "VideoKit.h"
 #include "VideoLayout.h"
 #include "ZoneFormat.h"
 #include "ZoneManager.h"
+#include "game/Game.h"
 #include "graphics/SpriteBatch.h"
 #include "graphics/Texture.h"
 #include "math/Vector4.h"
@@ -29,6 +31,23 @@ int nameHash(const std::string& name)
 }
 
 }  // namespace
+
+std::shared_ptr<VideoManager> VideoManager::create()
+{
+    auto kit = createTheoraKit(kKitWorkers);
+    if (!kit) {
+        Log::error("Unable to create video manager");
+        return nullptr;
+    }
+    std::shared_ptr<TheoraAudioInterfaceFactory> audio(new (std::nothrow) OpenAL_AudioInterfaceFactory());
+    if (!audio) {
+        Log::error("Unable to create audio interface");
+        return nullptr;
+    }
+    const gameplay::Game* game = gameplay::Game::getInstance();
+    return create(std::move(kit), std::move(audio), game ? int(game->getWidth()) : 0,
+                  game ? int(game->getHeight()) : 0);
+}
 
 std::shared_ptr<VideoManager> VideoManager::create(std::shared_ptr<VideoKit> kit,
                                                    std::shared_ptr<TheoraAudioInterfaceFactory> audio,

@@ -36,7 +36,13 @@ public:
     static constexpr int kTextureHeight = 720;
     // File names are keyed as the text they would be in a buffer this long.
     static constexpr size_t kNameBufferSize = 520;
+    static constexpr int kKitWorkers = 2;
 
+    // The program's player: the Theora kit with two decoding threads (one
+    // would fall behind at 720p), sound through the engine's OpenAL context,
+    // the game window's size. Empty, with the failed step logged, when any
+    // step fails.
+    static std::shared_ptr<VideoManager> create();
     // Over `kit`, drawing into a window of the given size; sound goes to
     // `audio` (null: every clip is silent). Creation logs the step that
     // failed and gives no player.
