@@ -4,9 +4,23 @@
 #include "VideoKit.h"
 #include "graphics/OpenGL.h"
 
-bool VideoClip::load(VideoKit& kit, const std::string& path)
+bool VideoClip::load(std::shared_ptr<VideoKit> videoKit, const std::string& videoPath)
 {
-    clip = kit.openClip(path);
+    kit = std::move(videoKit);
+    path = videoPath;
+    if (!open())
+        return false;
+    width = clip->getWidth();
+    height = clip->getHeight();
+    frames = clip->getNumFrames();
+    fps = clip->getFPS();
+    return true;
+}
+
+bool VideoClip::open()
+{
+    if (!clip && kit)
+        clip = kit->openClip(path);
     if (!clip) {
         Log::error("Unable to load Theora video");
         return false;

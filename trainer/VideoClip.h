@@ -1,7 +1,10 @@
-// One opened video of the player: the kit's clip and the number of the frame
-// last shown. The file is opened once per scene however many branches or
-// replay stretches play it; where a stretch starts and ends is the caller's.
-// The playback model reads only lastFrame. Main thread only (GL).
+// One video of the player: the kit's clip while it is open, what the file
+// holds (size, frames, rate) and the number of the frame last shown. A
+// scene's videos are all checked at load, but only the one on screen keeps
+// its decoder and frames: a clip that is not current is released and opened
+// again when it plays, so a scene of many branches holds little memory.
+// Where a replay stretch starts and ends is the caller's. The playback model
+// reads only lastFrame. Main thread only (GL).
 #pragma once
 
 #include <memory>
@@ -16,12 +19,21 @@ void uploadRgbPixels(const unsigned char* pixels, int width, int height);
 
 class VideoClip {
 public:
-    // Opens `path` through the kit (RGB, no restart at the end, paused).
-    // False ("Unable to load Theora video") when the kit cannot play it.
-    bool load(VideoKit& kit, const std::string& path);
+    // Opens `path` through the kit (RGB, no restart at the end, paused) and
+    // notes what it holds. False ("Unable to load Theora video") when the
+    // kit cannot play it.
+    bool load(std::shared_ptr<VideoKit> kit, const std::string& path);
+    // Opens the released clip again; false (logged) when it no longer opens.
+    bool open();
+    // Lets the kit clip go, with its decoder, frames and sound.
+    void release() { clip.reset(); }
 
-    // Null until loaded.
+    // Null until loaded and while released.
     KitClip* kitClip() const { return clip.get(); }
+
+    // What the file holds, from its first opening.
+    int width = 0, height = 0, frames = 0;
+    float fps = 0;
 
     // Uploads the frame due now into the bound 1280 x 720 RGB texture at its
     // top-left corner and makes it lastFrame; false when no frame is due, or
@@ -38,4 +50,6 @@ public:
 
 private:
     std::shared_ptr<KitClip> clip;  // shared: the model's fakes copy clips freely
+    std::shared_ptr<VideoKit> kit;
+    std::string path;
 };

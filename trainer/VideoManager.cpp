@@ -109,9 +109,9 @@ bool VideoManager::createSpriteBatch()
 
 void VideoManager::layoutFor(const std::shared_ptr<Video>& video)
 {
-    const KitClip* clip = video && video->clip ? video->clip->kitClip() : nullptr;
-    videoWidth = clip ? clip->getWidth() : kTextureWidth;
-    videoHeight = clip ? clip->getHeight() : kTextureHeight;
+    const VideoClip* clip = video ? video->clip.get() : nullptr;
+    videoWidth = clip && clip->width > 0 ? clip->width : kTextureWidth;
+    videoHeight = clip && clip->height > 0 ? clip->height : kTextureHeight;
     source = gameplay::Rectangle(0, 0, float(videoWidth), float(videoHeight));
     destination = letterbox(windowWidth, windowHeight, videoWidth, videoHeight);
 }
@@ -144,17 +144,19 @@ int VideoManager::loadVideo(const std::string& fileName, int endFrame)
 
     const std::string path = "Scenes/" + sceneName + "/" + fileName;
     auto clip = std::make_shared<VideoClip>();
-    if (!clip->load(*kit, path)) {
+    if (!clip->load(kit, path)) {
         Log::error("Unable to load video %s", fileName.c_str());
         return -1;
     }
-    const KitClip& kitClip = *clip->kitClip();
-    if (kitClip.getWidth() > kTextureWidth || kitClip.getHeight() > kTextureHeight) {
+    if (clip->width > kTextureWidth || clip->height > kTextureHeight) {
         Log::error("Unable to load video %s: its picture is %dx%d, larger than %dx%d", fileName.c_str(),
-                   kitClip.getWidth(), kitClip.getHeight(), kTextureWidth, kTextureHeight);
+                   clip->width, clip->height, kTextureWidth, kTextureHeight);
         return -1;
     }
-    clip->endFrame = endFrame == -1 ? -1 : std::min(endFrame, kitClip.getNumFrames() - 1);
+    // Checked; it opens again when it plays (a paused 720p clip would hold
+    // about 14 MB of decoder, frames and sound).
+    clip->release();
+    clip->endFrame = endFrame == -1 ? -1 : std::min(endFrame, clip->frames - 1);
     auto video = Video::create(clip, fileName);
     if (!video)
         return -1;
@@ -173,9 +175,13 @@ std::shared_ptr<Video> VideoManager::findClip(int key) const
 
 void VideoManager::playClip(int startFrame, const std::shared_ptr<Video>& video)
 {
-    if (currentVideo && currentVideo->clip && currentVideo->clip->kitClip())
-        currentVideo->clip->kitClip()->stop();
-    if (video && video->clip && video->clip->kitClip()) {
+    if (currentVideo && currentVideo->clip) {
+        if (currentVideo == video && currentVideo->clip->kitClip())
+            currentVideo->clip->kitClip()->stop();
+        else
+            currentVideo->clip->release();
+    }
+    if (video && video->clip && video->clip->open()) {
         KitClip& clip = *video->clip->kitClip();
         clip.play();
         video->clip->lastFrame = startFrame;
@@ -198,6 +204,9 @@ bool VideoManager::hitTest(int x, int y, int frame, int key, std::string& name) 
 
 void VideoManager::reset()
 {
+    // The scene may still hold the clip on screen; its decoder goes now.
+    if (currentVideo && currentVideo->clip)
+        currentVideo->clip->release();
     clips.clear();
     zones.clear();
     replayList.clear();
@@ -320,8 +329,7 @@ void VideoManager::setCurrentPaused(bool paused)
 
 float VideoManager::getCurrentFrameRate() const
 {
-    const KitClip* clip = currentVideo && currentVideo->clip ? currentVideo->clip->kitClip() : nullptr;
-    return clip ? clip->getFPS() : 0.0f;
+    return currentVideo && currentVideo->clip ? currentVideo->clip->fps : 0.0f;
 }
 
 void VideoManager::playEntry(int index, int frame)
@@ -347,7 +355,7 @@ bool VideoManager::startReplay()
             const int key = loadVideo(record.name, -1);
             if (key == -1)
                 continue;
-            const int last = findClip(key)->clip->kitClip()->getNumFrames() - 1;
+            const int last = findClip(key)->clip->frames - 1;
             ReplayEntry entry;
             entry.key = key;
             entry.startFrame = std::clamp(record.startFrame, 0, last);

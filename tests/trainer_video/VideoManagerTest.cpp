@@ -401,3 +401,27 @@ TEST_F(VideoManagerTest, AClipOutlivesThePlayer)
     video.reset();
     EXPECT_TRUE(weakKit.expired());
 }
+
+// Only the clip on screen keeps its kit clip (decoder, frames, sound): a
+// scene of many branches would otherwise hold one of each.
+TEST_F(VideoManagerTest, OnlyTheClipOnScreenIsOpen)
+{
+    const int a = player->loadVideo("A.ogv", -1);
+    const int b = player->loadVideo("B.ogv", -1);
+    player->loadVideo("C.ogv", -1);
+    EXPECT_TRUE(kit->open.empty());
+    player->playClip(0, player->findClip(a));
+    ASSERT_EQ(kit->open.size(), 1u);
+    EXPECT_EQ((*kit->open.begin())->name, "A.ogv");
+    player->playClip(5, player->findClip(b));
+    ASSERT_EQ(kit->open.size(), 1u);
+    EXPECT_EQ((*kit->open.begin())->name, "B.ogv");
+    player->render();
+    EXPECT_EQ(player->getCurrentFrame(), 5);
+    EXPECT_EQ(player->getCurrentFrameRate(), 25.0f);
+    // Playing it again from the start keeps it open.
+    player->playClip(0, player->findClip(b));
+    EXPECT_EQ(kit->open.size(), 1u);
+    player->reset();
+    EXPECT_TRUE(kit->open.empty());
+}
