@@ -425,3 +425,10 @@ TEST_F(VideoManagerTest, OnlyTheClipOnScreenIsOpen)
     player->reset();
     EXPECT_TRUE(kit->open.empty());
 }
+
+TEST_F(VideoManagerTest, NoKitGivesNoPlayer)
+{
+    startFreshLog();
+    EXPECT_EQ(VideoManager::create(nullptr, nullptr, 64, 36), nullptr);
+    EXPECT_NE(finishLog().find("Unable to create video manager"), std::string::npos);
+}
