@@ -19,6 +19,8 @@ gameplay::Rectangle letterbox(int windowWidth, int windowHeight, int videoWidth,
 PixelPoint windowToVideo(const gameplay::Rectangle& destination, int videoWidth, float x, float y)
 {
     const float scale = destination.width / float(videoWidth);
+    if (!(scale > 0))
+        return {-1, -1};  // nothing is drawn (no window yet): no pixel is hit
     return {int(float(int(x - destination.x)) / scale), int(float(int(y - destination.y)) / scale)};
 }
 

@@ -109,3 +109,11 @@ TEST(VideoLayoutTest, ASmallerVideoFillsItsLetterboxAndMapsThroughItsOwnWidth)
         }
     }
 }
+
+TEST(VideoLayoutTest, AWindowOfNoSizeDrawsNothingAndHitsNothing)
+{
+    const gameplay::Rectangle box = letterbox(0, 0, 1280, 720);
+    EXPECT_EQ(box.width, 0);
+    EXPECT_EQ(box.height, 0);
+    EXPECT_EQ(windowToVideo(box, 1280, 10, 10), (PixelPoint{-1, -1}));
+}
