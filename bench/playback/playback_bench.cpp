@@ -2,7 +2,8 @@
 // trainer's video manager, in real time, into a GL frame buffer, with a
 // whole scene's clips open and paused beside it. Prints the frames shown
 // against the frames due by the wall clock (skipped and late ones), the CPU
-// time per frame shown, and the memory a paused clip holds.
+// time per frame shown, the memory a paused clip holds, and how soon a
+// branch switch has its first frame.
 //
 // Usage: playback_bench [--workers N] [--seconds S] [--branches B] [--data DIR]
 // Run it under Xvfb (llvmpipe), e.g. pinned to two cores:
@@ -19,6 +20,7 @@
 #include <thread>
 
 #include "OpenAL_AudioInterface.h"
+#include "VideoClip.h"
 #include "TestVideo.h"
 #include "VideoKit.h"
 #include "VideoManager.h"
@@ -166,6 +168,19 @@ int main(int argc, char** argv)
                 ++late;
         }
         const double cpu = cpuSeconds() - cpuStart;
+
+        // A branch switch opens the next clip again: how long until its
+        // first frame is there to show.
+        const auto switchStart = Clock::now();
+        player->playClip(0, player->findClip(keys[branches > 1 ? 1 : 0]));
+        KitFrame first;
+        while (!player->getCurrentVideo()->clip->kitClip()->getNextFrame(first) &&
+               Clock::now() - switchStart < std::chrono::seconds(5)) {
+            player->update(0);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        std::printf("switch_first_frame_ms %.1f\n",
+                    std::chrono::duration<double, std::milli>(Clock::now() - switchStart).count());
         std::printf("start_latency_ms %.0f\n", moving * 1000);
         std::printf("workers %d\nframes_due %d\nframes_shown %d\nframes_skipped %d\nrenders_more_than_a_frame_late %d\n"
                     "worst_lag_frames %d\ncpu_ms_per_frame %.2f\nclips_loaded %d\nmemory_per_paused_clip_mb %.2f\n"
