@@ -14,8 +14,10 @@
 
 namespace gameplay {
 
+class AnimationController;
 class GameScriptTarget;
 class Properties;
+class ScriptController;
 struct PlatformEvent;
 
 class Game {
@@ -61,6 +63,12 @@ public:
     const Rectangle& getViewport() const { return _viewport; }
     // Frames counted in the last full second of game time.
     unsigned int getFrameRate() const { return _frameRate; }
+
+    // Made at start-up; null before it and after shutdown.
+    AnimationController* getAnimationController() const { return _animationController; }
+    // Made at start-up, finalized at shutdown (then no Lua state is open)
+    // and deleted with the game.
+    ScriptController* getScriptController() const { return _scriptController; }
 
     void setVsync(bool enable);
     bool isVsync() const;
@@ -135,6 +143,8 @@ private:
     float _clearDepth;
     int _clearStencil;
     mutable Properties* _properties;
+    AnimationController* _animationController;
+    ScriptController* _scriptController;
     GameScriptTarget* _scriptTarget;
     double _previousFrameTime;
     bool _firstFrameTimed;
