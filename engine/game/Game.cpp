@@ -1,6 +1,8 @@
 #include "game/Game.h"
 
 #include "animation/AnimationController.h"
+#include "audio/AudioController.h"
+#include "audio/AudioListener.h"
 #include "core/Base.h"
 #include "core/FileSystem.h"
 #include "game/FormRouting.h"
@@ -46,8 +48,9 @@ ScriptController* linkedScriptController()
 Game::Game()
     : _initialized(false), _state(UNINITIALIZED), _lastFrameRateTime(0.0), _frameCount(0), _frameRate(0),
       _width(0), _height(0), _clearColor(0.0f, 0.0f, 0.0f, 0.0f), _clearDepth(1.0f), _clearStencil(0),
-      _properties(nullptr), _animationController(nullptr), _scriptController(nullptr), _scriptTarget(nullptr),
-      _previousFrameTime(0.0), _firstFrameTimed(false)
+      _properties(nullptr), _animationController(nullptr), _audioController(nullptr), _audioListener(nullptr),
+      _audioListenerDeleted(false), _scriptController(nullptr), _scriptTarget(nullptr), _previousFrameTime(0.0),
+      _firstFrameTimed(false)
 {
     instance = this;
     GameLink::install(linkedConfig, linkedViewport);
@@ -72,6 +75,10 @@ Game::~Game()
         delete _animationController;
         _animationController = nullptr;
     }
+    // The audio streaming thread is joined and the OpenAL context and
+    // device closed here too.
+    deleteAudioController();
+    deleteAudioListener();
     delete _properties;
     _properties = nullptr;
     if (instance == this) {
@@ -100,6 +107,28 @@ double Game::getGameTime()
 void Game::getArguments(int* argc, char*** argv) const
 {
     Platform::getArguments(argc, argv);
+}
+
+AudioListener* Game::getAudioListener()
+{
+    if (!_audioListener && !_audioListenerDeleted)
+        _audioListener = new AudioListener();
+    return _audioListener;
+}
+
+void Game::deleteAudioController()
+{
+    if (_audioController)
+        _audioController->finalize();
+    delete _audioController;
+    _audioController = nullptr;
+}
+
+void Game::deleteAudioListener()
+{
+    delete _audioListener;
+    _audioListener = nullptr;
+    _audioListenerDeleted = true;
 }
 
 void Game::setVsync(bool enable)
@@ -158,12 +187,14 @@ bool Game::startup()
     RenderState::initialize();
     FrameBuffer::initialize();
 
-    // Controllers, created and initialized in this order: animation, then
-    // audio, physics and AI as they are built into the engine, scripting
-    // last.
+    // Controllers, created and initialized in this order: animation, audio,
+    // then physics and AI as they are built into the engine, scripting last.
     if (!_animationController)
         _animationController = new AnimationController();
     _animationController->initialize();
+
+    _audioController = new AudioController();
+    _audioController->initialize();
 
     if (!_scriptController)
         _scriptController = new ScriptController();
@@ -207,9 +238,10 @@ void Game::shutdown()
         delete _animationController;
         _animationController = nullptr;
     }
-    // Then, as they are built: the audio, physics and AI controllers are
-    // finalized and deleted; the UI control factory and theme statics
-    // finalized; the audio listener deleted.
+    deleteAudioController();
+    // Then the physics and AI controllers are finalized and deleted, and the
+    // UI control factory and theme statics finalized, as they are built.
+    deleteAudioListener();
 
     FrameBuffer::finalize();
     RenderState::finalize();
@@ -260,7 +292,8 @@ void Game::frame()
     if (_scriptTarget)
         _scriptTarget->fireScriptEvent(GameScriptTarget::UPDATE, elapsedTime);
 
-    // Audio controller update, once it is built.
+    if (_audioController)
+        _audioController->update(elapsedTime);
 
     render(elapsedTime);
     if (_scriptTarget)

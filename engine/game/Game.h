@@ -15,6 +15,8 @@
 namespace gameplay {
 
 class AnimationController;
+class AudioController;
+class AudioListener;
 class GameScriptTarget;
 class Properties;
 class ScriptController;
@@ -69,6 +71,11 @@ public:
     // Made at start-up, finalized at shutdown (then no Lua state is open)
     // and deleted with the game.
     ScriptController* getScriptController() const { return _scriptController; }
+    // Null before startup and after shutdown.
+    AudioController* getAudioController() const { return _audioController; }
+    // Created on the first call; null once shutdown has deleted it (nothing
+    // brings it back after that). Owned by the game.
+    AudioListener* getAudioListener();
 
     void setVsync(bool enable);
     bool isVsync() const;
@@ -130,6 +137,9 @@ private:
 
     void loadConfig() const;
     bool startup();
+    void deleteAudioController();
+    // For good: the listener is not made again afterwards.
+    void deleteAudioListener();
 
     bool _initialized;
     State _state;
@@ -144,6 +154,9 @@ private:
     int _clearStencil;
     mutable Properties* _properties;
     AnimationController* _animationController;
+    AudioController* _audioController;
+    AudioListener* _audioListener;
+    bool _audioListenerDeleted;
     ScriptController* _scriptController;
     GameScriptTarget* _scriptTarget;
     double _previousFrameTime;
