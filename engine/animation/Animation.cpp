@@ -26,17 +26,22 @@ Animation::Channel::~Channel()
 }
 
 Animation::Animation(const char* id)
-    : _controller(GameLink::getAnimationController()), _id(id ? id : ""), _duration(0), _defaultClip(nullptr),
-      _clips(nullptr)
+    : _id(id ? id : ""), _duration(0), _defaultClip(nullptr), _clips(nullptr)
 {
+}
+
+AnimationController* Animation::getController() const
+{
+    return GameLink::getAnimationController();
 }
 
 Animation::~Animation()
 {
     _channels.clear();
-    auto drop = [this](AnimationClip* clip) {
-        if (clip->isClipStateBitSet(AnimationClip::CLIP_IS_PLAYING_BIT) && _controller)
-            _controller->unschedule(clip);
+    AnimationController* controller = getController();
+    auto drop = [controller](AnimationClip* clip) {
+        if (clip->isClipStateBitSet(AnimationClip::CLIP_IS_PLAYING_BIT) && controller)
+            controller->unschedule(clip);
         // A clip someone still holds must not reach back into this animation.
         clip->_animation = nullptr;
         clip->release();

@@ -375,6 +375,9 @@ TEST_F(GameTest, AGameEndedByQuitAndDeletedLeavesNothingBehind)
     }
     // Scripted and animated, after the game: no Lua call, no controller.
     survivor->translate(1.0f, 0.0f, 0.0f);
+    testing::internal::CaptureStderr();
+    survivor->getAnimation("slide")->getClip()->play();
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("no animation controller"), std::string::npos);
     survivor->release();
     EXPECT_EQ(Game::getInstance(), nullptr);
 }

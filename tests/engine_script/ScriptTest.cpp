@@ -325,8 +325,16 @@ TEST_F(ScriptTest, ScriptsReleasedAfterTheControllerEndsTouchNoLuaState)
     target.reset();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 
-    // A new state in a new controller: the old script stays out of it.
+    // A new state in a new controller: the old script stays out of it,
+    // even where the new state has a function of the same name.
     start();
+    folder.write("other.lua", "function update() called = true end\n");
+    Script* other = controller->loadScriptObject("other.lua", Script::GLOBAL);
+    testing::internal::CaptureStderr();
+    second->fireScriptEvent(TestTarget::events().update, 1.0);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Failed to call function 'update'"), std::string::npos);
+    EXPECT_TRUE(check("called == nil"));
+    other->release();
     controller.reset();
     linkedController = nullptr;
     second.reset();
