@@ -62,7 +62,7 @@ AudioSource* AudioSource::create(const char* url, bool streamed)
 {
     const std::string text = url ? url : "";
     if (!isDescriptionUrl(text))
-        return createFromSoundFile(text.c_str(), streamed);
+        return create(AudioBuffer::create(text.c_str(), streamed));
 
     Properties* properties = Properties::create(text.c_str());
     if (!properties) {
@@ -79,9 +79,8 @@ AudioSource* AudioSource::create(const char* url, bool streamed)
     return source;
 }
 
-AudioSource* AudioSource::createFromSoundFile(const char* path, bool streamed)
+AudioSource* AudioSource::create(AudioBuffer* buffer)
 {
-    AudioBuffer* buffer = AudioBuffer::create(path, streamed);
     if (!buffer)
         return nullptr;
     ALuint alSource = 0;
@@ -106,7 +105,7 @@ AudioSource* AudioSource::create(Properties* properties)
     const bool streamed = properties->exists("streamed") && properties->getBool("streamed");
     // The path names a sound file, never another description: a description
     // that named itself would recurse without end.
-    AudioSource* source = createFromSoundFile(path.c_str(), streamed);
+    AudioSource* source = create(AudioBuffer::create(path.c_str(), streamed));
     if (!source) {
         ENGINE_WARN("Audio file '%s' failed to load properly.", path.c_str());
         return nullptr;

@@ -76,7 +76,9 @@ private:
     AudioSource(const AudioSource&) = delete;
     AudioSource& operator=(const AudioSource&) = delete;
 
-    static AudioSource* createFromSoundFile(const char* path, bool streamed);
+    // A source on the buffer (taking over the caller's reference), or null
+    // for a null buffer.
+    static AudioSource* create(AudioBuffer* buffer);
 
     ALuint _alSource;
     AudioBuffer* _buffer;
