@@ -11,6 +11,9 @@
 #include "platform/PlatformEvent.h"
 #include "core/Properties.h"
 #include "graphics/RenderState.h"
+#include "ui/ControlFactory.h"
+#include "ui/Form.h"
+#include "ui/Theme.h"
 
 namespace gameplay {
 
@@ -44,6 +47,10 @@ Game::~Game()
     delete _scriptTarget;
     _scriptTarget = nullptr;
     // Scripting: the script controller is deleted here once it exists.
+    // The UI statics, when shutdown did not run (the game quit); both are
+    // idempotent.
+    ControlFactory::finalize();
+    Theme::finalize();
     delete _properties;
     _properties = nullptr;
     if (instance == this) {
@@ -127,6 +134,8 @@ bool Game::startup()
 
     RenderState::initialize();
     FrameBuffer::initialize();
+    // Input reaches the forms before the game from here on.
+    Form::installRouting();
 
     // Controllers, created and initialized in this order as they are built
     // into the engine: animation, audio, physics, AI, scripting.
@@ -157,6 +166,8 @@ void Game::shutdown()
     // gamepad is deleted; animations are stopped and the animation, audio,
     // physics and AI controllers finalized and deleted; the UI control
     // factory and theme statics finalized; the audio listener deleted.
+    ControlFactory::finalize();
+    Theme::finalize();
 
     FrameBuffer::finalize();
     RenderState::finalize();

@@ -133,14 +133,24 @@ Font* Font::create(const char* family, int style, unsigned int size, const Glyph
     return font;
 }
 
+bool Font::lookUpJustify(const char* keyword, bool ignoreCase, Justify* justify)
+{
+    for (const JustifyName& entry : kJustifyNames) {
+        if ((ignoreCase ? strcasecmp(keyword, entry.name) : std::strcmp(keyword, entry.name)) == 0) {
+            *justify = entry.value;
+            return true;
+        }
+    }
+    return false;
+}
+
 Font::Justify Font::getJustify(const char* justify)
 {
     if (!justify)
         return ALIGN_TOP_LEFT;
-    for (const JustifyName& entry : kJustifyNames) {
-        if (strcasecmp(justify, entry.name) == 0)
-            return entry.value;
-    }
+    Justify found;
+    if (lookUpJustify(justify, true, &found))
+        return found;
     ENGINE_WARN("Invalid alignment string: '%s'. Defaulting to ALIGN_TOP_LEFT.", justify);
     return ALIGN_TOP_LEFT;
 }

@@ -69,6 +69,9 @@ public:
     // Keyword compared without letter case; null gives ALIGN_TOP_LEFT, an
     // unknown word a warning and ALIGN_TOP_LEFT.
     static Justify getJustify(const char* justify);
+    // The fifteen keywords, shared with the control alignment (which matches
+    // them exactly); false for any other word.
+    static bool lookUpJustify(const char* keyword, bool ignoreCase, Justify* justify);
 
     unsigned int getSize() const { return _size; }
     Format getFormat() const { return _format; }

@@ -208,6 +208,23 @@ const Rectangle& Theme::Style::Overlay::getImageRegion(const char* id) const
     return image ? image->getRegion() : empty;
 }
 
+unsigned int Theme::Style::Overlay::getAnimationPropertyComponentCount(int propertyId) const
+{
+    return propertyId == ANIMATE_OPACITY ? 1 : static_cast<unsigned int>(-1);
+}
+
+void Theme::Style::Overlay::getAnimationPropertyValue(int propertyId, AnimationValue* value)
+{
+    if (propertyId == ANIMATE_OPACITY)
+        value->setFloat(0, _opacity);
+}
+
+void Theme::Style::Overlay::setAnimationPropertyValue(int propertyId, AnimationValue* value, float blendWeight)
+{
+    if (propertyId == ANIMATE_OPACITY)
+        _opacity = Curve::lerp(blendWeight, _opacity, value->getFloat(0));
+}
+
 Theme::Style::Style(Theme* theme, const char* id, float tw, float th, const Margin& margin, const Padding& padding,
                     Overlay* normal, Overlay* focus, Overlay* active, Overlay* disabled, Overlay* hover)
     : _theme(theme), _id(id ? id : ""), _tw(tw), _th(th), _margin(margin), _padding(padding),

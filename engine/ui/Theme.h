@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "animation/AnimationTarget.h"
 #include "core/Ref.h"
 #include "math/Rectangle.h"
 #include "math/Vector4.h"
@@ -108,8 +109,10 @@ public:
     public:
         enum OverlayType { OVERLAY_NORMAL, OVERLAY_FOCUS, OVERLAY_ACTIVE, OVERLAY_DISABLED, OVERLAY_HOVER, OVERLAY_MAX };
 
-        class Overlay : public Ref {
+        class Overlay : public Ref, public AnimationTarget {
         public:
+            static const int ANIMATE_OPACITY = 1;
+
             static Overlay* create();
             // Deep copies of skin, cursor and image list; the font is shared.
             Overlay* clone() const;
@@ -137,6 +140,10 @@ public:
             const Border& getBorder() const;
             // The image list's entry, or an empty rectangle.
             const Rectangle& getImageRegion(const char* id) const;
+
+            unsigned int getAnimationPropertyComponentCount(int propertyId) const override;
+            void getAnimationPropertyValue(int propertyId, AnimationValue* value) override;
+            void setAnimationPropertyValue(int propertyId, AnimationValue* value, float blendWeight = 1.0f) override;
 
         private:
             Overlay();
