@@ -30,9 +30,13 @@ void ImageControl::initialize(const char* typeName, Theme::Style* style, Propert
     Control::initialize(typeName, style, properties);
     if (!properties)
         return;
-    std::string path;
-    if (properties->exists("path") && properties->getPath("path", &path))
+    if (properties->exists("path")) {
+        // A file found nowhere is still tried, so that its absence is reported.
+        std::string path;
+        if (!properties->getPath("path", &path))
+            path = properties->getString("path");
         setImage(path.c_str());
+    }
     Vector4 region;
     if (properties->exists("srcRegion") && properties->getVector4("srcRegion", &region))
         setSrcRegion(Rectangle(region.x, region.y, region.z, region.w));
