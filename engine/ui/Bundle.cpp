@@ -200,9 +200,18 @@ Font* Bundle::loadFont(const char* id)
     GLint maxTextureSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
 
-    Font* first = nullptr;
-    for (unsigned int s = 0; s < sizeCount; ++s) {
+    // Every size is read and checked before any texture or font is made.
+    struct SizeRecord {
         unsigned int size;
+        std::vector<Font::Glyph> glyphs;
+        unsigned int width, height;
+        std::vector<unsigned char> data;
+        unsigned int format;
+    };
+    std::vector<SizeRecord> records;
+    for (unsigned int s = 0; s < sizeCount; ++s) {
+        SizeRecord record;
+        unsigned int& size = record.size;
         if (!readU32(_stream, &size))
             ENGINE_FATAL("Failed to read size for font '%s'.", id);
         // A size of 0 would make every scale a division by zero.
@@ -220,7 +229,8 @@ Font* Bundle::loadFont(const char* id)
         if (glyphCount > remaining() / glyphBytes)
             ENGINE_FATAL("Invalid glyph count (larger than the bundle) for font '%s'.", id);
 
-        std::vector<Font::Glyph> glyphs(glyphCount);
+        std::vector<Font::Glyph>& glyphs = record.glyphs;
+        glyphs.resize(glyphCount);
         for (unsigned int i = 0; i < glyphCount; ++i) {
             Font::Glyph& glyph = glyphs[i];
             const int index = static_cast<int>(i);
@@ -243,7 +253,9 @@ Font* Bundle::loadFont(const char* id)
                 ENGINE_FATAL("Failed to read glyph #%d uvs for font '%s'.", index, id);
         }
 
-        unsigned int width, height, byteCount;
+        unsigned int& width = record.width;
+        unsigned int& height = record.height;
+        unsigned int byteCount;
         if (!readU32(_stream, &width))
             ENGINE_FATAL("Failed to read texture width for font '%s'.", id);
         if (!readU32(_stream, &height))
@@ -257,21 +269,26 @@ Font* Bundle::loadFont(const char* id)
             ENGINE_FATAL("Invalid texture byte count for font '%s'.", id);
         if (byteCount > remaining())
             ENGINE_FATAL("Failed to read texture data for font '%s'.", id);
-        std::vector<unsigned char> data(byteCount);
-        if (_stream->read(data.data(), 1, byteCount) != byteCount)
+        record.data.resize(byteCount);
+        if (_stream->read(record.data.data(), 1, byteCount) != byteCount)
             ENGINE_FATAL("Failed to read texture data for font '%s'.", id);
 
-        unsigned int format = Font::BITMAP;
-        if (versionAtLeast(3) && !readU32(_stream, &format))
-            ENGINE_FATAL("Failed to font format'%u'.", format);
-        if (format != Font::BITMAP && format != Font::DISTANCE_FIELD)
-            ENGINE_FATAL("Failed to font format'%u'.", format);
+        record.format = Font::BITMAP;
+        if (versionAtLeast(3) && !readU32(_stream, &record.format))
+            ENGINE_FATAL("Failed to font format'%u'.", record.format);
+        if (record.format != Font::BITMAP && record.format != Font::DISTANCE_FIELD)
+            ENGINE_FATAL("Failed to font format'%u'.", record.format);
+        records.push_back(std::move(record));
+    }
 
-        Texture* texture = Texture::create(GL_ALPHA, width, height, data.data(), true);
+    Font* first = nullptr;
+    for (SizeRecord& record : records) {
+        Texture* texture = Texture::create(GL_ALPHA, record.width, record.height, record.data.data(), true);
         if (!texture)
             ENGINE_FATAL("Failed to create texture for font '%s'.", id);
-        Font* font = Font::create(family.c_str(), 0, size, glyphs.data(), static_cast<int>(glyphCount), texture,
-                                  static_cast<Font::Format>(format));
+        Font* font = Font::create(family.c_str(), 0, record.size, record.glyphs.data(),
+                                  static_cast<int>(record.glyphs.size()), texture,
+                                  static_cast<Font::Format>(record.format));
         texture->release();
         if (!font)
             ENGINE_FATAL("Failed to create texture for font '%s'.", id);

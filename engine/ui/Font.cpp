@@ -87,18 +87,22 @@ Font* Font::create(const char* path, const char* id)
         ENGINE_WARN("Failed to load font bundle '%s'.", path);
         return nullptr;
     }
+    // Released on every way out, so a reader that reports through an
+    // exception (the fuzz targets) does not keep a half-read bundle cached.
+    struct Held {
+        Bundle* bundle;
+        ~Held() { bundle->release(); }
+    } held{bundle};
     if (!id) {
         id = bundle->getObjectId(0);
         if (!id) {
             ENGINE_WARN("Failed to load font without explicit id; the first object in the font bundle has a null id.");
-            bundle->release();
             return nullptr;
         }
     }
     Font* font = bundle->loadFont(id);
     if (font)
         loadedFonts.push_back(font);
-    bundle->release();
     return font;
 }
 
