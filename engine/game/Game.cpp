@@ -16,6 +16,9 @@
 #include "graphics/RenderState.h"
 #include "game/ScriptedGameTarget.h"
 #include "script/ScriptController.h"
+#include "ui/ControlFactory.h"
+#include "ui/Form.h"
+#include "ui/Theme.h"
 
 namespace gameplay {
 
@@ -78,6 +81,9 @@ Game::~Game()
     // The audio streaming thread is joined and the OpenAL context and
     // device closed here too.
     deleteAudioController();
+    // The UI statics, when shutdown did not run; both are idempotent.
+    ControlFactory::finalize();
+    Theme::finalize();
     deleteAudioListener();
     delete _properties;
     _properties = nullptr;
@@ -186,6 +192,8 @@ bool Game::startup()
 
     RenderState::initialize();
     FrameBuffer::initialize();
+    // Input reaches the forms before the game from here on.
+    Form::installRouting();
 
     // Controllers, created and initialized in this order: animation, audio,
     // then physics and AI as they are built into the engine, scripting last.
@@ -239,8 +247,10 @@ void Game::shutdown()
         _animationController = nullptr;
     }
     deleteAudioController();
-    // Then the physics and AI controllers are finalized and deleted, and the
-    // UI control factory and theme statics finalized, as they are built.
+    // Then the physics and AI controllers are finalized and deleted, as they
+    // are built, and the UI control factory and theme statics finalized.
+    ControlFactory::finalize();
+    Theme::finalize();
     deleteAudioListener();
 
     FrameBuffer::finalize();
