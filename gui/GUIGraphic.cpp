@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "Log.h"
 #include "ScopedXMLDocument.h"
 
 namespace {
@@ -56,8 +57,11 @@ bool GUIGraphic::load(const std::string& path)
     if (!readAtlas(*document.get(), imagePath, read))
         return false;
     texture = GUITexture::create(folder + imagePath);
-    if (!texture)
+    if (!texture) {
+        // the engine's warning goes to the standard error stream only
+        Log::error("Unable to load GUI image %s", (folder + imagePath).c_str());
         return false;
+    }
     sprite = GUISprite::create(texture);
     if (!sprite)
         return false;

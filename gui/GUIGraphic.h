@@ -22,8 +22,8 @@ class XMLDocument;
 class GUIGraphic {
 public:
     // Loads the atlas file at `path`; its image is relative to `folder`
-    // (ending with a separator). Empty on any failure, silently: the GUI
-    // manager fails its start-up on it.
+    // (ending with a separator). Empty on any failure; a missing image is
+    // logged, the rest is silent: the GUI manager fails its start-up on it.
     static std::shared_ptr<GUIGraphic> create(const std::string& path, const std::string& folder);
 
     bool load(const std::string& path);

@@ -1,6 +1,7 @@
 #include "GUISound.h"
 
 #include "GUISoundEngine.h"
+#include "Log.h"
 
 namespace {
 
@@ -48,8 +49,11 @@ bool GUISoundManager::load(const std::string& folder)
 {
     for (const SoundFile& entry : soundTable) {
         std::shared_ptr<GUISound> sound = GUISound::create(folder + entry.file);
-        if (!sound)
+        if (!sound) {
+            // the engine's warning goes to the standard error stream only
+            Log::error("Unable to load GUI sound %s", (folder + entry.file).c_str());
             return false;
+        }
         sounds.emplace(entry.name, sound);
     }
     return true;

@@ -37,7 +37,7 @@ private:
 class GUISoundManager {
 public:
     // Every sound of the table from `folder` (ending with a separator);
-    // empty when one is missing.
+    // empty, with the missing file logged, when one cannot be loaded.
     static std::shared_ptr<GUISoundManager> create(const std::string& folder);
 
     bool load(const std::string& folder);

@@ -7,5 +7,7 @@
 
 #include "GUISound.h"
 
-// Null when the file is missing or is not a sound the engine can play.
+// Null when the file is missing or unreadable (the engine warns); content
+// the engine cannot play is its fatal error. Needs the engine's audio
+// context (the game's audio controller).
 std::unique_ptr<GUISoundSource> openEngineSound(const std::string& path);

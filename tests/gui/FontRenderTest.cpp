@@ -9,6 +9,7 @@
 #include "game/GameLink.h"
 #include "graphics/Texture.h"
 #include "support/GlContext.h"
+#include "support/LogCapture.h"
 #include "support/TempFolder.h"
 
 #include <filesystem>
@@ -165,6 +166,16 @@ TEST_F(FontRenderFixture, DrawsTextWhereItsAlignmentPutsIt)
     ASSERT_TRUE(inRect.any());
     EXPECT_NEAR((inRect.minX + inRect.maxX) / 2.0, 178, 3);
     EXPECT_NEAR((inRect.minY + inRect.maxY) / 2.0, 64, 6);
+}
+
+TEST_F(FontRenderFixture, LogsAFullAtlasOnce)
+{
+    startFreshLog();
+    // Capitals at 300 pixels: a dozen cells fill the 1024 x 1024 atlas.
+    font->drawText(0, 0, "ABCDEFGHIJKLMNOPQRSTUVWXYZ", white, 300);
+    font->drawText(0, 0, "abcdefghijklmnopqrstuvwxyz", white, 300);
+    EXPECT_LT(glyphs().glyphCount, 52);
+    EXPECT_EQ(countOf(takeLogText(), "The glyph atlas is full"), 1);
 }
 
 TEST_F(FontRenderFixture, MeasuresTheInkOfAText)

@@ -5,6 +5,8 @@
 
 #include "GlobalSettings.h"
 #include "GuiFixture.h"
+#include "engine_audio/AudioTestSupport.h"
+#include "support/LogCapture.h"
 
 namespace {
 
@@ -15,9 +17,13 @@ protected:
         gameplay::GameLink::install(nullptr, guitest::screen);
         std::filesystem::copy(TREMAVEN_SOURCE_DIR "/data/res", "res", std::filesystem::copy_options::recursive);
         guitest::copyShippedGUI("GUI");
+        // The click sound is the engine's audio source, as in the trainer.
+        audiotest::useSilentDeviceByDefault();
+        audio.initialize();
     }
     void TearDown() override
     {
+        audio.finalize();
         setGlobalSettings(nullptr);
         gameplay::GameLink::install(nullptr, nullptr);
     }
@@ -31,6 +37,7 @@ protected:
 
     GlContext context;
     TempFolder folder;
+    gameplay::AudioController audio;
 };
 
 }  // namespace
@@ -53,6 +60,20 @@ TEST_F(ManagerStart, LoadsTheShippedFolderWithOrWithoutTheSeparator)
         for (const char* piece : {"EditUpperLeft", "EditCenter", "EditLowerRight"})
             EXPECT_NE(manager->getEditGraphic()->findSprite(piece), nullptr) << piece;
     }
+}
+
+TEST_F(ManagerStart, PlaysTheClickSoundAndNothingForOtherNames)
+{
+    const auto manager = GUIManager::create("GUI");
+    ASSERT_TRUE(manager);
+    const auto& playing = gameplay::AudioTestAccess::playing(&audio);
+    for (const char* silent : {"RadioClickSound", "EditClickSound", "DisabledClickSound", "DisableSound", ""})
+        manager->getSoundManager()->play(silent);
+    EXPECT_TRUE(playing.empty());
+    manager->getSoundManager()->play("ClickSound");
+    ASSERT_EQ(playing.size(), 1u);
+    EXPECT_EQ((*playing.begin())->getState(), gameplay::AudioSource::PLAYING);
+    EXPECT_FALSE((*playing.begin())->isStreamed());
 }
 
 TEST_F(ManagerStart, TakesTheFontOfTheLanguageElseEnglish)
@@ -91,18 +112,19 @@ TEST_F(ManagerStart, FailsWithoutAnAtlasOrTheClickSound)
         const char* what;
         const char* file;
         const char* contents;  // nullptr: removed
+        const char* logged;    // "": nothing
     };
     const Case cases[] = {
-        {"no click sound", "UI_Click.wav", nullptr},
-        {"a click sound that is not a sound", "UI_Click.wav", "not a sound"},
-        {"no Edit.xml", "Edit.xml", nullptr},
-        {"no Buttons.xml", "Buttons.xml", nullptr},
-        {"no Dialog.xml", "Dialog.xml", nullptr},
-        {"an atlas image missing", "Dialog.png", nullptr},
+        {"no click sound", "UI_Click.wav", nullptr, "Unable to load GUI sound GUI/UI_Click.wav"},
+        {"no Edit.xml", "Edit.xml", nullptr, ""},
+        {"no Buttons.xml", "Buttons.xml", nullptr, ""},
+        {"no Dialog.xml", "Dialog.xml", nullptr, ""},
+        {"an atlas image missing", "Dialog.png", nullptr, "Unable to load GUI image GUI/Dialog.png"},
         {"a sprite without h", "Edit.xml",
-         "<TextureAtlas imagePath=\"Edit.png\"><sprite n=\"EditCenter\" x=\"0\" y=\"0\" w=\"4\"/></TextureAtlas>"},
-        {"a malformed atlas", "Buttons.xml", "<TextureAtlas imagePath=\"Buttons.png\">"},
+         "<TextureAtlas imagePath=\"Edit.png\"><sprite n=\"EditCenter\" x=\"0\" y=\"0\" w=\"4\"/></TextureAtlas>", ""},
+        {"a malformed atlas", "Buttons.xml", "<TextureAtlas imagePath=\"Buttons.png\">", ""},
     };
+    startFreshLog();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove_all("GUI");
@@ -112,5 +134,6 @@ TEST_F(ManagerStart, FailsWithoutAnAtlasOrTheClickSound)
         if (c.contents)
             std::ofstream(path) << c.contents;
         EXPECT_FALSE(GUIManager::create("GUI"));
+        expectLogged(c.logged);
     }
 }

@@ -28,6 +28,7 @@ protected:
         std::filesystem::copy_file(TREMAVEN_SOURCE_DIR "/data/Translations.ini", "Translations.ini");
         guitest::copyShippedGUI("GUI");
         setTranslations(Translations::create("", "English"));
+        setGUISoundOpener(guitest::openRecorded);
         manager = GUIManager::create("GUI");
         ASSERT_TRUE(manager);
         setGUIManager(manager);
@@ -42,6 +43,7 @@ protected:
         root.reset();
         manager.reset();
         setGUIManager(nullptr);
+        setGUISoundOpener(nullptr);
         setTranslations(nullptr);
         gameplay::GameLink::install(nullptr, nullptr);
         guitest::screenWidth = 1920;
