@@ -444,6 +444,28 @@ TEST(GlyphAtlas, RefusesWhatIsNoUsableFont)
     EXPECT_EQ(a.atlas->addFontMemory("Font", copyOf(font), int(font.size())), 0);
 }
 
+TEST(GlyphAtlas, LoadsTheSmallestFontTheFuzzerStartsFrom)
+{
+    // Two glyphs: nothing, and a square for "A" 500 x 700 units of 1000.
+    const std::string tiny = readFile(TREMAVEN_SOURCE_DIR "/tests/fuzz/corpus/gui_font/tiny.ttf");
+    ASSERT_FALSE(tiny.empty());
+    Atlas a;
+    const int font = a.atlas->addFontMemory("Tiny", copyOf(tiny), int(tiny.size()));
+    ASSERT_EQ(font, 0);
+    EXPECT_FLOAT_EQ(a.atlas->fonts[font]->ascender, 0.8f);
+    EXPECT_FLOAT_EQ(a.atlas->fonts[font]->descender, -0.2f);
+    a.use(font, 100);
+    const auto quads = a.draw(0, 100, "AB");
+    ASSERT_EQ(quads.size(), 2u);
+    // The square at 100 pixels a line: from 10 to 60 pixels right of the
+    // pen (the box starts at the pen), 70 pixels tall above the baseline.
+    float bounds[4];
+    EXPECT_FLOAT_EQ(a.atlas->textBounds(0, 100, "A", nullptr, bounds), 70);
+    EXPECT_EQ(bounds[0], 0);
+    EXPECT_NEAR(bounds[2], 60, 2);
+    EXPECT_NEAR(bounds[3] - bounds[1], 70, 3);
+}
+
 TEST(GlyphAtlas, DrawsNothingWithAnInvalidFontIndex)
 {
     Atlas a;
