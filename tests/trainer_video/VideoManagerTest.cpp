@@ -1,0 +1,434 @@
+// The video player against a fake kit: keys and loading, the clip's end in
+// live play, and the replay's stretches, pauses, position and seeks, with a
+// FakeRun recording markers and the review's pause state.
+#include <algorithm>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "FakeKit.h"
+#include "VideoTestSupport.h"
+#include "theora/TheoraAudioInterface.h"
+#include "trainer_model/PlaybackTestSupport.h"
+
+namespace {
+
+// A factory that makes no interface: enough to tell "sound on" from "off".
+class NoSound : public TheoraAudioInterfaceFactory {
+public:
+    TheoraAudioInterface* createInterface(TheoraVideoClip*, int, int) override { return nullptr; }
+};
+
+std::string joined(const std::vector<std::string>& parts)
+{
+    std::string out;
+    for (const auto& part : parts)
+        out += (out.empty() ? "" : "; ") + part;
+    return out;
+}
+
+}  // namespace
+
+class VideoManagerTest : public VideoPlayerTest {
+protected:
+    VideoManagerTest()
+    {
+        kit->specs["A.ogv"] = {1280, 720, 150, 25};
+        kit->specs["B.ogv"] = {1280, 720, 50, 25};
+        kit->specs["C.ogv"] = {1280, 720, 100, 25};
+        kit->specs["D.ogv"] = {1280, 720, 100, 25};
+        kit->specs["Big.ogv"] = {1920, 1080, 10, 25};
+        makePlayerWithSound();
+        player->setSceneName("Range");
+    }
+
+    void makePlayerWithSound()
+    {
+        player = VideoManager::create(kit, std::make_shared<NoSound>(), gl.width(), gl.height());
+        ASSERT_TRUE(player);
+        setVideoManager(player);
+    }
+
+    int opens() const
+    {
+        return int(std::count_if(kit->calls.begin(), kit->calls.end(),
+                                 [](const std::string& c) { return c.rfind("open ", 0) == 0; }));
+    }
+
+    // The run's records: "A 0-100" segments, and shots
+    // {video, shown frame, stretch index, x, y, key}.
+    void record(const std::vector<PlaySegmentRecord>& segments, const std::vector<ShotRecord>& shots = {})
+    {
+        scene->branchManager->segments = segments;
+        scene->branchManager->shots = shots;
+    }
+    static ShotRecord shot(const std::string& name, int shown, int stretch, int x, int y, bool hit = true)
+    {
+        ShotRecord s;
+        s.name = name;
+        s.shownFrame = shown;
+        s.frame = shown > 0 ? shown - 1 : 0;
+        s.segment = stretch;
+        s.x = x;
+        s.y = y;
+        s.hit = hit;
+        return s;
+    }
+    static ShotRecord keyPress(const std::string& name, int shown, int stretch, int key)
+    {
+        ShotRecord s = shot(name, shown, stretch, -1, -1, false);
+        s.key = key;
+        return s;
+    }
+
+    // Steps the replay as the review does (one frame time per step, the
+    // play button pressed whenever it pauses at a shot) until it has
+    // rewound, and tells what was shown: frame runs such as "A0-100" with
+    // what the run was asked between them. Positions are kept per step.
+    std::string runReplay()
+    {
+        std::vector<std::string> out;
+        std::string name;
+        int first = -1, last = -1;
+        const auto flushFrames = [&] {
+            if (first >= 0)
+                out.push_back(name + std::to_string(first) + (last != first ? "-" + std::to_string(last) : ""));
+            first = last = -1;
+        };
+        const auto noteEvents = [&] {
+            if (run->events.empty())
+                return;
+            flushFrames();
+            out.push_back(joined(run->events));
+            run->events.clear();
+        };
+        const auto noteFrame = [&] {
+            const auto video = player->getCurrentVideo();
+            const int frame = player->getCurrentFrame();
+            if (!video || (video->name.substr(0, 1) == name && frame == last))
+                return;
+            if (video->name.substr(0, 1) != name || frame != last + 1)
+                flushFrames();
+            name = video->name.substr(0, 1);
+            if (first < 0)
+                first = frame;
+            last = frame;
+        };
+        run->events.clear();
+        player->startReplay();
+        noteEvents();
+        player->render();
+        noteFrame();
+        noteEvents();
+        positions.clear();
+        for (int step = 0; step < 5000; ++step) {
+            if (!player->isReplayRunning() && step > 0)
+                break;
+            if (player->isReplayPaused() || !player->isReplayRunning()) {
+                flushFrames();
+                out.push_back("resume");
+                player->resumeReplay();
+                noteEvents();
+            }
+            player->update(1.0f / 25);
+            noteEvents();
+            positions.push_back(player->getReplayPosition());
+            player->render();
+            noteFrame();
+            noteEvents();
+        }
+        flushFrames();
+        return joined(out);
+    }
+
+    std::shared_ptr<FakeKit> kit = std::make_shared<FakeKit>();
+    std::vector<int> positions;
+};
+
+TEST_F(VideoManagerTest, KeysAreOnePerNameAndNeverMinusOne)
+{
+    // "Ez" and "FY" have one djb2 hash; "keyljzlpda" hashes to -1.
+    const int ez = player->loadVideo("Ez.ogv", -1);
+    const int fy = player->loadVideo("FY.ogv", -1);
+    const int minus = player->loadVideo("keyljzlpda", -1);
+    EXPECT_NE(ez, fy);
+    EXPECT_NE(ez, -1);
+    EXPECT_NE(fy, -1);
+    EXPECT_NE(minus, -1);
+    EXPECT_EQ(fy, ez + 1);
+    EXPECT_EQ(minus, 0);
+    EXPECT_EQ(player->findClip(ez)->name, "Ez.ogv");
+    EXPECT_EQ(player->findClip(fy)->name, "FY.ogv");
+    EXPECT_EQ(player->findClip(minus)->name, "keyljzlpda");
+    // Loading again finds each by its own name, without opening it again.
+    EXPECT_EQ(player->loadVideo("FY.ogv", 3), fy);
+    EXPECT_EQ(player->loadVideo("Ez.ogv", -1), ez);
+    EXPECT_EQ(player->loadVideo("keyljzlpda", -1), minus);
+    EXPECT_EQ(opens(), 3);
+    EXPECT_EQ(kit->calls[0], "sound on");
+    EXPECT_EQ(kit->calls[1], "open Scenes/Range/Ez.ogv");
+    // A reset forgets them all.
+    player->reset();
+    EXPECT_EQ(player->findClip(ez), nullptr);
+    EXPECT_EQ(player->loadVideo("FY.ogv", -1), fy - 1);
+}
+
+TEST_F(VideoManagerTest, RefusesWhatCannotBePlayedAndSaysWhy)
+{
+    kit->unplayable.insert("Broken.ogv");
+    struct Case {
+        std::string name;
+        bool loads;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"Broken.ogv", false, "Unable to load Theora video"},
+        {"Broken.ogv", false, "Unable to load video Broken.ogv"},
+        {"Big.ogv", false, "Unable to load video Big.ogv: its picture is 1920x1080, larger than 1280x720"},
+        {std::string(516, 'n') + ".ogv", false, "the name is longer than 519 bytes"},
+        {std::string(515, 'n') + ".ogv", true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.substr(0, 20));
+        startFreshLog();
+        const int key = player->loadVideo(c.name, -1);
+        const std::string log = finishLog();
+        EXPECT_EQ(key != -1, c.loads);
+        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    }
+}
+
+TEST_F(VideoManagerTest, ZonesAreHitOnTheVideoTheyBelongTo)
+{
+    folder.write(zoneBinaryPath(zoneBasePath("Scenes/Range/A.ogv")),
+                 ZoneFile().square("Door", 100, 100, 200, 200, 150).bytes);
+    const int a = player->loadVideo("A.ogv", -1);
+    const int b = player->loadVideo("B.ogv", -1);
+    std::string name;
+    EXPECT_TRUE(player->hitTest(150, 150, 10, a, name));
+    EXPECT_EQ(name, "Door");
+    EXPECT_FALSE(player->hitTest(150, 150, 10, b, name));
+    EXPECT_FALSE(player->hitTest(250, 150, 10, a, name));
+}
+
+TEST_F(VideoManagerTest, LivePlayTellsTheSceneWhenTheClipEnds)
+{
+    folder.write("Scenes/Range/Scene.xml", "<Scene>\n<FirstBranch>A</FirstBranch>\n" +
+                                               branchText("A", "B.ogv", {{"DefaultAction", "", "B", false}}) +
+                                               branchText("B", "C.ogv", {}) + "</Scene>\n");
+    ASSERT_TRUE(scene->load("Range"));
+    ASSERT_TRUE(scene->start());
+    int steps = 0;
+    while (!scene->branchManager->ended && steps++ < 1000) {
+        player->update(1.0f / 25);
+        player->render();
+    }
+    // B.ogv's 50 frames, then C.ogv's 100, each shown to its last frame.
+    EXPECT_EQ(steps, 151);
+    ASSERT_EQ(scene->branchManager->segments.size(), 2u);
+    EXPECT_EQ(scene->branchManager->segments[0], (PlaySegmentRecord{"B.ogv", 49, 0}));
+    EXPECT_EQ(scene->branchManager->segments[1], (PlaySegmentRecord{"C.ogv", 99, 0}));
+    EXPECT_EQ(joined(run->events), "end complete");
+}
+
+TEST_F(VideoManagerTest, ReplaysEachStretchAsPlayedAndPausesOnTheShotFrame)
+{
+    struct Case {
+        const char* what;
+        std::vector<PlaySegmentRecord> segments;
+        std::vector<ShotRecord> shots;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"a hit at 100 that did not switch, then B: every frame of A once, then B",
+         {{"A.ogv", 100, 0}, {"A.ogv", 149, 101}, {"B.ogv", 49, 0}},
+         {shot("A.ogv", 100, 0, 10, 20)},
+         "clear markers; A0; resume; clear markers; A1-100; marker hit 10,20 0.0s; paused; resume; "
+         "clear markers; A101-149; B0-49; paused; clear markers; A0"},
+        {"A, B, A plays A twice",
+         {{"A.ogv", 149, 0}, {"B.ogv", 49, 0}, {"A.ogv", 149, 0}}, {},
+         "clear markers; A0; resume; clear markers; A1-149; B0-49; A0-149; paused; clear markers; A0"},
+        {"a stretch cut short plays only to its end",
+         {{"A.ogv", 40, 0}, {"B.ogv", 49, 0}}, {},
+         "clear markers; A0; resume; clear markers; A1-40; B0-49; paused; clear markers; A0"},
+        {"a shot on the video's last frame, a miss and a key press",
+         {{"A.ogv", 149, 0}, {"B.ogv", 49, 0}},
+         {shot("A.ogv", 149, 0, 5, 6), shot("B.ogv", 10, 1, 7, 8, false), keyPress("B.ogv", 30, 1, 97)},
+         "clear markers; A0; resume; clear markers; A1-149; marker hit 5,6 0.0s; paused; resume; clear markers; "
+         "B0-10; marker miss 7,8 0.0s; paused; resume; clear markers; B11-30; paused; resume; clear markers; "
+         "B31-49; paused; clear markers; A0"},
+        {"a shot pauses only the stretch it was fired in",
+         {{"A.ogv", 149, 0}, {"B.ogv", 49, 0}, {"A.ogv", 149, 0}},
+         {shot("A.ogv", 20, 2, 1, 2)},
+         "clear markers; A0; resume; clear markers; A1-149; B0-49; A0-20; marker hit 1,2 0.0s; paused; resume; "
+         "clear markers; A21-149; paused; clear markers; A0"},
+        {"shots on the first frame and on a stretch recorded empty",
+         {{"A.ogv", 30, 0}, {"A.ogv", 30, 31}, {"B.ogv", 49, 0}},
+         {shot("A.ogv", 0, 0, 3, 3), shot("A.ogv", 30, 0, 4, 4)},
+         "clear markers; A0; marker hit 3,3 0.0s; paused; resume; clear markers; A1-30; marker hit 4,4 0.0s; "
+         "paused; resume; clear markers; B0-49; paused; clear markers; A0; marker hit 3,3 0.0s; paused"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        record(c.segments, c.shots);
+        EXPECT_EQ(runReplay(), c.shown);
+        EXPECT_FALSE(player->isReplayRunning());
+        EXPECT_TRUE(player->isReplayPaused());
+        EXPECT_EQ(player->getReplayPosition(), 0);
+        // The position never goes back while the replay runs on.
+        EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end() - 1)) << ::testing::PrintToString(positions);
+    }
+}
+
+TEST_F(VideoManagerTest, TheReplayIsSilentAndLivePlayIsNot)
+{
+    record({{"A.ogv", 10, 0}});
+    kit->calls.clear();
+    player->startReplay();
+    EXPECT_EQ(kit->calls[0], "sound on");  // the reset before it
+    EXPECT_EQ(kit->calls[1], "sound off");
+    EXPECT_EQ(kit->calls[2], "open Scenes/Range/A.ogv");
+    kit->calls.clear();
+    player->reset();
+    EXPECT_EQ(joined(kit->calls), "sound on");
+}
+
+TEST_F(VideoManagerTest, PositionAndSeekCountTheReplayedFrames)
+{
+    EXPECT_EQ(player->getReplayPosition(), 0);  // before the replay
+    player->seekReplay(50);
+    EXPECT_EQ(player->getCurrentVideo(), nullptr);
+
+    record({{"C.ogv", 99, 0}, {"D.ogv", 99, 0}});
+    player->startReplay();
+    player->render();
+    EXPECT_EQ(player->getTotalFrames(), 200);
+    EXPECT_EQ(player->getReplayPosition(), 0);
+
+    struct Step {
+        int seekTo;
+        const char* video;
+        int frame, position;
+    };
+    const Step steps[] = {
+        {75, "D.ogv", 50, 75},   // frame 50 of the second entry
+        {100, "D.ogv", 50, 75},  // the end: nothing happens
+        {250, "D.ogv", 50, 75},
+        {-5, "D.ogv", 50, 75},
+        {10, "C.ogv", 20, 10},
+        {49, "C.ogv", 98, 49},
+        {50, "D.ogv", 0, 50},
+        {99, "D.ogv", 98, 99},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.seekTo);
+        player->seekReplay(s.seekTo);
+        player->render();
+        EXPECT_EQ(player->getCurrentVideo()->name, s.video);
+        EXPECT_EQ(player->getCurrentFrame(), s.frame);
+        EXPECT_EQ(player->getReplayPosition(), s.position);
+    }
+}
+
+TEST_F(VideoManagerTest, AReplayOfNothingStaysAtZero)
+{
+    record({});
+    EXPECT_TRUE(player->startReplay());
+    player->update(0.04f);
+    player->render();
+    player->seekReplay(50);
+    player->resumeReplay();
+    player->update(0.04f);
+    EXPECT_EQ(player->getReplayPosition(), 0);
+    EXPECT_EQ(player->getReplayFrame(), 0);
+}
+
+TEST_F(VideoManagerTest, PausingTheReplayHoldsTheFrameOnScreen)
+{
+    record({{"A.ogv", 149, 0}});
+    player->startReplay();
+    player->render();
+    player->resumeReplay();
+    for (int i = 0; i < 10; ++i) {
+        player->update(0.04f);
+        player->render();
+    }
+    EXPECT_EQ(player->getCurrentFrame(), 10);
+    player->pauseReplay();
+    for (int i = 0; i < 10; ++i) {
+        player->update(0.04f);
+        player->render();
+    }
+    EXPECT_EQ(player->getCurrentFrame(), 10);
+    player->resumeReplay();
+    player->update(0.04f);
+    player->render();
+    EXPECT_EQ(player->getCurrentFrame(), 11);
+}
+
+TEST_F(VideoManagerTest, AReplayedShotDoesNotReachTheNextLiveRun)
+{
+    record({{"A.ogv", 149, 0}}, {shot("A.ogv", 5, 0, 1, 1)});
+    player->startReplay();
+    player->reset();
+    folder.write("Scenes/Range/Scene.xml",
+                 "<Scene>\n<FirstBranch>A</FirstBranch>\n" + branchText("A", "A.ogv", {}) + "</Scene>\n");
+    ASSERT_TRUE(scene->load("Range"));
+    ASSERT_TRUE(scene->start());
+    run->events.clear();
+    player->render();
+    for (int i = 0; i < 10; ++i) {
+        player->update(0.04f);
+        player->render();
+    }
+    EXPECT_EQ(player->getCurrentFrame(), 10);
+    EXPECT_TRUE(run->events.empty()) << joined(run->events);
+}
+
+// At shut-down the scene still holds the clip on screen after the player is
+// gone; the clip is destroyed through a kit that still exists.
+TEST_F(VideoManagerTest, AClipOutlivesThePlayer)
+{
+    const int a = player->loadVideo("A.ogv", -1);
+    auto video = player->findClip(a);
+    player->playClip(0, video);
+    setVideoManager(nullptr);
+    player.reset();
+    std::weak_ptr<FakeKit> weakKit = kit;
+    kit.reset();
+    EXPECT_FALSE(weakKit.expired());
+    EXPECT_EQ(weakKit.lock()->open.size(), 1u);
+    video.reset();
+    EXPECT_TRUE(weakKit.expired());
+}
+
+// Only the clip on screen keeps its kit clip (decoder, frames, sound): a
+// scene of many branches would otherwise hold one of each.
+TEST_F(VideoManagerTest, OnlyTheClipOnScreenIsOpen)
+{
+    const int a = player->loadVideo("A.ogv", -1);
+    const int b = player->loadVideo("B.ogv", -1);
+    player->loadVideo("C.ogv", -1);
+    EXPECT_TRUE(kit->open.empty());
+    player->playClip(0, player->findClip(a));
+    ASSERT_EQ(kit->open.size(), 1u);
+    EXPECT_EQ((*kit->open.begin())->name, "A.ogv");
+    player->playClip(5, player->findClip(b));
+    ASSERT_EQ(kit->open.size(), 1u);
+    EXPECT_EQ((*kit->open.begin())->name, "B.ogv");
+    player->render();
+    EXPECT_EQ(player->getCurrentFrame(), 5);
+    EXPECT_EQ(player->getCurrentFrameRate(), 25.0f);
+    // Playing it again from the start keeps it open.
+    player->playClip(0, player->findClip(b));
+    EXPECT_EQ(kit->open.size(), 1u);
+    player->reset();
+    EXPECT_TRUE(kit->open.empty());
+}
+
+TEST_F(VideoManagerTest, NoKitGivesNoPlayer)
+{
+    startFreshLog();
+    EXPECT_EQ(VideoManager::create(nullptr, nullptr, 64, 36), nullptr);
+    EXPECT_NE(finishLog().find("Unable to create video manager"), std::string::npos);
+}

@@ -1,0 +1,234 @@
+// The video player on the Theora kit, drawing into a real GL frame buffer:
+// every check reads the frame number painted into the video back from the
+// screen, over the rectangle the video is drawn in.
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "TestVideo.h"
+#include "VideoKit.h"
+#include "VideoTestSupport.h"
+#include "trainer_model/PlaybackTestSupport.h"
+
+namespace {
+
+std::string framesText(const std::vector<int>& frames)
+{
+    std::string out;
+    for (size_t i = 0; i < frames.size();) {
+        size_t j = i;
+        while (j + 1 < frames.size() && frames[j + 1] == frames[j] + 1)
+            ++j;
+        out += (out.empty() ? "" : " ") + std::to_string(frames[i]) +
+               (j > i ? "-" + std::to_string(frames[j]) : "");
+        i = j + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+class VideoPlaybackTest : public VideoPlayerTest {
+protected:
+    VideoPlaybackTest() : VideoPlayerTest(640, 480)
+    {
+        makePlayer(createTheoraKit(2));
+        EXPECT_TRUE(player);
+    }
+
+    void writeClip(const std::string& name, testvideo::VideoSpec spec)
+    {
+        std::filesystem::create_directories("Scenes/Range");
+        std::string error;
+        ASSERT_TRUE(testvideo::writeVideo("Scenes/Range/" + name, spec, nullptr, &error)) << error;
+    }
+    static testvideo::VideoSpec clip(int frames, int fps = 25, int width = 320, int height = 180)
+    {
+        testvideo::VideoSpec spec;
+        spec.width = width;
+        spec.height = height;
+        spec.frames = frames;
+        spec.fpsNumerator = fps;
+        return spec;
+    }
+
+    // Waits (bounded) until the clip on screen has its due frame decoded or
+    // has ended, so that each render shows what the clock asks for.
+    void waitForDueFrame() const
+    {
+        const auto video = player->getCurrentVideo();
+        if (!video)
+            return;
+        KitClip& clip = *video->clip->kitClip();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        KitFrame frame;
+        while (!clip.getNextFrame(frame) && !clip.isDone() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+    // One game frame: update by `seconds`, then draw once the frame is there.
+    void step(float seconds)
+    {
+        player->update(seconds);
+        waitForDueFrame();
+        player->render();
+    }
+    void firstFrame()
+    {
+        waitForDueFrame();
+        player->render();
+    }
+
+    // The number painted into the picture on screen, read over the
+    // rectangle the video is drawn in; -1 when it is not there.
+    int shownNumber() const
+    {
+        const std::vector<unsigned char> rgba = gl.readPixels();
+        const gameplay::Rectangle d = player->getDestination();
+        const int x0 = int(std::ceil(d.x)), y0 = int(std::ceil(d.y));
+        const int w = int(d.x + d.width) - x0, h = int(d.y + d.height) - y0;
+        std::vector<uint8_t> rgb(size_t(w) * h * 3);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const unsigned char* p = GlContext::pixelAt(rgba, gl.width(), gl.height(), x0 + x, y0 + y);
+                std::copy(p, p + 3, &rgb[(size_t(y) * w + x) * 3]);
+            }
+        return testvideo::readFrameNumber(rgb.data(), w, h, w * 3);
+    }
+
+    // Steps the replay by exact frame times, pressing play at each pause,
+    // until it rewinds. Returns the frames read from the screen after each
+    // change, with "|" where it paused.
+    std::string replayFromScreen(float frameTime)
+    {
+        std::vector<std::string> parts;
+        std::vector<int> frames;
+        player->startReplay();
+        firstFrame();
+        frames.push_back(shownNumber());
+        int last = player->getCurrentFrame();
+        std::string lastName = player->getCurrentVideo()->name;
+        player->resumeReplay();
+        // It rewinds paused and stops running after the last stretch.
+        for (int i = 0; i < 3000 && player->isReplayRunning(); ++i) {
+            step(frameTime);
+            const auto video = player->getCurrentVideo();
+            if (video->name != lastName) {
+                parts.push_back(lastName.substr(0, 1) + framesText(frames));
+                frames.clear();
+                lastName = video->name;
+            } else if (player->getCurrentFrame() == last) {
+                continue;
+            }
+            last = player->getCurrentFrame();
+            frames.push_back(shownNumber());
+            EXPECT_EQ(frames.back(), last);
+            if (player->isReplayPaused() && player->isReplayRunning()) {
+                parts.push_back(lastName.substr(0, 1) + framesText(frames) + " |");
+                frames.clear();
+                player->resumeReplay();
+            }
+        }
+        parts.push_back(lastName.substr(0, 1) + framesText(frames));
+        std::string out;
+        for (const auto& p : parts)
+            out += (out.empty() ? "" : " ") + p;
+        return out;
+    }
+};
+
+// Live play with a hit that does not switch, the scene's end, then the
+// replay and a seek: what is on screen is the frame the player says it is.
+TEST_F(VideoPlaybackTest, PlaysSeeksAndReplaysTheFramesOnScreen)
+{
+    writeClip("A.ogv", clip(40));
+    writeClip("B.ogv", clip(20));
+
+    folder.write("Scenes/Range/Scene.xml",
+                 "<Scene>\n<FirstBranch>A</FirstBranch>\n" +
+                     branchText("A", "A.ogv", {{"ZoneAction", "Door", "B", false}}) + branchText("B", "B.ogv", {}) +
+                     "</Scene>\n");
+    folder.write(zoneBinaryPath(zoneBasePath("Scenes/Range/A.ogv")),
+                 ZoneFile().square("Door", 100, 50, 200, 120, 40).bytes);
+    ASSERT_TRUE(scene->load("Range"));
+    ASSERT_TRUE(scene->start());
+    firstFrame();
+    EXPECT_EQ(shownNumber(), 0);
+    for (int i = 1; i <= 15; ++i) {
+        step(0.04f);
+        ASSERT_EQ(player->getCurrentFrame(), i);
+        ASSERT_EQ(shownNumber(), i);
+    }
+    // A shot in the door, through the window pixels it is drawn at.
+    const PixelPoint at = player->toWindowPixels(150, 85);
+    const PixelPoint back = player->toVideoPixels(float(at.x), float(at.y));
+    scene->branchManager->shoot(back.x, back.y);
+    ASSERT_EQ(scene->branchManager->shots.size(), 1u);
+    EXPECT_TRUE(scene->branchManager->shots[0].hit);
+    for (int i = 0; i < 200 && !scene->branchManager->ended; ++i)
+        step(0.04f);
+    ASSERT_TRUE(scene->branchManager->ended);
+    EXPECT_EQ(shownNumber(), 19);  // B's last frame stays
+
+    EXPECT_EQ(replayFromScreen(0.04f), "A0-15 | A16-39 B0-19 A0");
+
+    player->seekReplay(50);  // 30 of 60 replayed frames: A's frame 30
+    firstFrame();
+    EXPECT_EQ(player->getCurrentFrame(), 30);
+    EXPECT_EQ(shownNumber(), 30);
+    player->seekReplay(80);  // B's frame 8
+    firstFrame();
+    EXPECT_EQ(player->getCurrentVideo()->name, "B.ogv");
+    EXPECT_EQ(shownNumber(), 8);
+    EXPECT_EQ(player->getReplayPosition(), 80);
+}
+
+TEST_F(VideoPlaybackTest, ExactFrameStepsShowEveryFrameInOrder)
+{
+    for (const int fps : {25, 30}) {
+        SCOPED_TRACE(fps);
+        writeClip("A.ogv", clip(45, fps));
+        player->reset();
+        player->setSceneName("Range");
+        scene->branchManager->segments = {{"A.ogv", 44, 0}};
+        EXPECT_EQ(replayFromScreen(1.0f / float(fps)), "A0-44 0");  // then rewound to 0
+    }
+}
+
+TEST_F(VideoPlaybackTest, ASmallClipFillsItsLetterboxAndIsHitWhereDrawn)
+{
+    writeClip("Small.ogv", clip(10, 25, 350, 198));
+    folder.write(zoneBinaryPath(zoneBasePath("Scenes/Range/Small.ogv")),
+                 ZoneFile().square("Door", 300, 150, 340, 190, 10).bytes);
+    player->setSceneName("Range");
+    const int key = player->loadVideo("Small.ogv", -1);
+    ASSERT_NE(key, -1);
+    player->playClip(0, player->findClip(key));
+    firstFrame();
+    const gameplay::Rectangle d = player->getDestination();
+    EXPECT_FLOAT_EQ(d.width, 640);
+    EXPECT_NEAR(d.height, 640 * 198 / 350.0, 1e-3);
+    EXPECT_EQ(shownNumber(), 0);
+    // A click at the middle of the door's drawn area, near the picture's
+    // bottom-right corner, is in the door.
+    const PixelPoint click = player->toWindowPixels(320, 170);
+    EXPECT_GT(float(click.y), d.y + d.height * 0.75f);
+    std::string zone;
+    const PixelPoint shot = player->toVideoPixels(float(click.x), float(click.y));
+    EXPECT_TRUE(player->hitTest(shot.x, shot.y, 0, key, zone));
+    EXPECT_EQ(zone, "Door");
+    // The bars stay black; the picture's corner is not.
+    const auto rgba = gl.readPixels();
+    EXPECT_EQ(GlContext::pixelAt(rgba, 640, 480, 320, int(d.y) - 2)[0], 0);
+    EXPECT_EQ(GlContext::pixelAt(rgba, 640, 480, 320, int(d.y + d.height) + 2)[0], 0);
+}
+
+TEST_F(VideoPlaybackTest, AClipLargerThanTheFrameTextureIsRefused)
+{
+    writeClip("Big.ogv", clip(2, 25, 1920, 1080));
+    player->setSceneName("Range");
+    EXPECT_EQ(player->loadVideo("Big.ogv", -1), -1);
+    EXPECT_NE(finishLog().find("Unable to load video Big.ogv: its picture is 1920x1080"), std::string::npos);
+}

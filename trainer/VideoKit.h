@@ -1,0 +1,67 @@
+// What the video player asks of the playback kit, as a small interface so
+// that the player's rules (keys, replay, letterbox) are tested against a fake
+// kit and the program runs on the Theora kit (createTheoraKit).
+//
+// Threads: everything here is called from the main thread. A kit decodes on
+// threads of its own; a clip's calls are safe beside them.
+// Ownership: a clip keeps its kit alive, so a clip that outlives the player
+// (the scene still holds its current video at shut-down) is destroyed
+// through a kit that still exists.
+#pragma once
+
+#include <memory>
+#include <string>
+
+class TheoraAudioInterfaceFactory;
+
+// A decoded picture: RGB, 3 bytes a pixel, rows top first, width x 3 bytes
+// a row (no padding). Borrowed from its clip until popFrame.
+struct KitFrame {
+    const unsigned char* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    int number = 0;
+};
+
+class KitClip {
+public:
+    virtual ~KitClip() = default;
+
+    // Fixed once the clip is open.
+    virtual int getWidth() const = 0;
+    virtual int getHeight() const = 0;
+    virtual int getNumFrames() const = 0;
+    virtual float getFPS() const = 0;
+
+    // The clip's clock, and with it its sound.
+    virtual void play() = 0;
+    virtual void pause() = 0;
+    // Makes exactly `frame` the next frame due.
+    virtual void seekToFrame(int frame) = 0;
+    // Pauses and makes frame 0 the next frame due.
+    virtual void stop() = 0;
+    // The end of the stream was reached and every frame was taken.
+    virtual bool isDone() = 0;
+
+    // The first decoded frame when it is due by the clip's clock.
+    virtual bool getNextFrame(KitFrame& frame) = 0;
+    // Drops the frame getNextFrame gave, counting it as shown.
+    virtual void popFrame() = 0;
+};
+
+class VideoKit : public std::enable_shared_from_this<VideoKit> {
+public:
+    virtual ~VideoKit() = default;
+
+    // Opens a clip, paused at frame 0 and not restarting at its end; null
+    // when the file cannot be played.
+    virtual std::unique_ptr<KitClip> openClip(const std::string& path) = 0;
+    // Advances every clip's clock by `seconds`.
+    virtual void update(float seconds) = 0;
+    // Where the sound of clips opened from now on goes; null: they are
+    // silent. Not owned: it must outlive those clips' opening.
+    virtual void setAudioFactory(TheoraAudioInterfaceFactory* factory) = 0;
+};
+
+// The Theora kit with `workers` decoding threads; null when it cannot start.
+std::shared_ptr<VideoKit> createTheoraKit(int workers);
