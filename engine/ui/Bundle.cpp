@@ -1,5 +1,6 @@
 #include "ui/Bundle.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "core/Base.h"
@@ -15,6 +16,10 @@ namespace {
 const unsigned char kIdentifier[9] = {0xAB, 0x47, 0x50, 0x42, 0xBB, 0x0D, 0x0A, 0x1A, 0x0A};
 
 std::vector<Bundle*> openBundles;
+
+// The largest font size and glyph measure taken from a file: layouts add
+// and scale them in int, and no texture is wider than this anyway.
+const unsigned int kMaxMetric = 16384;
 
 bool readU32(Stream* stream, unsigned int* value)
 {
@@ -214,9 +219,10 @@ Font* Bundle::loadFont(const char* id)
         unsigned int& size = record.size;
         if (!readU32(_stream, &size))
             ENGINE_FATAL("Failed to read size for font '%s'.", id);
-        // A size of 0 would make every scale a division by zero.
-        if (size == 0)
-            ENGINE_FATAL("Invalid font size (must be greater than 0) for font '%s'.", id);
+        // A size of 0 would make every scale a division by zero; a huge one
+        // overflows the layout's arithmetic.
+        if (size == 0 || size > kMaxMetric)
+            ENGINE_FATAL("Invalid font size (must be 1 to %u) for font '%s'.", kMaxMetric, id);
         std::string characterSet;
         if (!tryReadString(_stream, &characterSet, &lengthRead))
             ENGINE_FATAL("Failed to read character set for font '%s'.", id);
@@ -251,6 +257,10 @@ Font* Bundle::loadFont(const char* id)
             }
             if (!readFloats(_stream, glyph.uvs, 4))
                 ENGINE_FATAL("Failed to read glyph #%d uvs for font '%s'.", index, id);
+            // Kept within what the layout can add up without overflowing.
+            glyph.width = std::min(glyph.width, kMaxMetric);
+            glyph.advance = std::min(glyph.advance, kMaxMetric);
+            glyph.bearingX = std::clamp(glyph.bearingX, -static_cast<int>(kMaxMetric), static_cast<int>(kMaxMetric));
         }
 
         unsigned int& width = record.width;

@@ -43,6 +43,10 @@ const JustifyName kJustifyNames[] = {
     {"ALIGN_BOTTOM_RIGHT", Font::ALIGN_BOTTOM_RIGHT},
 };
 
+// Sizes asked for beyond this are drawn at it: the layout adds and
+// multiplies sizes in int.
+const unsigned int kMaxDrawSize = 16384;
+
 bool isLineBreak(char c)
 {
     return c == '\n' || c == '\r';
@@ -200,6 +204,11 @@ void Font::finish()
         _batch->finish();
 }
 
+unsigned int Font::drawSize(unsigned int size) const
+{
+    return size == 0 ? _size : std::min(size, kMaxDrawSize);
+}
+
 bool Font::isCharacterSupported(int character) const
 {
     return character >= 32 && static_cast<size_t>(character - 32) < _glyphs.size();
@@ -351,7 +360,7 @@ void Font::drawText(const char* text, const Rectangle& area, const Vector4& colo
 {
     if (!text)
         return;
-    const unsigned int s = size == 0 ? _size : size;
+    const unsigned int s = drawSize(size);
     Font* font = size == 0 ? this : findClosestSize(size);
     font->start();
     const float scale = static_cast<float>(s) / static_cast<float>(font->_size);
@@ -391,7 +400,7 @@ void Font::measureText(const char* text, unsigned int size, unsigned int* width,
     *height = 0;
     if (!*text)
         return;
-    const unsigned int s = size == 0 ? _size : size;
+    const unsigned int s = drawSize(size);
     Font* font = size == 0 ? this : findClosestSize(size);
     const float scale = static_cast<float>(s) / static_cast<float>(font->_size);
     *height = s;
@@ -417,7 +426,7 @@ void Font::measureText(const char* text, const Rectangle& clip, unsigned int siz
     *out = Rectangle(0, 0, 0, 0);
     if (!text || !*text)
         return;
-    const unsigned int s = size == 0 ? _size : size;
+    const unsigned int s = drawSize(size);
     Font* font = size == 0 ? this : findClosestSize(size);
     const Layout placed = font->layout(text, clip, s, justify, wrap, false);
     int left = placed.lineStarts[0];
@@ -444,7 +453,7 @@ int Font::getIndexAtLocation(const char* text, const Rectangle& area, unsigned i
 {
     if (!text)
         return -1;
-    const unsigned int s = size == 0 ? _size : size;
+    const unsigned int s = drawSize(size);
     Font* font = size == 0 ? this : findClosestSize(size);
     const Layout placed = font->layout(text, area, s, justify, wrap, rightToLeft);
     // Glyphs first: white space reaches half a line height to its right and
@@ -473,7 +482,7 @@ int Font::getLocationAtIndex(const char* text, const Rectangle& area, unsigned i
 {
     if (!text)
         return -1;
-    const unsigned int s = size == 0 ? _size : size;
+    const unsigned int s = drawSize(size);
     Font* font = size == 0 ? this : findClosestSize(size);
     const Layout placed = font->layout(text, area, s, justify, wrap, rightToLeft);
     for (const Placed& p : placed.chars) {

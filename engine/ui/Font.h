@@ -140,6 +140,9 @@ private:
     Font& operator=(const Font&) = delete;
 
     int tokenWidth(const char* begin, const char* end, float scale) const;
+    // The size a request draws at: the font's own for 0, and never beyond
+    // what the layout's int arithmetic holds.
+    unsigned int drawSize(unsigned int size) const;
     int spaceAdvance() const;
 
     Format _format;

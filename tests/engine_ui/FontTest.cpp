@@ -226,6 +226,7 @@ TEST_F(FontTest, DamagedFontDataIsFatal)
         {"glyph count 0", patched(layout.glyphCount, 0), load, "Invalid glyph count (must be greater than 0) for font 'font'."},
         {"glyph count beyond the file", patched(layout.glyphCount, 0x08000000), load, "Invalid glyph count"},
         {"size 0", patched(layout.firstSize, 0), load, "Invalid font size"},
+        {"size beyond any texture", patched(layout.firstSize, 100000), load, "Invalid font size"},
         {"w x h wraps 32 bits", wraps, load, "Invalid texture byte count for font 'font'."},
         {"wider than a texture can be", oversized, load, "Invalid texture byte count for font 'font'."},
         {"byte count beyond the file", beyond, load, "Failed to read texture data for font 'font'."},

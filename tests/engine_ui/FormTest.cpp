@@ -616,3 +616,53 @@ TEST_F(FormTest, BadFilesAndKeywords)
     EXPECT_FALSE(ControlFactory::getInstance()->registerCustomControl("label", &KeyControl::make));
     form->release();
 }
+
+TEST_F(FormTest, AutoSizeWithoutAFontIsStable)
+{
+    Form* form = load(R"(
+    checkBox box
+    {
+        position = 0, 0
+    }
+    radioButton radio
+    {
+        position = 0, 30
+    }
+    slider s
+    {
+        position = 0, 60
+        width = 100
+        max = 1
+    }
+    container empty
+    {
+        position = 120, 0
+        size = 50, 50
+        scroll = SCROLL_BOTH
+    }
+)");
+    ASSERT_NE(form, nullptr);
+    std::vector<Rectangle> first;
+    for (const char* id : {"box", "radio", "s"})
+        first.push_back(form->findControl(id)->getBounds());
+    // Each frame lays them out afresh.
+    for (int frame = 0; frame < 5; ++frame) {
+        for (const char* id : {"box", "radio", "s"})
+            form->findControl(id)->setDirty(1);
+        form->update(0.016f);
+    }
+    int i = 0;
+    for (const char* id : {"box", "radio", "s"})
+        EXPECT_EQ(form->findControl(id)->getBounds(), first[static_cast<size_t>(i++)]) << id;
+    // The slider's height is its track's (the tallest part, the marker).
+    EXPECT_EQ(form->findControl("s")->getHeight(), 8.0f);
+    // Scrolling with nothing to scroll: still at the origin, and a number.
+    auto* empty = static_cast<Container*>(form->findControl("empty"));
+    EXPECT_EQ(empty->getScrollPosition().x, 0.0f);
+    EXPECT_EQ(empty->getScrollPosition().y, 0.0f);
+    Form::routeMouseEvent(8, 140, 20, 3);
+    form->update(0.016f);
+    EXPECT_EQ(empty->getScrollPosition().y, 0.0f);
+    form->draw();
+    form->release();
+}
