@@ -47,7 +47,7 @@ AudioSource::~AudioSource()
 {
     // After the controller has closed the context (or the game is gone) the
     // source name went with the context: no set to leave, nothing to delete.
-    if (_alSource && _contextStamp != 0 && _contextStamp == getOpenALContextStamp()) {
+    if (_alSource && isContextOpen()) {
         if (AudioController* controller = AudioController::current())
             controller->removePlayingSource(this);
         ENGINE_AL_CHECKED(alDeleteSources(1, &_alSource), "alDeleteSources(1, &_alSource): %d");
@@ -56,6 +56,11 @@ AudioSource::~AudioSource()
     if (_buffer)
         _buffer->release();
     _buffer = nullptr;
+}
+
+bool AudioSource::isContextOpen() const
+{
+    return _contextStamp != 0 && _contextStamp == getOpenALContextStamp();
 }
 
 AudioSource* AudioSource::create(const char* url, bool streamed)
@@ -193,7 +198,8 @@ void AudioSource::setNode(Node* node)
 
 void AudioSource::transformChanged(Transform*, long)
 {
-    if (!_node)
+    // A node torn down after the context closed still tells its listeners.
+    if (!_node || !isContextOpen())
         return;
     const Vector3 translation = _node->getTranslationWorld();
     ENGINE_AL_CHECKED(alSourcefv(_alSource, AL_POSITION, (const ALfloat*)&translation.x),

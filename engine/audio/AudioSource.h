@@ -80,6 +80,9 @@ private:
     // for a null buffer.
     static AudioSource* create(AudioBuffer* buffer);
 
+    // The context the source was made in is still the open one.
+    bool isContextOpen() const;
+
     ALuint _alSource;
     AudioBuffer* _buffer;
     std::atomic<bool> _looped;

@@ -163,3 +163,24 @@ TEST_F(AudioSceneTest, ASourceAtANodeMovesWithItAndIsClonedWithIt)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AudioSceneTest, ANodeWithASourceTornDownAfterTheContextClosedMakesNoOpenALCall)
+{
+    write("click.wav", wav(1, 8000, 8, ramp8(800)));
+    Node* parent = Node::create("parent");
+    Node* node = Node::create("speaker");
+    parent->addChild(node);
+    AudioSource* source = AudioSource::create("click.wav");
+    node->setAudioSource(source);
+    source->release();
+    node->release();
+    controller.finalize();
+    // Tearing the tree down moves the node, which tells its source; without
+    // a context any AL call would be a fatal error.
+    parent->release();
+    SUCCEED();
+}
+
+}  // namespace

@@ -78,3 +78,22 @@ TEST_F(OpenALTest, EachOpenedContextHasItsOwnStamp)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AudioControllerDeathTest, NoDeviceIsFatal)
+{
+    // Only the child process opens OpenAL, so only it sees the unknown driver.
+    const char* previous = std::getenv("ALSOFT_DRIVERS");
+    const std::string kept = previous ? previous : "";
+    setenv("ALSOFT_DRIVERS", "no-such-driver", 1);
+    AudioController controller;
+    EXPECT_EXIT(controller.initialize(), ::testing::ExitedWithCode(255),
+                engineMessage("gameplay::AudioController::initialize", "Unable to open OpenAL device.\n"));
+    if (previous)
+        setenv("ALSOFT_DRIVERS", kept.c_str(), 1);
+    else
+        unsetenv("ALSOFT_DRIVERS");
+}
+
+}  // namespace
