@@ -222,6 +222,8 @@ bool SkylinePacker::addSkylineLevel(int index, int x, int y, int w, int h)
 
 bool SkylinePacker::addRect(int w, int h, int* x, int* y)
 {
+    if (w < 1 || h < 1)
+        return false;
     int bestHeight = height, bestWidth = width, bestIndex = -1, bestX = -1, bestY = -1;
     for (int i = 0; i < count; ++i) {
         const int fitY = rectFits(i, w, h);
@@ -490,6 +492,12 @@ Glyph* GlyphAtlas::getGlyph(GlyphFont* font, uint32_t codepoint, int16_t isize, 
     stbtt_GetGlyphHMetrics(&font->font, index, &advance, &leftBearing);
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     stbtt_GetGlyphBitmapBox(&font->font, index, scale, scale, &x0, &y0, &x1, &y1);
+    // The box comes from the font file: an inverted one is an empty glyph,
+    // not a cell of negative size to write around.
+    if (x1 < x0)
+        x1 = x0;
+    if (y1 < y0)
+        y1 = y0;
     const int gw = x1 - x0 + pad * 2;
     const int gh = y1 - y0 + pad * 2;
 

@@ -46,7 +46,7 @@ struct SkylinePacker {
     // The y at which a w x h rectangle starting at node i fits, or -1.
     int rectFits(int i, int w, int h) const;
     // Places a w x h rectangle where its top ends lowest (then on the
-    // narrowest node); false when it fits nowhere.
+    // narrowest node); false when it fits nowhere or is empty.
     bool addRect(int w, int h, int* x, int* y);
 
 private:

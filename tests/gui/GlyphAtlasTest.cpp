@@ -120,6 +120,8 @@ TEST(SkylinePacker, PlacesRectanglesWhereTheirTopEndsLowest)
          {{0, 12, 50}, {50, 5, 10}}},
         {"too wide", 60, 50, {{61, 1}}, false, {0, 0}, {{0, 0, 60}}},
         {"too tall", 60, 50, {{10, 51}}, false, {0, 0}, {{0, 0, 60}}},
+        {"no width", 60, 50, {{0, 5}}, false, {0, 0}, {{0, 0, 60}}},
+        {"a negative height", 60, 50, {{5, -3}}, false, {0, 0}, {{0, 0, 60}}},
         // A full-width rectangle never ends exactly at the bottom edge.
         {"full", 20, 20, {{20, 15}, {20, 4}, {1, 1}}, false, {0, 0}, {{0, 19, 20}}},
         {"up to the last row but one", 20, 20, {{20, 15}, {20, 4}}, true, {0, 15}, {{0, 19, 20}}},
@@ -464,6 +466,35 @@ TEST(GlyphAtlas, LoadsTheSmallestFontTheFuzzerStartsFrom)
     EXPECT_EQ(bounds[0], 0);
     EXPECT_NEAR(bounds[2], 60, 2);
     EXPECT_NEAR(bounds[3] - bounds[1], 70, 3);
+}
+
+TEST(GlyphAtlas, TakesAnInvertedGlyphBoxAsAnEmptyGlyph)
+{
+    // The square's header in the glyf table (offset 168) with its corners
+    // swapped: a box of negative size must not become a cell to write
+    // round (under AddressSanitizer that write is an error).
+    const std::string tiny = readFile(TREMAVEN_SOURCE_DIR "/tests/fuzz/corpus/gui_font/tiny.ttf");
+    ASSERT_EQ(tiny.compare(12 + 16, 4, "glyf"), 0);
+    struct Case {
+        const char* what;
+        size_t at;  // the coordinate pair swapped: x (2, 6) or y (4, 8)
+    };
+    for (const Case& c : {Case{"x", 2}, Case{"y", 4}}) {
+        SCOPED_TRACE(c.what);
+        std::string inverted = tiny;
+        std::swap(inverted[168 + c.at], inverted[168 + c.at + 4]);
+        std::swap(inverted[168 + c.at + 1], inverted[168 + c.at + 5]);
+        Atlas a(256);
+        const int font = a.atlas->addFontMemory("Inverted", copyOf(inverted), int(inverted.size()));
+        ASSERT_EQ(font, 0);
+        a.use(font, 100);
+        const auto quads = a.draw(0, 100, "AA");
+        ASSERT_EQ(quads.size(), 2u);
+        const Glyph& glyph = a.atlas->fonts[font]->glyphs[0];
+        EXPECT_EQ(glyph.x1 - glyph.x0, c.at == 2 ? 4 : glyph.x1 - glyph.x0) << "only the padding";
+        EXPECT_EQ(glyph.y1 - glyph.y0, c.at == 4 ? 4 : glyph.y1 - glyph.y0);
+        EXPECT_GT(glyph.xadv, 0) << "it still advances the pen";
+    }
 }
 
 TEST(GlyphAtlas, DrawsNothingWithAnInvalidFontIndex)
