@@ -49,15 +49,15 @@ bool ZoneManager::save()
     // be written leaves both old files in place.
     std::string bytes;
     if (!binaryBytes(bytes)) {
-        Log::error("Unable to save zone binary file");
+        Log::error("Unable to save zone binary file %s", zoneBinaryPath(basePath).c_str());
         return false;
     }
     if (!writeFileAtomically(zoneXmlPath(basePath), xmlText(), true)) {
-        Log::error("Unable to save zone info file");
+        Log::error("Unable to save zone info file %s", zoneXmlPath(basePath).c_str());
         return false;
     }
     if (!writeFileAtomically(zoneBinaryPath(basePath), bytes, false)) {
-        Log::error("Unable to save zone binary file");
+        Log::error("Unable to save zone binary file %s", zoneBinaryPath(basePath).c_str());
         return false;
     }
     return true;

@@ -19,9 +19,11 @@ bool Video::load(const std::string& path)
 {
     TheoraVideoClip* opened = manager->createVideoClip(path, TheoraOutputRgb, 0, 0);
     if (!opened) {
-        Log::error("Unable to load Theora video");
+        error = manager->getLastError();
+        Log::error("Unable to load Theora video %s: %s", path.c_str(), error.c_str());
         return false;
     }
+    error.clear();
     if (clip)
         manager->destroyVideoClip(clip);
     clip = opened;

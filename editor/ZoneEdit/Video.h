@@ -19,8 +19,10 @@ public:
     Video(const Video&) = delete;
     Video& operator=(const Video&) = delete;
 
-    // Opens the clip paused at frame 0; false (logged) when the kit cannot.
+    // Opens the clip paused at frame 0; false (logged with the kit's
+    // reason, kept in loadError) when the kit cannot.
     bool load(const std::string& path);
+    const std::string& loadError() const { return error; }
     // Callers clamp the frame first.
     void seek(int frame);
     // Copies the frame due after the last seek into `bits`: bottom-up rows of
@@ -42,4 +44,5 @@ private:
     int current = -1;
     int frames = 0;
     int w = 0, h = 0;
+    std::string error;
 };
