@@ -223,7 +223,11 @@ TEST_F(Sequence, ZoneEditingComesBackOnTheSameBranchWithEveryVideoOfTheFolderLis
     writeClip("Scenes/Alpha/a.ogv");
     writeClip("source/unused.ogv");
     currentScreen = EditorScreen::BranchList;
-    showZoneEditWindow = [] { return true; };
+    // The zone window could not open its video: the branch list says why.
+    showZoneEditWindow = [] {
+        branchListMessage = "The zone window could not open the video: a.ogv (the file is cut short)";
+        return true;
+    };
     headless::script([] {
         auto* window = dynamic_cast<BranchList*>(windowOf(L"QuorlanWindow"));
         ASSERT_NE(window, nullptr);
@@ -235,11 +239,12 @@ TEST_F(Sequence, ZoneEditingComesBackOnTheSameBranchWithEveryVideoOfTheFolderLis
     ASSERT_EQ(currentScreen, EditorScreen::ZoneEdit);
     runEditorStep();
     ASSERT_EQ(currentScreen, EditorScreen::BranchList);
-    std::string branch;
+    std::string branch, said;
     std::vector<std::string> videos;
     headless::script([&] {
         WindowImplBase* window = windowOf(L"QuorlanWindow");
         branch = toUtf8(window->paintManager().findControl(L"EditBranchName")->text());
+        said = toUtf8(window->paintManager().findControl(L"LabelProblem")->text());
         auto* combo = dynamic_cast<Combo*>(window->paintManager().findControl(L"ComboVideoName"));
         for (int i = 0; i < combo->count(); ++i)
             videos.push_back(toUtf8(combo->itemAt(i)->text()));
@@ -248,6 +253,8 @@ TEST_F(Sequence, ZoneEditingComesBackOnTheSameBranchWithEveryVideoOfTheFolderLis
     runEditorStep();
     EXPECT_EQ(branch, "Second");
     EXPECT_EQ(videos, (std::vector<std::string>{"a.ogv", "unused.ogv"}));
+    EXPECT_EQ(said, "The zone window could not open the video: a.ogv (the file is cut short)");
+    EXPECT_EQ(branchListMessage, "");
 }
 
 TEST_F(Sequence, AFailedLoadIsSaidAndTheNewSceneAfterItStartsEmpty)
