@@ -179,7 +179,7 @@ bool ZoneManager::loadXml(const std::string& basePath)
 
     const tinyxml2::XMLNode* root = document.FirstChild();
     if (!root) {
-        Log::error("Zone info file is corrupt");
+        Log::error("Zone info file is corrupt: %s", zoneXmlPath(basePath).c_str());
         return false;
     }
     for (const tinyxml2::XMLNode* child = root->FirstChild(); child; child = child->NextSibling()) {

@@ -104,12 +104,12 @@ TEST_F(SceneManagerTest, RefusedFilesReportWhy)
         const char* logged;
     };
     const Case cases[] = {
-        {nullptr, "Unable to load scene"},
+        {nullptr, "Unable to load scene Scenes/S/Scene.xml"},
         {"", "Unable to load scene"},
         {"<Scene><Name>x</Scene>", "Unable to load scene"},
         {"<?xml version=\"1.0\"?>\n<Scene><Name>S</Name></Scene>", "Scene file has extraneous xml header"},
         {"<!-- made by hand -->\n<Scene><Name>S</Name></Scene>", "Scene file has extraneous xml header"},
-        {"<Scene/>", "Scene file has extraneous xml header"},
+        {"<Scene/>", "Scene file has extraneous xml header: Scenes/S/Scene.xml"},
         {"<Scene><Branch><ID>B</ID><Filename>../../etc/clip.ogv</Filename></Branch></Scene>",
          "Invalid video file name: ../../etc/clip.ogv"},
         {"<Scene><Branch><ID>B</ID><Filename>sub/clip.ogv</Filename></Branch></Scene>", "Unable to load branch"},
