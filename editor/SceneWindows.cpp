@@ -144,6 +144,7 @@ bool NewScene::createScene()
     scene->firstBranch.clear();
     scene->name = name;
     sceneFolderName = name;
+    chosenBranch = 0;
     sceneCreated = true;
     return true;
 }
