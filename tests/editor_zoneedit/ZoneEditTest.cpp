@@ -455,3 +455,40 @@ TEST_F(ZoneEditFixture, EnterCommitsTheZoneNameAndTheFrameNumber)
     EXPECT_EQ(zones().zones[0]->name, "Doorway");
     EXPECT_EQ(frame(), 17);
 }
+
+TEST_F(ZoneEditFixture, DraggingAPointLeavesLaterShapesWithoutItAndLogsOnce)
+{
+    // Frames 0-3 hold a square; frames 4-39 a triangle, where the square's
+    // point 4 would be the triangle's centre handle (a frame never drawn).
+    makeVideo(40);
+    open();
+    click(L"ButtonAddZone");
+    const std::vector<ZonePoint> square{{100, 100}, {300, 100}, {300, 300}, {100, 300}};
+    const std::vector<ZonePoint> triangle{{500, 400}, {700, 400}, {600, 600}};
+    for (int f = 0; f < 40; ++f) {
+        auto& shape = zones().zones[0]->shapes[size_t(f)];
+        shape = ZoneShape::create();
+        shape->points = f < 4 ? square : triangle;
+    }
+    click(L"OptionMovePoint");
+    logText();
+    std::filesystem::remove("Log.html");  // count from here
+
+    // Two drags of the square's last point, with ten moves each.
+    for (int drag = 0; drag < 2; ++drag) {
+        const ZonePoint from = zones().zones[0]->shapes[0]->points[3];
+        headless::mouseDown(onVideo(from.x, from.y));
+        for (int i = 1; i <= 10; ++i)
+            headless::mouseMove(onVideo(from.x + 5 * i, from.y + 3 * i));
+        headless::mouseUp(onVideo(from.x + 50, from.y + 30));
+        processPendingMessages();
+    }
+    for (int f = 0; f < 40; ++f) {
+        SCOPED_TRACE(f);
+        std::vector<ZonePoint> expected = f < 4 ? square : triangle;
+        if (f < 4)
+            expected[3] = {200, 360};
+        EXPECT_EQ(pointsAt(zones(), 0, f), expected);
+    }
+    EXPECT_EQ(count(logText(), "Invalid point index"), 2);
+}
