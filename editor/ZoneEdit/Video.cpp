@@ -18,11 +18,11 @@ bool Video::load(const std::string& path)
 {
     // A failed open leaves the previous clip's stepper closed: open afresh.
     auto next = std::make_unique<TheoraFrameStepper>();
-    std::string reason;
-    if (!next->open(path, reason)) {
-        Log::error("Unable to load Theora video");
+    if (!next->open(path, error)) {
+        Log::error("Unable to load Theora video %s: %s", path.c_str(), error.c_str());
         return false;
     }
+    error.clear();
     stepper = std::move(next);
     opened = true;
     frames = stepper->getNumFrames();

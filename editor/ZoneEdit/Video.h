@@ -20,8 +20,10 @@ public:
     Video(const Video&) = delete;
     Video& operator=(const Video&) = delete;
 
-    // Opens the clip at frame 0; false (logged) when the kit cannot.
+    // Opens the clip at frame 0; false (logged with the kit's
+    // reason, kept in loadError) when the kit cannot.
     bool load(const std::string& path);
+    const std::string& loadError() const { return error; }
     // Callers clamp the frame first.
     void seek(int frame);
     // Copies the frame asked for by the last seek into `bits`: bottom-up rows
@@ -44,4 +46,5 @@ private:
     int due = -1;  // the frame copyFrame gives next; -1 none
     int frames = 0;
     int w = 0, h = 0;
+    std::string error;
 };
