@@ -24,21 +24,23 @@ bool readSceneFile(const std::string& sceneName, SceneFileHandler& handler)
         return false;
     }
 
+    // Each refusal names the file, so the user knows which one to look at.
+    const std::string path = sceneFilePath(sceneName);
     tinyxml2::XMLDocument document;
-    if (!loadXmlDocument(sceneFilePath(sceneName), document)) {
-        Log::error("Unable to load scene");
+    if (!loadXmlDocument(path, document)) {
+        Log::error("Unable to load scene %s", path.c_str());
         return false;
     }
 
     const tinyxml2::XMLNode* root = document.FirstChild();
     if (!root) {
-        Log::error("Scene file is corrupt");
+        Log::error("Scene file is corrupt: %s", path.c_str());
         return false;
     }
     // A declaration or comment first has no children; the root's own name is
     // not checked.
     if (root->NoChildren()) {
-        Log::error("Scene file has extraneous xml header");
+        Log::error("Scene file has extraneous xml header: %s", path.c_str());
         return false;
     }
 
@@ -54,7 +56,7 @@ bool readSceneFile(const std::string& sceneName, SceneFileHandler& handler)
             handler.setFirstBranch(nodeText(*child));
         } else if (isElementNamed(*child, "Branch")) {
             if (!handler.addBranch(*child->ToElement())) {
-                Log::error("Unable to load branch");
+                Log::error("Unable to load branch: %s", path.c_str());
                 return false;
             }
         } else {

@@ -105,7 +105,7 @@ std::string formatString(const char* format, ...)
 
 bool isSafeName(const std::string& name)
 {
-    if (name.empty() || name == "." || name.find("..") != std::string::npos)
+    if (name.empty() || name == "." || name == "..")
         return false;
     for (unsigned char c : name)
         if (c == '/' || c == '\\' || c < 0x20 || c == 0x7F)

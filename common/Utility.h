@@ -46,7 +46,8 @@ std::string formatString(const char* format, ...) __attribute__((format(printf, 
 // ---- names that become paths ---------------------------------------------
 
 // True for a name that can stand as one path component: not empty, not "."
-// or "..", no "/" or "\\", no control character, and no ".." inside.
+// or "..", no "/" or "\\" and no control character. Dots inside a name
+// ("take..2.ogv") cannot leave its folder and are fine.
 bool isSafeName(const std::string& name);
 
 // ---- command line --------------------------------------------------------

@@ -77,11 +77,11 @@ bool readZoneBinary(const std::string& basePath,
     }
     file->close();
     if (!ok) {
-        Log::error("Unable to load zone binary");
+        Log::error("Unable to load zone binary %s", zoneBinaryPath(basePath).c_str());
         return false;
     }
     if (!parse(data.data(), data.size())) {
-        Log::error("Unable to read zone binary");
+        Log::error("Unable to read zone binary %s", zoneBinaryPath(basePath).c_str());
         return false;
     }
     return true;
@@ -155,6 +155,12 @@ size_t beginZoneChunk(std::string& out, const std::string& name, uint32_t frameC
     out += '\0';
     appendU32(out, frameCount);
     return sizeField;
+}
+
+bool zoneChunkFits(uint64_t nameLength, uint64_t recordBytes)
+{
+    // The body: name length field, name and its NUL, frame count, records.
+    return nameLength <= UINT32_MAX && recordBytes <= UINT32_MAX && 4 + nameLength + 1 + 4 + recordBytes <= UINT32_MAX;
 }
 
 bool finishZoneChunk(std::string& out, size_t sizeField)

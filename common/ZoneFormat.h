@@ -71,6 +71,10 @@ void appendU32(std::string& out, uint32_t value);
 // Starts a zone chunk (tag, size to be patched, name field, frame count);
 // returns the position of the size field for finishZoneChunk.
 size_t beginZoneChunk(std::string& out, const std::string& name, uint32_t frameCount);
+// Whether a zone chunk with a name of `nameLength` bytes and frame records
+// of `recordBytes` bytes in all fits the 32-bit chunk size.
+bool zoneChunkFits(uint64_t nameLength, uint64_t recordBytes);
+
 // Patches the chunk size; false when the chunk grew past what 32 bits hold.
 bool finishZoneChunk(std::string& out, size_t sizeField);
 

@@ -37,9 +37,7 @@ void BranchList::fillActionList()
     auto scene = getSceneManager();
     const int index = selectedBranchIndex();
     if (scene && index != -1) {
-        const std::string video = scene->getBranchFilename(index);
-        if (!video.empty())
-            showBranchVideo(video);
+        showBranchVideo(scene->getBranchFilename(index));
         fillActionRows(index);
     } else if (auto* list = find<List>(L"BranchList")) {
         list->removeAll();

@@ -7,9 +7,11 @@
 #include "SceneManager.h"
 #include "Translations.h"
 #include "Utility.h"
+#include "VideoCheck.h"
 #include "ZoneManager.h"
 #include "os/os.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -43,6 +45,23 @@ bool copyFileContents(const std::string& source, const std::string& destination)
     return ok;
 }
 
+// The scene videos a Theora file may be: the import's filter.
+bool isTheoraFileName(const std::string& name)
+{
+    return os::wildcardMatch("*.ogg", name) || os::wildcardMatch("*.ogv", name);
+}
+
+// Zone files are named after the video without its extension, so two
+// videos whose names differ only there would share them (compared without
+// letter case, as the scene may be opened where names ignore it).
+bool shareZoneFiles(const std::string& a, const std::string& b)
+{
+    const std::string baseA = File::getFileName(a), baseB = File::getFileName(b);
+    return a != b && baseA.size() == baseB.size() &&
+           std::equal(baseA.begin(), baseA.end(), baseB.begin(),
+                      [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
+}
+
 }  // namespace
 
 BranchList::BranchList() : EditorWindow("BranchList.xml")
@@ -74,15 +93,28 @@ void BranchList::onSkinLoaded()
     else
         Log::error("Invalid scene name: %s", folder.c_str());
 
-    for (int i = 0; i < scene->getBranchCount(); ++i) {
-        const std::string name = scene->getBranchFilename(i);
-        if (addVideoName(name))
+    // The branches' videos in branch order, then every other Theora file of
+    // the folder: an import no branch uses yet must stay in sight.
+    std::vector<std::string> names;
+    for (int i = 0; i < scene->getBranchCount(); ++i)
+        names.push_back(scene->getBranchFilename(i));
+    std::vector<os::DirEntry> entries;
+    if (!sceneFolder_.empty() && os::listMatching(sceneFolder_ + "*.*", entries))
+        for (const auto& entry : entries)
+            if (!entry.isFolder && isTheoraFileName(entry.name))
+                names.push_back(entry.name);
+    for (const std::string& name : names)
+        if (!name.empty() && addVideoName(name))
             loadVideoZones(sceneFolder_ + name, name);
-    }
+
     fillBranchNames();
     refreshBranchChoices();
     if (auto* combo = find<Combo>(L"ComboBranchName"); combo && combo->count() > 0)
-        combo->selectItem(0, false);
+        combo->selectItem(chosenBranch >= 0 && chosenBranch < combo->count() ? chosenBranch : 0, false);
+    if (!branchListMessage.empty()) {
+        showProblem(branchListMessage);
+        branchListMessage.clear();
+    }
 }
 
 void BranchList::onClick(Notification& notification)
@@ -114,6 +146,7 @@ void BranchList::onItemSelect(Notification& notification)
     Control* sender = notification.sender;
     const std::wstring& name = sender->name();
     if (name == L"ComboBranchName") {
+        chosenBranch = selectedBranchIndex();
         if (auto* edit = find<Edit>(L"EditBranchName"))
             edit->setText(sender->text());
         showFirstBranch();
@@ -267,11 +300,6 @@ void BranchList::removeVideoName(const std::string& name)
         combo->removeAt(index);
 }
 
-void BranchList::showBranchVideo(const std::string& name)
-{
-    selectComboItemByText(find<Combo>(L"ComboVideoName"), name);
-}
-
 void BranchList::setBranchVideo(const std::string& name)
 {
     auto scene = getSceneManager();
@@ -279,6 +307,17 @@ void BranchList::setBranchVideo(const std::string& name)
     if (scene && index != -1)
         scene->setBranchFilename(index, name);
     refreshZoneChoices();
+}
+
+void BranchList::showBranchVideo(const std::string& name)
+{
+    auto* combo = find<Combo>(L"ComboVideoName");
+    // A branch without a video (or with one not listed) shows none, so that
+    // choosing any entry is a change that assigns it.
+    if (combo && findComboItem(combo, name) == -1)
+        combo->selectItem(-1);
+    else
+        selectComboItemByText(combo, name);
 }
 
 void BranchList::addVideo()
@@ -293,15 +332,47 @@ void BranchList::addVideo()
     std::vector<std::string> files;
     if (!showOpenFileDialog(this, options, folder, files) || sceneFolder_.empty())
         return;
-    for (const std::string& file : files)
-        importVideo(folder, file);
+    // Each refused file is named with its reason, not only the last one.
+    std::string problems;
+    for (const std::string& file : files) {
+        const std::string problem = importVideo(folder, file);
+        if (!problem.empty())
+            problems += (problems.empty() ? "" : "\n") + problem;
+    }
+    showProblem(problems);
 }
 
-void BranchList::importVideo(const std::string& sourceFolder, const std::string& fileName)
+std::string BranchList::importVideo(const std::string& sourceFolder, const std::string& fileName)
 {
-    if (!isSafeName(fileName) || !addVideoName(fileName))
-        return;
+    const std::string problem = importProblem(sourceFolder, fileName);
+    if (!problem.empty())
+        showProblem(problem);
+    return problem;
+}
+
+std::string BranchList::importProblem(const std::string& sourceFolder, const std::string& fileName)
+{
+    const auto refused = [&](const char* key, const std::string& detail = std::string()) {
+        return formatString("%s %s%s", translate(key).c_str(), fileName.c_str(), detail.c_str());
+    };
+    if (!isSafeName(fileName))
+        return refused("InvalidVideoName");
+    if (hasVideoName(fileName))
+        return refused("VideoAlreadyListed");
+    if (auto* videos = find<Combo>(L"ComboVideoName"))
+        for (int i = 0; i < videos->count(); ++i) {
+            const std::string listed = controlText(videos->itemAt(i));
+            if (shareZoneFiles(fileName, listed))
+                return refused("VideoSharesZoneFiles", " (" + listed + ")");
+        }
     const std::string source = sourceFolder + fileName;
+    std::string reason;
+    if (!videoPlays(source, reason)) {
+        Log::error("Unable to import video %s: %s", source.c_str(), reason.c_str());
+        return refused("VideoNotPlayable", " (" + reason + ")");
+    }
+    if (!addVideoName(fileName))
+        return std::string();
     const std::string destination = sceneFolder_ + File::getFileNameAndExtension(fileName);
     // A file of that name there is the scene's already (an earlier import no
     // branch took): replacing it would also leave its zones on another video.
@@ -311,13 +382,14 @@ void BranchList::importVideo(const std::string& sourceFolder, const std::string&
                           fileName.c_str()),
              false)) {
         removeVideoName(fileName);
-        return;
+        return std::string();
     }
     if (!copyVideoIntoScene(source, destination)) {
         Log::error("Unable to copy video %s into %s", source.c_str(), destination.c_str());
-        showProblem(formatString("%s %s", translate("VideoImportFailed").c_str(), fileName.c_str()));
         removeVideoName(fileName);
+        return refused("VideoImportFailed");
     }
+    return std::string();
 }
 
 bool BranchList::copyVideoIntoScene(const std::string& source, const std::string& destination)
@@ -367,6 +439,7 @@ bool BranchList::editZones()
     }
     currentVideoPath = sceneFolder_ + name;
     zoneEditRequested = true;
+    chosenBranch = index;
     return true;
 }
 
@@ -376,6 +449,21 @@ void BranchList::saveScene()
 {
     auto scene = getSceneManager();
     if (!scene || sceneFolder_.empty() || scene->getBranchCount() < 1)
+        return;
+    // The scene file holds only branches with an ID and a video; the others
+    // would be gone after the save while actions may still lead to them.
+    std::string dropped;
+    for (int i = 0; i < scene->getBranchCount(); ++i) {
+        const std::string& id = scene->getBranchID(i);
+        if (!id.empty() && !scene->getBranchFilename(i).empty())
+            continue;
+        dropped += (dropped.empty() ? "" : ", ") + (id.empty() ? std::string("(no ID)") : "\"" + id + "\"");
+    }
+    if (!dropped.empty() &&
+        !ask("Save without branches?",
+             formatString("These branches have no video and are left out of the saved scene: %s. Save anyway?",
+                          dropped.c_str()),
+             false))
         return;
     if (scene->save(sceneFolder_))
         showProblem("");

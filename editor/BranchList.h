@@ -42,7 +42,10 @@ public:
     void showBranchVideo(const std::string& name);
     void setBranchVideo(const std::string& name);
     void addVideo();
-    void importVideo(const std::string& sourceFolder, const std::string& fileName);
+    // Imports one file into the scene folder and lists it; a refused file is
+    // named with the reason in the message line. Returns that text ("" when
+    // imported, or when the user kept the scene's own file of that name).
+    std::string importVideo(const std::string& sourceFolder, const std::string& fileName);
     // Copies through a temporary file beside the destination; a source that
     // is the destination itself (however spelled) is left alone.
     static bool copyVideoIntoScene(const std::string& source, const std::string& destination);
@@ -75,6 +78,7 @@ private:
     BranchList();
     // A line under the buttons that tells the user what went wrong.
     void showProblem(const std::string& text);
+    std::string importProblem(const std::string& sourceFolder, const std::string& fileName);
 
     std::map<std::string, std::shared_ptr<ZoneManager>> videoZones_;
     std::string sceneFolder_;

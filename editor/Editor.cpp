@@ -20,6 +20,9 @@ bool newSceneRequested = false;
 bool zoneEditRequested = false;
 bool sceneCreated = false;
 std::string sceneFolderName;
+int chosenBranch = 0;
+std::string branchListMessage;
+std::string openSceneMessage;
 std::function<bool()> showZoneEditWindow;
 
 namespace {
@@ -54,6 +57,9 @@ void resetEditorState()
     currentScreen = EditorScreen::OpenOrCreateScene;
     quitRequested = newSceneRequested = zoneEditRequested = sceneCreated = false;
     sceneFolderName.clear();
+    chosenBranch = 0;
+    branchListMessage.clear();
+    openSceneMessage.clear();
     windowFailed = false;
 }
 
@@ -93,8 +99,14 @@ void runOpenSceneScreen()
         currentScreen = EditorScreen::NewScene;
         return;
     }
-    if (sceneManager && sceneManager->load(""))
+    if (!sceneManager)
+        return;
+    if (sceneManager->load("")) {
         currentScreen = EditorScreen::BranchList;
+        chosenBranch = 0;
+    } else if (!sceneManager->name.empty()) {
+        openSceneMessage = formatString("%s %s", translate("SceneLoadFailed").c_str(), sceneManager->name.c_str());
+    }
 }
 
 void runNewSceneScreen()

@@ -23,6 +23,15 @@ extern bool sceneCreated;
 // The folder under "Scenes/" the scene was opened from or created as. The
 // branch list saves there, whatever name the loaded Scene.xml carries.
 extern std::string sceneFolderName;
+// The branch the user last chose in the branch list: the next branch list
+// (after zone editing) comes back on it.
+extern int chosenBranch;
+// What the next branch list shows in its message line (the zone window
+// saying why it could not open its video); taken when shown.
+extern std::string branchListMessage;
+// What the next open-or-create window shows in its message line (why the
+// chosen scene did not open); taken when shown.
+extern std::string openSceneMessage;
 
 std::shared_ptr<SceneManager> getSceneManager();
 void setSceneManager(std::shared_ptr<SceneManager> manager);

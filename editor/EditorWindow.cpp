@@ -15,6 +15,12 @@ long EditorWindow::handleMessage(const Message& msg)
     return WindowImplBase::handleMessage(msg);
 }
 
+void EditorWindow::onReturn(Notification& notification)
+{
+    if (paintManager().focus() == notification.sender)
+        paintManager().setFocus(nullptr);
+}
+
 std::wstring EditorWindow::skinFolder() { return getSkinFolder(); }
 
 std::wstring EditorWindow::skinFile() { return getLocalizedSkinFile(skinName_); }

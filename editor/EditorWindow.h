@@ -34,7 +34,13 @@ public:
     }
 
 protected:
-    explicit EditorWindow(std::string skinName) : skinName_(std::move(skinName)) {}
+    // Enter in a text field ("return") commits it as leaving the field does:
+    // the focus leaves it, so the window's "killfocus" handling runs.
+    explicit EditorWindow(std::string skinName) : skinName_(std::move(skinName))
+    {
+        mapNotification(L"return", &EditorWindow::onReturn);
+    }
+    virtual void onReturn(DuiLib::Notification& notification);
 
 private:
     std::string skinName_;

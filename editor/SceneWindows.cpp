@@ -70,7 +70,14 @@ void OpenScene::fillSceneList()
         list->selectItem(0, false);
 }
 
-void OpenScene::onSkinLoaded() { fillSceneList(); }
+void OpenScene::onSkinLoaded()
+{
+    fillSceneList();
+    if (!openSceneMessage.empty()) {
+        setControlText(paintManager(), "LabelProblem", openSceneMessage);
+        openSceneMessage.clear();
+    }
+}
 
 bool OpenScene::chooseSelectedScene()
 {
@@ -132,10 +139,27 @@ bool NewScene::createScene()
         edit->setFocus();
         return false;
     }
+    // A new scene starts empty, whatever an earlier load left behind.
+    scene->init();
+    scene->firstBranch.clear();
     scene->name = name;
     sceneFolderName = name;
+    chosenBranch = 0;
     sceneCreated = true;
     return true;
+}
+
+void NewScene::onSkinLoaded()
+{
+    if (auto* edit = find<Edit>(L"EditSceneName"))
+        edit->setFocus();
+}
+
+void NewScene::onReturn(Notification& notification)
+{
+    // Enter in the name field is "Create".
+    if (notification.sender->name() == L"EditSceneName" && createScene())
+        close(1);
 }
 
 void NewScene::onClick(Notification& notification)

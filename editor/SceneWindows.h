@@ -44,7 +44,12 @@ public:
     bool createScene();
 
     std::wstring windowClassName() const override { return L"NewSceneWindow"; }
+    // The name field has the focus as soon as the window shows.
+    void onSkinLoaded() override;
     void onClick(DuiLib::Notification& notification) override;
+
+protected:
+    void onReturn(DuiLib::Notification& notification) override;
 
 private:
     NewScene();

@@ -296,8 +296,13 @@ bool writeVideo(const std::string& path, const VideoSpec& spec, VideoInfo* info,
         return fail(error, "cannot create the file");
     bool ok = true;
     for (const auto* list : {&headerPages, &laterHeaders, &data})
-        for (const Page& p : *list)
+        for (const Page& p : *list) {
+            const uint32_t serial = uint32_t(uint8_t(p.bytes[14])) | uint32_t(uint8_t(p.bytes[15])) << 8 |
+                                    uint32_t(uint8_t(p.bytes[16])) << 16 | uint32_t(uint8_t(p.bytes[17])) << 24;
+            if (spec.soundOnly && serial == 0x7e0a)
+                continue;
             ok = ok && std::fwrite(p.bytes.data(), 1, p.bytes.size(), f) == p.bytes.size();
+        }
     ok = (std::fclose(f) == 0) && ok;
     if (!ok)
         return fail(error, "cannot write the file");

@@ -25,6 +25,9 @@ struct VideoSpec {
     // (source frame, count): after that picture, `count` zero-length packets
     // repeat it. Each repeat is a frame of its own in the stream.
     std::vector<std::pair<int, int>> repeats;
+    // Writes the sound stream alone (with audioChannels > 0): an Ogg file
+    // that holds no Theora video.
+    bool soundOnly = false;
 };
 
 struct VideoInfo {

@@ -19,7 +19,13 @@ bool SceneManager::load(const std::string& sceneName)
         Log::error("Invalid scene name: %s", folderName.c_str());
         return false;
     }
-    return readScene(folderName);
+    if (readScene(folderName))
+        return true;
+    // Nothing of a half-read file stays: a new scene made next would
+    // otherwise start with its branches and save them.
+    init();
+    firstBranch.clear();
+    return false;
 }
 
 std::string SceneManager::sceneText() const
@@ -127,4 +133,16 @@ void SceneManager::setBranchID(int index, const std::string& id)
     m->setBranchID(index, id);
     if (firstBranch == oldID)
         firstBranch = id;
+    // Actions that led to the branch keep leading to it; left alone when
+    // another branch still answers to the old ID, or there was none.
+    if (oldID.empty() || oldID == id)
+        return;
+    for (const auto& branch : m->branches)
+        if (branch && branch->ID == oldID)
+            return;
+    for (const auto& branch : m->branches)
+        if (branch)
+            for (const auto& action : branch->actions)
+                if (action && action->branchID == oldID)
+                    action->branchID = id;
 }

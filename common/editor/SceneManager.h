@@ -16,7 +16,7 @@ public:
     // Reads "Scenes/<name>/Scene.xml"; an empty `sceneName` uses the current
     // name. A name that would leave "Scenes/" is refused and changes nothing.
     // On success the scene holds the file's name, first branch and branches;
-    // on failure an empty or partly filled branch manager.
+    // on failure no branch and no first branch.
     bool load(const std::string& sceneName);
     // Writes "Scene.xml" into `folder` (ending with a separator) through a
     // temporary file; false, with the old file intact, when that fails. An
@@ -39,7 +39,9 @@ public:
 
     // The first branch added to an empty scene becomes its first branch.
     bool newBranch();
-    // Renaming the first branch moves firstBranch along.
+    // Renaming the first branch moves firstBranch along, and the actions
+    // that targeted the old ID target the new one (unless another branch
+    // still has the old ID).
     void setBranchID(int index, const std::string& id);
 
 private:

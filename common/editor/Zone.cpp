@@ -19,6 +19,14 @@ bool progressChanges()
     return manager ? manager->progressChanges : true;
 }
 
+uint64_t recordBytes(const ZoneChunk& chunk, size_t count)
+{
+    uint64_t total = 0;
+    for (size_t i = 0; i < count; ++i)
+        total += chunk.records[i].size;
+    return total;
+}
+
 }  // namespace
 
 std::shared_ptr<Zone> Zone::create(int frameCount)
@@ -98,6 +106,7 @@ bool Zone::selectPoint(int frame, int x, int y)
     if (!shape)
         return false;
     selectedPoint = shape->findPoint(x, y);
+    missingPointReported = false;
     return selectedPoint != -1;
 }
 
@@ -120,15 +129,26 @@ void Zone::movePoint(int frame, int x, int y)
     const bool whole = shape->movePoint(selectedPoint, x, y, offset);
     if (!progressChanges())
         return;
-    const PointOffset wholeOffset = offset;
+    bool pointMissing = false;
     for (size_t f = size_t(frame) + 1; f < shapes.size(); ++f) {
         auto& later = shapeAt(f);
         if (!later)
             continue;
-        if (whole)
-            later->offsetPoints(wholeOffset);
-        else
-            later->movePoint(selectedPoint, x, y, offset);
+        if (whole) {
+            later->offsetPoints(offset);
+        } else if (selectedPoint < later->pointCount()) {
+            later->setPoint(selectedPoint, x, y);
+        } else {
+            // Where the index is no point of that frame (at its point count
+            // it would be that frame's centre handle) the frame stays: a
+            // point drag never moves a whole shape.
+            pointMissing = true;
+        }
+    }
+    // Once per drag: a long video would otherwise log a line per frame and move.
+    if (pointMissing && !missingPointReported) {
+        missingPointReported = true;
+        MODEL_CHECK_FAILED("Invalid point index");
     }
 }
 
@@ -148,6 +168,7 @@ void Zone::addPoint(int frame, int x, int y)
     }
     if (result != -1)
         selectedPoint = result;
+    missingPointReported = false;
 }
 
 void Zone::deletePoint(int frame, int x, int y)
@@ -194,6 +215,13 @@ bool Zone::readBinary(const unsigned char* body, size_t bodySize, int videoFrame
         return false;
     const size_t wanted = videoFrameCount > 0 ? size_t(videoFrameCount) : 0;
     const size_t kept = stored < wanted ? stored : wanted;
+    // Padding repeats the last record for every missing frame: the zone so
+    // made must still fit a chunk, as every zone read or written does, or a
+    // damaged short zone would ask for many gigabytes.
+    if (stored > 0 && wanted > stored &&
+        !zoneChunkFits(chunk.name.size(), recordBytes(chunk, kept) +
+                                              uint64_t(wanted - stored) * chunk.records[stored - 1].size))
+        return false;
 
     std::vector<std::shared_ptr<ZoneShape>> slots;
     slots.reserve(stored > 0 && wanted > stored ? wanted : kept);
@@ -207,11 +235,15 @@ bool Zone::readBinary(const unsigned char* body, size_t bodySize, int videoFrame
     // A video longer than the stored frames keeps the last stored polygon.
     if (stored > 0 && wanted > stored) {
         const auto last = slots.back();
-        while (slots.size() < wanted) {
-            auto copy = ZoneShape::create(last);
-            if (!copy)
-                return false;
-            slots.push_back(std::move(copy));
+        try {
+            while (slots.size() < wanted) {
+                auto copy = ZoneShape::create(last);
+                if (!copy)
+                    return false;
+                slots.push_back(std::move(copy));
+            }
+        } catch (const std::bad_alloc&) {
+            return false;  // a zone too large for this machine reads as damaged
         }
     }
     name = std::move(chunk.name);

@@ -27,6 +27,9 @@ public:
     bool load(const tinyxml2::XMLElement& element);
 
     // Frame operations log "Frame index is invalid" for a frame outside the slots.
+    // movePoint moves a selected point only in the later frames that have a
+    // point of that index; frames without one stay as they are (logged once
+    // per drag, a drag starting with selectPoint or addPoint).
     bool isActive(int frame) const;            // true for an invalid frame or an empty slot
     void setActive(int frame, bool active);
     void draw(Painter& painter, int frame, int offsetX, int offsetY);
@@ -49,6 +52,10 @@ public:
     int selectedPoint = -1;  // -1 none, a point index, or the point count for the centre
 
 private:
+    // A point drag reaching frames without that point has said so; a new
+    // selection (the start of the next drag) clears it.
+    bool missingPointReported = false;
+
     Zone() = default;
     bool validFrame(int frame) const { return frame >= 0 && size_t(frame) < shapes.size(); }
     std::shared_ptr<ZoneShape>& shapeAt(size_t frame);

@@ -49,15 +49,15 @@ bool ZoneManager::save()
     // be written leaves both old files in place.
     std::string bytes;
     if (!binaryBytes(bytes)) {
-        Log::error("Unable to save zone binary file");
+        Log::error("Unable to save zone binary file %s", zoneBinaryPath(basePath).c_str());
         return false;
     }
     if (!writeFileAtomically(zoneXmlPath(basePath), xmlText(), true)) {
-        Log::error("Unable to save zone info file");
+        Log::error("Unable to save zone info file %s", zoneXmlPath(basePath).c_str());
         return false;
     }
     if (!writeFileAtomically(zoneBinaryPath(basePath), bytes, false)) {
-        Log::error("Unable to save zone binary file");
+        Log::error("Unable to save zone binary file %s", zoneBinaryPath(basePath).c_str());
         return false;
     }
     return true;
@@ -179,7 +179,7 @@ bool ZoneManager::loadXml(const std::string& basePath)
 
     const tinyxml2::XMLNode* root = document.FirstChild();
     if (!root) {
-        Log::error("Zone info file is corrupt");
+        Log::error("Zone info file is corrupt: %s", zoneXmlPath(basePath).c_str());
         return false;
     }
     for (const tinyxml2::XMLNode* child = root->FirstChild(); child; child = child->NextSibling()) {

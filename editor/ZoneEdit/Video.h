@@ -1,15 +1,16 @@
-// One Ogg Theora clip of the zone-editing window, opened paused through the
-// Theora playback kit so that the picture changes only when the editor
-// seeks. Hands the sought frame over in the layout of the video control's
-// back buffer. UI thread only; the kit decodes on its own workers.
+// One Ogg Theora clip of the zone-editing window, stepped frame by frame
+// through the kit's frame stepper: the picture changes only when the editor
+// seeks. Steps forward continue the decoder and the pictures around the
+// frame shown stay cached, so a step either way shows within a repaint.
+// Hands the sought frame over in the layout of the video control's back
+// buffer. UI thread only.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
-class TheoraVideoManager;
-class TheoraVideoClip;
+class TheoraFrameStepper;
 
 class Video {
 public:
@@ -19,13 +20,15 @@ public:
     Video(const Video&) = delete;
     Video& operator=(const Video&) = delete;
 
-    // Opens the clip paused at frame 0; false (logged) when the kit cannot.
+    // Opens the clip at frame 0; false (logged with the kit's
+    // reason, kept in loadError) when the kit cannot.
     bool load(const std::string& path);
+    const std::string& loadError() const { return error; }
     // Callers clamp the frame first.
     void seek(int frame);
-    // Copies the frame due after the last seek into `bits`: bottom-up rows of
-    // backBufferStride() bytes, blue, green, red. False (bits untouched) when
-    // no frame is due; once taken, none is due until the next seek.
+    // Copies the frame asked for by the last seek into `bits`: bottom-up rows
+    // of backBufferStride() bytes, blue, green, red. False (bits untouched)
+    // when there is none to give; once taken, none is due until the next seek.
     bool copyFrame(uint8_t* bits);
 
     int currentFrame() const { return current; }
@@ -37,9 +40,11 @@ public:
 
 private:
     Video();
-    std::unique_ptr<TheoraVideoManager> manager;  // owns the clip
-    TheoraVideoClip* clip = nullptr;
+    std::unique_ptr<TheoraFrameStepper> stepper;
+    bool opened = false;
     int current = -1;
+    int due = -1;  // the frame copyFrame gives next; -1 none
     int frames = 0;
     int w = 0, h = 0;
+    std::string error;
 };

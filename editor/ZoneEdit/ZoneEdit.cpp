@@ -1,5 +1,6 @@
 #include "ZoneEdit.h"
 
+#include <algorithm>
 #include <new>
 
 #include "Editor.h"
@@ -178,6 +179,13 @@ DuiLib::Control* ZoneEdit::createCustomControl(std::wstring_view className)
         if (!video->loadVideo(currentVideoPath) ||
             !createZoneManagerInterface(video->video()->frameCount(), &unreadableZoneFiles)) {
             Log::error("Unable to load video %s", currentVideoPath.c_str());
+            // The zones of the video edited before must not fill this window.
+            setZoneManager(nullptr);
+            // The window closes at once: the branch list says why.
+            const std::string reason = video->video() ? video->video()->loadError() : std::string();
+            branchListMessage = formatString("%s %s (%s)", translate("ZoneVideoFailed").c_str(),
+                                             File::getFileNameAndExtension(currentVideoPath).c_str(),
+                                             reason.empty() ? "no zones can be kept for it" : reason.c_str());
             close(1);
         }
     }
@@ -356,8 +364,12 @@ void ZoneEdit::addZone()
     auto zone = Zone::create(video->video()->frameCount());
     if (!zone)
         return;
-    ++zoneCounter;
-    zone->name = formatString("Zone %d", zoneCounter);
+    // Zone actions choose zones by name: a new one never takes a name in use.
+    do {
+        ++zoneCounter;
+        zone->name = formatString("Zone %d", zoneCounter);
+    } while (std::any_of(manager->zones.begin(), manager->zones.end(),
+                         [&](const auto& other) { return other && other->name == zone->name; }));
     manager->addZone(zone);
     fillZoneList();
     selectZone(-1);
@@ -391,7 +403,13 @@ bool ZoneEdit::saveZones()
         !ask("Save no zones?",
              "This video's zone files hold zones. Saving now removes all of them. Save anyway?", false))
         return false;
-    return manager->save();
+    // A failed save is said in the window, which stays open with the edits.
+    const bool saved = manager->save();
+    setControlText(paintManager(), "LabelProblem",
+                   saved ? std::string()
+                         : formatString("%s %s", translate("ZoneSaveFailed").c_str(),
+                                        File::getFileNameAndExtension(currentVideoPath).c_str()));
+    return saved;
 }
 
 void ZoneEdit::fillZoneList()

@@ -486,10 +486,9 @@ bool TheoraDecoder::startDecodingAt(const PageInfo& start, int64_t keyframe, int
     return true;  // the stream ended first: the next decode reports it
 }
 
-void TheoraDecoder::seek(int frame, int64_t audioFrom)
+int64_t TheoraDecoder::locateKeyframe(int64_t target, PageInfo& start)
 {
-    const int64_t target = std::clamp(frame, 0, std::max(frameCount_ - 1, 0));
-    PageInfo start;
+    start = PageInfo{};
     int64_t keyframe = 0;
     const PageInfo before = lastVideoPageBefore(target);
     if (before.offset >= 0) {
@@ -506,9 +505,24 @@ void TheoraDecoder::seek(int frame, int64_t audioFrom)
             start = lastVideoPageBefore(keyframe);
         }
     }
+    return keyframe;
+}
+
+void TheoraDecoder::seek(int frame, int64_t audioFrom)
+{
+    const int64_t target = std::clamp(frame, 0, std::max(frameCount_ - 1, 0));
+    PageInfo start;
+    const int64_t keyframe = locateKeyframe(target, start);
     // Should the pages mislead us (a damaged file), decode from the start.
     if (!startDecodingAt(start, keyframe, target, audioFrom))
         startDecodingAt(PageInfo{}, 0, target, audioFrom);
+}
+
+int TheoraDecoder::keyframeAtOrBefore(int frame)
+{
+    PageInfo start;
+    return int(std::clamp<int64_t>(locateKeyframe(std::clamp(frame, 0, std::max(frameCount_ - 1, 0)), start), 0,
+                                   frame));
 }
 
 int TheoraDecoder::firstKeyframeFrom(int frame)

@@ -40,6 +40,9 @@ public:
     // decoding forward from the keyframe at or before it. Sound restarts at
     // the frame's time, or at sample `audioFrom` when that is given (>= 0).
     void seek(int frame, int64_t audioFrom = -1);
+    // The keyframe from which a seek to `frame` decodes (as the page granule
+    // positions name it; 0 when they name none).
+    int keyframeAtOrBefore(int frame);
     // The first keyframe at or after `frame` that the page granule positions
     // name, or -1 when none lies within a bounded stretch ahead.
     int firstKeyframeFrom(int frame);
@@ -81,6 +84,7 @@ private:
     int64_t readAt(int64_t offset, char* buffer, int64_t size) const;
     bool findLastVideoGranule(int64_t& granule, bool& ended);
     PageInfo lastVideoPageBefore(int64_t frame);
+    int64_t locateKeyframe(int64_t target, PageInfo& start);  // the keyframe and the page to start reading at
     PageInfo firstVideoPageFrom(int64_t from, int64_t limit);
     void releaseAll();
 

@@ -33,8 +33,10 @@ TheoraVideoManager::~TheoraVideoManager()
 TheoraVideoClip* TheoraVideoManager::createVideoClip(const std::string& filename, TheoraOutputMode outputMode,
                                                      int precachedFrames, int pausedFrames)
 {
+    lastError.clear();
     if (outputMode != TheoraOutputRgb) {
-        std::fprintf(stderr, "TheoraVideoManager: %s: only RGB output is made\n", filename.c_str());
+        lastError = "only RGB output is made";
+        std::fprintf(stderr, "TheoraVideoManager: %s: %s\n", filename.c_str(), lastError.c_str());
         return nullptr;
     }
     auto* clip = new TheoraVideoClip(this, filename,
@@ -43,6 +45,7 @@ TheoraVideoClip* TheoraVideoManager::createVideoClip(const std::string& filename
     std::string error;
     if (!clip->open(audioFactory != nullptr, error)) {
         std::fprintf(stderr, "TheoraVideoManager: %s: %s\n", filename.c_str(), error.c_str());
+        lastError = error;
         delete clip;
         return nullptr;
     }

@@ -28,14 +28,19 @@ public:
     TheoraVideoManager(const TheoraVideoManager&) = delete;
     TheoraVideoManager& operator=(const TheoraVideoManager&) = delete;
 
-    // Opens a clip; null (with the reason on stderr) when the file is missing,
-    // not Ogg Theora, damaged in its headers, or holds no frame. The clip
+    // Opens a clip; null (with the reason on stderr and in getLastError) when
+    // the file is missing, not Ogg Theora, damaged in its headers, holds no
+    // frame or is cut short. The clip
     // starts playing its own timer at frame 0. `precachedFrames` and
     // `pausedFrames` bound the queue while playing and while paused; 0 takes
     // the defaults (8 and 2); with several workers each segment decoded
     // ahead may hold as many again. Owned by the manager.
     TheoraVideoClip* createVideoClip(const std::string& filename, TheoraOutputMode outputMode = TheoraOutputRgb,
                                      int precachedFrames = 0, int pausedFrames = 0);
+    // Why the last createVideoClip returned null ("not an Ogg Theora file",
+    // "the file holds no frames", "the file is cut short", ...); empty after
+    // one that succeeded. Programs show it or put it in their own log.
+    const std::string& getLastError() const { return lastError; }
     // Waits until no worker decodes the clip, then deletes it.
     void destroyVideoClip(TheoraVideoClip* clip);
 
@@ -63,4 +68,5 @@ private:
     bool quit = false;
     std::vector<std::thread> workers;
     TheoraAudioInterfaceFactory* audioFactory = nullptr;
+    std::string lastError;  // the program's thread only, like createVideoClip
 };

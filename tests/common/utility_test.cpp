@@ -114,8 +114,8 @@ TEST(Formatting, FixedBuffersCutAndStringsDoNot)
 
 TEST(Names, OnlySinglePathComponentsAreSafe)
 {
-    for (const char* ok : {"Bank Robbery", "clip.ogv", "Zone 1", "\xC3\xA9tude", "a.b"})
+    for (const char* ok : {"Bank Robbery", "clip.ogv", "Zone 1", "\xC3\xA9tude", "a.b", "take..2.ogv", "x..y", "...", "..a"})
         EXPECT_TRUE(isSafeName(ok)) << ok;
-    for (const char* bad : {"", ".", "..", "../x", "a/b", "a\\b", "/abs", "x..y", "tab\there", "nl\n", "\x7F"})
+    for (const char* bad : {"", ".", "..", "../x", "a/b", "a\\b", "/abs", "a/..", "tab\there", "nl\n", "\x7F"})
         EXPECT_FALSE(isSafeName(bad)) << bad;
 }

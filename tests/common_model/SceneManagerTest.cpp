@@ -104,12 +104,12 @@ TEST_F(SceneManagerTest, RefusedFilesReportWhy)
         const char* logged;
     };
     const Case cases[] = {
-        {nullptr, "Unable to load scene"},
+        {nullptr, "Unable to load scene Scenes/S/Scene.xml"},
         {"", "Unable to load scene"},
         {"<Scene><Name>x</Scene>", "Unable to load scene"},
         {"<?xml version=\"1.0\"?>\n<Scene><Name>S</Name></Scene>", "Scene file has extraneous xml header"},
         {"<!-- made by hand -->\n<Scene><Name>S</Name></Scene>", "Scene file has extraneous xml header"},
-        {"<Scene/>", "Scene file has extraneous xml header"},
+        {"<Scene/>", "Scene file has extraneous xml header: Scenes/S/Scene.xml"},
         {"<Scene><Branch><ID>B</ID><Filename>../../etc/clip.ogv</Filename></Branch></Scene>",
          "Invalid video file name: ../../etc/clip.ogv"},
         {"<Scene><Branch><ID>B</ID><Filename>sub/clip.ogv</Filename></Branch></Scene>", "Unable to load branch"},
@@ -186,7 +186,7 @@ TEST_F(SceneManagerTest, FirstBranchFollowsNewBranchAndRenames)
     scene->addBranchAction(1, makeAction(DefaultAction, "", "New Branch 1", false));
     scene->setBranchID(0, "Start");
     EXPECT_EQ(scene->firstBranch, "Start");
-    EXPECT_EQ(scene->getBranchAction(1, 0)->branchID, "New Branch 1");  // targets keep the old text
+    EXPECT_EQ(scene->getBranchAction(1, 0)->branchID, "Start");  // targets follow the rename
 
     scene->setBranchID(1, "Start");  // another branch taking the same ID
     EXPECT_EQ(scene->firstBranch, "Start");
@@ -195,6 +195,44 @@ TEST_F(SceneManagerTest, FirstBranchFollowsNewBranchAndRenames)
     scene->setBranchID(5, "Other");
     EXPECT_EQ(scene->firstBranch, "Start");
     EXPECT_EQ(countChecks(takeLog(), "BranchManager.cpp", "Invalid branch index"), 1);
+}
+
+TEST_F(SceneManagerTest, RenameCarriesTheActionsAlongUnlessTheOldIDStaysTaken)
+{
+    auto scene = SceneManager::create();
+    addBranch(*scene, "Intro", "intro.ogv",
+              {makeAction(ZoneAction, "Head", "Miss", false), makeAction(DefaultAction, "", "Dup", false),
+               makeAction(RandomAction, "", "", false)});
+    addBranch(*scene, "Miss", "miss.ogv", {makeAction(DefaultAction, "", "Miss", false)});
+    addBranch(*scene, "Dup", "dup.ogv", {});
+    addBranch(*scene, "Dup", "dup2.ogv", {});
+    addBranch(*scene, "", "none.ogv", {});
+
+    scene->setBranchID(1, "Missed");
+    scene->setBranchID(2, "Single");  // branch 3 still answers to "Dup"
+    scene->setBranchID(4, "Named");   // no old ID: the empty target stays empty
+    EXPECT_EQ(describe(*scene), "name= first=Intro\n"
+                                "branch Intro file=intro.ogv\n"
+                                "  action 2 [Head] -> [Missed]\n"
+                                "  action 0 [] -> [Dup]\n"
+                                "  action 3 [] -> []\n"
+                                "branch Missed file=miss.ogv\n"
+                                "  action 0 [] -> [Missed]\n"
+                                "branch Single file=dup.ogv\n"
+                                "branch Dup file=dup2.ogv\n"
+                                "branch Named file=none.ogv\n");
+}
+
+TEST_F(SceneManagerTest, AFailedLoadLeavesNoBranchBehind)
+{
+    folder.write("Scenes/Half/Scene.xml", "<Scene><Name>Half</Name><FirstBranch>A</FirstBranch>"
+                                          "<Branch><ID>A</ID><Filename>a.ogv</Filename></Branch>"
+                                          "<Branch><ID>B</ID><Filename>../b.ogv</Filename></Branch></Scene>");
+    auto scene = SceneManager::create();
+    EXPECT_FALSE(scene->load("Half"));
+    EXPECT_EQ(scene->getBranchCount(), 0);
+    EXPECT_EQ(scene->firstBranch, "");
+    EXPECT_NE(takeLog().find("Unable to load branch"), std::string::npos);
 }
 
 TEST_F(SceneManagerTest, WithoutBranchManagerEveryOperationLogsAndDoesNothing)

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <memory>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "ModelTestSupport.h"
@@ -127,4 +131,46 @@ TEST_F(ZoneBinaryTest, CoordinatesAtTheEndsOfTheIntRangeReadDrawAndMoveWithoutOv
     EXPECT_EQ(shape->points[1], (ZonePoint{INT_MIN, INT_MAX}));
     std::string out;
     EXPECT_TRUE(manager->binaryBytes(out));
+}
+
+TEST_F(ZoneBinaryTest, AShortZonePaddedPastWhatAChunkHoldsIsRefusedBeforeAnythingIsMade)
+{
+    // One 16 MB record, to be repeated for a 1,000-frame video: 16 GB.
+    const uint32_t points = (16u << 20) / kPointSize - 1;
+    std::string huge = record(kFrameRecordHeaderSize + points * kPointSize, 1);
+    huge.resize(kFrameRecordHeaderSize + size_t(points) * kPointSize, '\0');
+    folder.write("Padded-ZoneInfo.bin", chunk(kZoneChunkTag, zoneBody("Door", 1, huge)));
+    // The same zone for a video of its own length reads: the record is fine.
+    ASSERT_TRUE(ZoneManager::load("Padded", 1, true));
+
+    // In a child held to 3 GB more address space than it has, so a reader
+    // that tries to pad fails there, not on the machine running the tests.
+    takeLog();  // the child's log is the one read below
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        long pages = 0;
+        if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld", &pages) != 1)
+                pages = 0;
+            std::fclose(statm);
+        }
+        const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(3) << 30);
+        const rlimit tight{limit, limit};
+        if (pages == 0 || setrlimit(RLIMIT_AS, &tight) != 0)
+            _exit(3);
+        const bool loaded = bool(ZoneManager::load("Padded", 1000, true));
+        Log::releaseInstance();
+        // Refused up front, not after filling memory until an allocation failed.
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        _exit(loaded ? 1 : usage.ru_maxrss > 1024 * 1024 ? 2 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the reader died padding the zone";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string log = takeLog();
+    EXPECT_NE(log.find("Unable to read zone binary Padded-ZoneInfo.bin"), std::string::npos) << log;
 }

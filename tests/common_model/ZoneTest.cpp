@@ -131,12 +131,49 @@ TEST_F(ZoneTest, MovingAPointSetsTheSameIndexInLaterFramesWhereItExists)
     EXPECT_EQ(zone->shapes[1]->points[1], (ZonePoint{1279, 30}));
     EXPECT_TRUE(zone->shapes[2]->points.empty());
     EXPECT_EQ(zone->shapes[3]->points[1], (ZonePoint{1279, 30}));
-    EXPECT_EQ(countChecks(takeLog(), "ZoneShape.cpp", "Invalid point index"), 1);
+    EXPECT_EQ(countChecks(takeLog(), "Zone.cpp", "Invalid point index"), 1);
 
     manager->progressChanges = false;
     zone->movePoint(1, 40, 40);
     EXPECT_EQ(zone->shapes[1]->points[1], (ZonePoint{40, 40}));
     EXPECT_EQ(zone->shapes[3]->points[1], (ZonePoint{1279, 30}));
+}
+
+TEST_F(ZoneTest, APointDragNeverMovesAShapeWhereItsIndexIsTheCentreHandle)
+{
+    // Frames 0-2: a square (point 3 exists). Frames 3-5: a triangle, where
+    // index 3 is the centre handle; frames 3-4 were never drawn (centre 0, 0).
+    auto zone = Zone::create(6);
+    const std::vector<ZonePoint> square{{100, 100}, {200, 100}, {200, 200}, {100, 200}};
+    const std::vector<ZonePoint> triangle{{300, 300}, {400, 300}, {350, 400}};
+    for (int f = 0; f < 6; ++f) {
+        zone->shapes[size_t(f)] = ZoneShape::create();
+        zone->shapes[size_t(f)]->points = f < 3 ? square : triangle;
+    }
+    RecordingPainter painter;
+    zone->draw(painter, 5, 0, 0);  // frame 5 has a centre of its own
+    ASSERT_TRUE(zone->selectPoint(1, 100, 200));
+    ASSERT_EQ(zone->selectedPoint, 3);
+    takeLog();
+
+    // Ten moves of one drag: the triangles stay, one line is logged.
+    for (int i = 0; i < 10; ++i)
+        zone->movePoint(1, 120 + i, 220);
+    for (int f = 0; f < 6; ++f) {
+        SCOPED_TRACE(f);
+        std::vector<ZonePoint> expected = f < 3 ? square : triangle;
+        if (f == 1 || f == 2)
+            expected[3] = {129, 220};
+        EXPECT_EQ(zone->shapes[size_t(f)]->points, expected);
+    }
+    EXPECT_EQ(countChecks(takeLog(), "", "Invalid point index"), 1);
+
+    // The next drag (a new press) may say so once again.
+    ASSERT_TRUE(zone->selectPoint(1, 129, 220));
+    zone->movePoint(1, 130, 230);
+    zone->movePoint(1, 131, 231);
+    EXPECT_EQ(countChecks(takeLog(), "", "Invalid point index"), 1);
+    EXPECT_EQ(zone->shapes[4]->points, triangle);
 }
 
 TEST_F(ZoneTest, DeleteRemovesThePointUnderTheMouseInEachFrameButNeverTheCentre)

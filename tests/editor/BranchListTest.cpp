@@ -2,8 +2,11 @@
 // branch, videos and their import, zone names, saving.
 #include "EditorFixture.h"
 
+#include "Action.h"
+#include "support/LogCapture.h"
 #include "os/os.h"
 
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -48,21 +51,28 @@ TEST_F(BranchListWindow, FillsFromTheSceneListingSharedVideosOnce)
     auto window = openBranchList();
     EXPECT_EQ(itemsOf(window->find<Combo>(L"ComboBranchName")),
               (std::vector<std::wstring>{L"Start", L"Left", L"Right", L"Empty"}));
-    EXPECT_EQ(itemsOf(window->find<Combo>(L"ComboVideoName")), (std::vector<std::wstring>{L"a.ogv", L"b.ogv", L""}));
+    EXPECT_EQ(itemsOf(window->find<Combo>(L"ComboVideoName")), (std::vector<std::wstring>{L"a.ogv", L"b.ogv"}));
     EXPECT_EQ(window->selectedBranchIndex(), 0);
     EXPECT_EQ(window->find<Edit>(L"EditBranchName")->text(), L"Start");
     EXPECT_TRUE(window->find<Option>(L"CheckFirst")->isSelected());
     EXPECT_EQ(window->find<Combo>(L"ComboVideoName")->text(), L"a.ogv");
     EXPECT_EQ(window->sceneFolder(), File::getCurrentFolder() + "Scenes/Alpha/");
 
-    // A branch without a video keeps the list where it was, and has no zones to edit.
+    // A branch without a video shows none (not the previous branch's), and
+    // has no zones to edit.
+    auto* videos = window->find<Combo>(L"ComboVideoName");
     window->selectBranch(1);
     window->selectBranch(3);
-    EXPECT_EQ(window->find<Combo>(L"ComboVideoName")->text(), L"b.ogv");
+    EXPECT_EQ(videos->currentSelection(), -1);
+    EXPECT_EQ(videos->text(), L"");
     EXPECT_FALSE(window->find<Option>(L"CheckFirst")->isSelected());
     EXPECT_EQ(scene()->getBranchFilename(3), "");
     EXPECT_FALSE(window->editZones());
     EXPECT_FALSE(zoneEditRequested);
+    // So choosing the entry the previous branch showed assigns it.
+    videos->selectItem(1);
+    EXPECT_EQ(scene()->getBranchFilename(3), "b.ogv");
+    EXPECT_EQ(scene()->getBranchFilename(1), "b.ogv");
 }
 
 TEST_F(BranchListWindow, RenameTakesANewIDAndRestoresAnExistingOrEmptyOne)
@@ -166,15 +176,15 @@ TEST_F(BranchListWindow, CopyingAVideoNeverDestroysTheScenesOwnFile)
 TEST_F(BranchListWindow, ImportListsTheVideoOnceAndTakesBackAFailedCopy)
 {
     makeScene("Alpha", {{"Start", "a.ogv"}});
-    folder.write("source/a.ogv", "other a");
-    folder.write("source/b.ogv", "b");
+    writeClip("source/a.ogv");
+    const std::string b = writeClip("source/b.ogv", 4);
     auto window = openBranchList();
     const std::string source = File::getCurrentFolder() + "source/";
 
-    window->importVideo(source, "a.ogv");  // already listed: nothing copied
+    EXPECT_NE(window->importVideo(source, "a.ogv"), "");  // already listed: nothing copied, and said so
     EXPECT_FALSE(std::filesystem::exists("Scenes/Alpha/a.ogv"));
-    window->importVideo(source, "b.ogv");
-    EXPECT_EQ(readFile("Scenes/Alpha/b.ogv"), "b");
+    EXPECT_EQ(window->importVideo(source, "b.ogv"), "");
+    EXPECT_EQ(readFile("Scenes/Alpha/b.ogv"), b);
     window->importVideo(source, "missing.ogv");
     EXPECT_EQ(itemsOf(window->find<Combo>(L"ComboVideoName")), (std::vector<std::wstring>{L"a.ogv", L"b.ogv"}));
     EXPECT_FALSE(window->find<Control>(L"LabelProblem")->text().empty());
@@ -184,12 +194,12 @@ TEST_F(BranchListWindow, ImportListsTheVideoOnceAndTakesBackAFailedCopy)
 
 TEST_F(BranchListWindow, ImportOverAnUnlistedVideoOfTheSceneAsksFirst)
 {
-    // A video imported earlier but given to no branch is not listed, yet
-    // its file (and the zones drawn for it) are the scene's.
+    // A video that came into the scene folder after the list was filled is
+    // not listed, yet its file (and the zones drawn for it) are the scene's.
     makeScene("Alpha", {{"Start", "a.ogv"}});
-    folder.write("Scenes/Alpha/old.ogv", "earlier clip");
-    folder.write("source/old.ogv", "other clip");
+    const std::string other = writeClip("source/old.ogv");
     auto window = openBranchList();
+    folder.write("Scenes/Alpha/old.ogv", "earlier clip");
     auto* videos = window->find<Combo>(L"ComboVideoName");
     const std::string source = File::getCurrentFolder() + "source/";
 
@@ -210,7 +220,7 @@ TEST_F(BranchListWindow, ImportOverAnUnlistedVideoOfTheSceneAsksFirst)
     headless::script([] { press(L"ConfirmationWindow", L"ButtonYes"); });
     window->importVideo(source, "old.ogv");
     processPendingMessages();
-    EXPECT_EQ(readFile("Scenes/Alpha/old.ogv"), "other clip");
+    EXPECT_EQ(readFile("Scenes/Alpha/old.ogv"), other);
     EXPECT_EQ(itemsOf(videos), (std::vector<std::wstring>{L"a.ogv", L"old.ogv"}));
 
     // Picking the scene's own file again imports it without a question.
@@ -320,4 +330,199 @@ TEST_F(BranchListWindow, ZoneFilesThatCannotBeReadGiveNoManager)
             EXPECT_EQ(zones->zones.size(), c.zones);
         }
     }
+}
+
+TEST_F(BranchListWindow, ASaveThatWouldDropBranchesWithoutVideoAsksNamingThem)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> answer;
+        bool written;
+    };
+    const Case cases[] = {
+        {"yes drops them", [] { press(L"ConfirmationWindow", L"ButtonYes"); }, true},
+        {"no writes nothing", [] { press(L"ConfirmationWindow", L"ButtonNo"); }, false},
+        {"closed without a button writes nothing",
+         [] { headless::requestClose(*windowOf(L"ConfirmationWindow")); }, false},
+    };
+    makeScene("Alpha", {{"Start", "a.ogv"}, {"Ghost", ""}, {"Shade", ""}});
+    scene()->addBranchAction(0, Action::create());
+    scene()->getBranchAction(0, 0)->branchID = "Ghost";
+    auto window = openBranchList();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all("Scenes");
+        std::string question;
+        headless::script([&] {
+            WindowImplBase* asked = windowOf(L"ConfirmationWindow");
+            ASSERT_NE(asked, nullptr);
+            question = toUtf8(asked->paintManager().findControl(L"ConfirmationLabel")->text());
+            c.answer();
+        });
+        press(L"QuorlanWindow", L"ButtonSave");
+        processPendingMessages();
+        EXPECT_NE(question.find("\"Ghost\", \"Shade\""), std::string::npos) << question;
+        EXPECT_EQ(question.find("Start"), std::string::npos) << question;
+        EXPECT_EQ(std::filesystem::exists("Scenes/Alpha/Scene.xml"), c.written);
+        EXPECT_TRUE(window->isWindow());
+        if (c.written) {
+            const std::string text = readFile("Scenes/Alpha/Scene.xml");
+            EXPECT_NE(text.find("<ID>Start</ID>"), std::string::npos);
+            EXPECT_EQ(text.find("<ID>Ghost</ID>"), std::string::npos);
+        }
+    }
+    // With every branch complete, the save asks nothing.
+    window->selectBranch(1);
+    window->find<Combo>(L"ComboVideoName")->selectItem(0);
+    window->selectBranch(2);
+    window->find<Combo>(L"ComboVideoName")->selectItem(0);
+    std::filesystem::remove_all("Scenes");
+    window->saveScene();
+    EXPECT_EQ(windowOf(L"ConfirmationWindow"), nullptr);
+    EXPECT_TRUE(std::filesystem::exists("Scenes/Alpha/Scene.xml"));
+}
+
+TEST_F(BranchListWindow, RenamedBranchKeepsTheActionsThatLedToIt)
+{
+    makeScene("Alpha", {{"Intro", "intro.ogv"}, {"Miss", "miss.ogv"}, {"Hit", "hit.ogv"}});
+    for (const char* target : {"Miss", "Hit", "Miss"}) {
+        auto action = Action::create();
+        action->branchID = target;
+        scene()->addBranchAction(0, action);
+    }
+    auto window = openBranchList();
+    window->selectBranch(1);
+    typeBranchID(*window, L"Missed");
+    // The rows of Intro show the new target, not an empty one.
+    window->selectBranch(0);
+    auto* list = window->find<List>(L"BranchList");
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_EQ(PaintManager::findSubControl(list->itemAt(0), L"ComboBranches")->text(), L"Missed");
+    window->saveScene();
+
+    auto saved = SceneManager::create();
+    ASSERT_TRUE(saved->load("Alpha"));
+    std::vector<std::string> targets;
+    for (int i = 0; i < 3; ++i)
+        targets.push_back(saved->getBranchAction(0, i)->branchID);
+    EXPECT_EQ(targets, (std::vector<std::string>{"Missed", "Hit", "Missed"}));
+    EXPECT_EQ(saved->getBranchID(1), "Missed");
+}
+
+TEST_F(BranchListWindow, UnusedVideosOfTheSceneFolderAreListed)
+{
+    makeScene("Alpha", {{"Start", "b.ogv"}});
+    for (const char* name : {"Scenes/Alpha/c.OGG", "Scenes/Alpha/a.ogv", "Scenes/Alpha/b.ogv"})
+        folder.write(name, "video");
+    folder.write("Scenes/Alpha/notes.txt", "not a video");
+    folder.write("Scenes/Alpha/.b.ogv.import", "an import that did not finish");
+    std::filesystem::create_directories("Scenes/Alpha/folder.ogv");
+    auto window = openBranchList();
+    EXPECT_EQ(itemsOf(window->find<Combo>(L"ComboVideoName")),
+              (std::vector<std::wstring>{L"b.ogv", L"a.ogv", L"c.OGG"}));
+    // Listed, so importing one again says so instead of asking about a file
+    // the user cannot see.
+    writeClip("source/a.ogv");
+    const std::string problem = window->importVideo(File::getCurrentFolder() + "source/", "a.ogv");
+    EXPECT_NE(problem.find("a.ogv"), std::string::npos);
+    EXPECT_EQ(windowOf(L"ConfirmationWindow"), nullptr);
+    EXPECT_EQ(readFile("Scenes/Alpha/a.ogv"), "video");
+}
+
+TEST_F(BranchListWindow, VideosWhoseNamesDifferOnlyInTheExtensionAreRefused)
+{
+    const struct {
+        const char* name;
+        bool imported;
+    } cases[] = {{"a.ogv", false}, {"A.ogv", false}, {"a.ogg", false}, {"a2.ogv", true}, {"b.ogv", true}};
+    makeScene("Alpha", {{"Start", "a.ogg"}});
+    writeClip("Scenes/Alpha/a.ogg");
+    for (const auto& c : cases)
+        writeClip(std::string("source/") + c.name);
+    auto window = openBranchList();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string problem = window->importVideo(File::getCurrentFolder() + "source/", c.name);
+        EXPECT_EQ(problem.empty(), c.imported) << problem;
+        EXPECT_EQ(std::filesystem::exists(std::string("Scenes/Alpha/") + c.name), c.imported || !strcmp(c.name, "a.ogg"));
+        if (!c.imported)
+            EXPECT_EQ(toUtf8(window->find<Control>(L"LabelProblem")->text()), problem);
+    }
+    EXPECT_EQ(itemsOf(window->find<Combo>(L"ComboVideoName")),
+              (std::vector<std::wstring>{L"a.ogg", L"a2.ogv", L"b.ogv"}));
+}
+
+TEST_F(BranchListWindow, AFileThatDoesNotPlayIsRefusedWithTheReason)
+{
+    // Another format renamed, an Ogg with sound only, and a copy cut short.
+    std::filesystem::create_directories("source");
+    folder.write("source/movie.ogv", std::string("\x1A\x45\xDF\xA3\x9F\x42\x86\x81\x01", 9) + std::string(4000, 'x'));
+    testvideo::VideoSpec sound;
+    sound.audioChannels = 1;
+    sound.soundOnly = true;
+    ASSERT_TRUE(testvideo::writeVideo("source/sound.ogg", sound));
+    testvideo::VideoSpec big;
+    big.frames = 120;
+    ASSERT_TRUE(testvideo::writeVideo("source/whole.ogv", big));
+    const std::string whole = readFile("source/whole.ogv");
+    ASSERT_GT(whole.size(), 60u * 1024);
+    folder.write("source/cut.ogv", whole.substr(0, 30 * 1024));
+
+    const struct {
+        const char* name;
+        const char* reason;
+    } cases[] = {
+        {"movie.ogv", "not an Ogg Theora file"},
+        {"sound.ogg", "not an Ogg Theora file"},
+        {"cut.ogv", "the file is cut short"},
+    };
+    makeScene("Alpha", {{"Start", "a.ogv"}});
+    auto window = openBranchList();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startFreshLog();
+        const std::string problem = window->importVideo(File::getCurrentFolder() + "source/", c.name);
+        const std::string shown = toUtf8(window->find<Control>(L"LabelProblem")->text());
+        EXPECT_EQ(shown, problem);
+        EXPECT_NE(shown.find(c.name), std::string::npos) << shown;
+        EXPECT_NE(shown.find(c.reason), std::string::npos) << shown;
+        EXPECT_FALSE(std::filesystem::exists(std::string("Scenes/Alpha/") + c.name));
+        EXPECT_NE(finishLog().find(c.reason), std::string::npos);
+    }
+    EXPECT_EQ(itemsOf(window->find<Combo>(L"ComboVideoName")), (std::vector<std::wstring>{L"a.ogv"}));
+    // The whole clip plays and is taken.
+    EXPECT_EQ(window->importVideo(File::getCurrentFolder() + "source/", "whole.ogv"), "");
+    EXPECT_EQ(readFile("Scenes/Alpha/whole.ogv"), whole);
+}
+
+TEST_F(BranchListWindow, NamesWithDotsInsideAreFineAndUnsafeOnesAreRefusedInTheWindow)
+{
+    makeScene("Alpha", {{"Start", "take..1.ogv"}});
+    writeClip("source/take..2.ogv");
+    auto window = openBranchList();
+    EXPECT_EQ(window->importVideo(File::getCurrentFolder() + "source/", "take..2.ogv"), "");
+    EXPECT_TRUE(std::filesystem::exists("Scenes/Alpha/take..2.ogv"));
+    window->find<Combo>(L"ComboVideoName")->selectItem(1);
+    EXPECT_EQ(scene()->getBranchFilename(0), "take..2.ogv");
+    ASSERT_TRUE(window->editZones());
+
+    for (const char* bad : {"..", "."}) {
+        const std::string problem = window->importVideo(File::getCurrentFolder() + "source/", bad);
+        EXPECT_FALSE(problem.empty());
+        EXPECT_EQ(toUtf8(window->find<Control>(L"LabelProblem")->text()), problem);
+    }
+}
+
+TEST_F(BranchListWindow, EnterInTheBranchIDCommitsItAsLeavingDoes)
+{
+    makeScene("Alpha", {{"Start", "a.ogv"}});
+    auto window = openBranchList();
+    auto* edit = window->find<Edit>(L"EditBranchName");
+    window->paintManager().setFocus(edit);
+    edit->setText(L"Entrance");
+    headless::keyDown(Key::Return);
+    headless::keyUp(Key::Return);
+    processPendingMessages();
+    EXPECT_EQ(scene()->getBranchID(0), "Entrance");
+    EXPECT_NE(window->paintManager().focus(), edit);
 }

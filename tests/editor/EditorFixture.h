@@ -12,12 +12,15 @@
 #include "Translations.h"
 #include "UIThread.h"
 #include "Utility.h"
+#include "TestVideo.h"
 #include "ZoneManager.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 class EditorFixture : public ::testing::Test {
@@ -74,6 +77,20 @@ public:
         ASSERT_NE(window, nullptr) << "no window " << DuiLib::toUtf8(className);
         ASSERT_NE(window->paintManager().findControl(control), nullptr) << DuiLib::toUtf8(control);
         DuiLib::headless::click(DuiLib::headless::screenPoint(*window, control));
+    }
+
+    // A small Ogg Theora clip (its folder made on the way); its bytes.
+    static std::string writeClip(const std::string& path, int frames = 3)
+    {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        testvideo::VideoSpec spec;
+        spec.width = testvideo::kMinWidth;
+        spec.height = testvideo::kMinHeight;
+        spec.frames = frames;
+        std::string error;
+        EXPECT_TRUE(testvideo::writeVideo(path, spec, nullptr, &error)) << error;
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
 protected:

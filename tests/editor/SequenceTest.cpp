@@ -126,6 +126,8 @@ TEST_F(Sequence, CreatedSceneIsNamedAndSavedIntoItsOwnFolder)
     EXPECT_EQ(scene()->name, "Gamma");
     headless::script([] { press(L"QuorlanWindow", L"ButtonAddBranch"); });
     headless::script([] { press(L"QuorlanWindow", L"ButtonSave"); });
+    // The new branch has no video yet: the save asks before leaving it out.
+    headless::script([] { press(L"ConfirmationWindow", L"ButtonYes"); });
     headless::script([] { closeWindow(L"QuorlanWindow"); });
     runEditorStep();
     EXPECT_TRUE(std::filesystem::is_regular_file("Scenes/Gamma/Scene.xml"));
@@ -213,4 +215,97 @@ TEST_F(Sequence, LauncherIsStartedAtTheEndOnlyWhenTheCommandLineAsksForIt)
         EXPECT_FALSE(getSceneManager());  // released at the end
     }
     std::filesystem::current_path(top);
+}
+
+TEST_F(Sequence, ZoneEditingComesBackOnTheSameBranchWithEveryVideoOfTheFolderListed)
+{
+    makeScene("Alpha", {{"Start", "a.ogv"}, {"Second", "a.ogv"}});
+    writeClip("Scenes/Alpha/a.ogv");
+    writeClip("source/unused.ogv");
+    currentScreen = EditorScreen::BranchList;
+    // The zone window could not open its video: the branch list says why.
+    showZoneEditWindow = [] {
+        branchListMessage = "The zone window could not open the video: a.ogv (the file is cut short)";
+        return true;
+    };
+    headless::script([] {
+        auto* window = dynamic_cast<BranchList*>(windowOf(L"QuorlanWindow"));
+        ASSERT_NE(window, nullptr);
+        ASSERT_EQ(window->importVideo(File::getCurrentFolder() + "source/", "unused.ogv"), "");
+        window->selectBranch(1);
+        press(L"QuorlanWindow", L"ButtonEditZones");
+    });
+    runEditorStep();
+    ASSERT_EQ(currentScreen, EditorScreen::ZoneEdit);
+    runEditorStep();
+    ASSERT_EQ(currentScreen, EditorScreen::BranchList);
+    std::string branch, said;
+    std::vector<std::string> videos;
+    headless::script([&] {
+        WindowImplBase* window = windowOf(L"QuorlanWindow");
+        branch = toUtf8(window->paintManager().findControl(L"EditBranchName")->text());
+        said = toUtf8(window->paintManager().findControl(L"LabelProblem")->text());
+        auto* combo = dynamic_cast<Combo*>(window->paintManager().findControl(L"ComboVideoName"));
+        for (int i = 0; i < combo->count(); ++i)
+            videos.push_back(toUtf8(combo->itemAt(i)->text()));
+        closeWindow(L"QuorlanWindow");
+    });
+    runEditorStep();
+    EXPECT_EQ(branch, "Second");
+    EXPECT_EQ(videos, (std::vector<std::string>{"a.ogv", "unused.ogv"}));
+    EXPECT_EQ(said, "The zone window could not open the video: a.ogv (the file is cut short)");
+    EXPECT_EQ(branchListMessage, "");
+}
+
+TEST_F(Sequence, AFailedLoadIsSaidAndTheNewSceneAfterItStartsEmpty)
+{
+    // The second branch names a video outside the folder: the load fails
+    // after reading the first.
+    folder.write("Scenes/Half/Scene.xml", "<Scene><Name>Half</Name><FirstBranch>A</FirstBranch>"
+                                          "<Branch><ID>A</ID><Filename>a.ogv</Filename></Branch>"
+                                          "<Branch><ID>B</ID><Filename>../b.ogv</Filename></Branch></Scene>");
+    headless::script([] { press(L"OpenSceneWindow", L"ButtonLoadScene"); });
+    runEditorStep();
+    ASSERT_EQ(currentScreen, EditorScreen::OpenOrCreateScene);
+    EXPECT_EQ(scene()->getBranchCount(), 0);
+
+    std::string said;
+    headless::script([&] {
+        said = toUtf8(windowOf(L"OpenSceneWindow")->paintManager().findControl(L"LabelProblem")->text());
+        press(L"OpenSceneWindow", L"ButtonNewScene");
+    });
+    runEditorStep();
+    EXPECT_NE(said.find("Half"), std::string::npos) << said;
+    ASSERT_EQ(currentScreen, EditorScreen::NewScene);
+
+    // The name field has the focus, and Enter creates the scene.
+    bool focused = false;
+    headless::script([&] {
+        WindowImplBase* window = windowOf(L"NewSceneWindow");
+        focused = window->paintManager().focus() == window->paintManager().findControl(L"EditSceneName");
+        headless::type(L"Fresh");
+        headless::keyDown(Key::Return);
+        headless::keyUp(Key::Return);
+    });
+    runEditorStep();
+    EXPECT_TRUE(focused);
+    ASSERT_EQ(currentScreen, EditorScreen::BranchList);
+    EXPECT_EQ(scene()->name, "Fresh");
+    EXPECT_EQ(scene()->getBranchCount(), 0);
+    EXPECT_EQ(scene()->firstBranch, "");
+
+    headless::script([] { press(L"QuorlanWindow", L"ButtonAddBranch"); });
+    headless::script([] {
+        auto* window = dynamic_cast<BranchList*>(windowOf(L"QuorlanWindow"));
+        window->addVideoName("f.ogv");
+        window->find<Combo>(L"ComboVideoName")->selectItem(0);
+        press(L"QuorlanWindow", L"ButtonSave");
+    });
+    headless::script([] { closeWindow(L"QuorlanWindow"); });
+    runEditorStep();
+    auto saved = SceneManager::create();
+    ASSERT_TRUE(saved->load("Fresh"));
+    ASSERT_EQ(saved->getBranchCount(), 1);
+    EXPECT_EQ(saved->getBranchFilename(0), "f.ogv");
+    EXPECT_EQ(saved->firstBranch, saved->getBranchID(0));
 }

@@ -15,6 +15,7 @@
 // Last: Xlib's macros (None, Status...) must not meet the headers above.
 #include "XDriver.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <spawn.h>
@@ -87,6 +88,11 @@ protected:
         ASSERT_TRUE(testvideo::writeVideo((work / "Scenes" / "clip.ogv").string(), spec, nullptr, &error)) << error;
         spec.frames = 12;
         ASSERT_TRUE(testvideo::writeVideo((work / "Scenes" / "other.ogv").string(), spec, nullptr, &error)) << error;
+        // An Ogg file with sound and no picture: the import refuses it.
+        testvideo::VideoSpec sound;
+        sound.audioChannels = 1;
+        sound.soundOnly = true;
+        ASSERT_TRUE(testvideo::writeVideo((work / "Scenes" / "sound.ogv").string(), sound, nullptr, &error)) << error;
         if (const char* shots = std::getenv("TREMAVEN_E2E_SHOTS"))
             shotFolder = shots;
     }
@@ -99,6 +105,48 @@ protected:
         const Rect r = layout.rect(name);
         ASSERT_FALSE(r.empty()) << toUtf8(name);
         x.click(g.left + r.centre().x, g.top + r.centre().y);
+    }
+
+    // Chooses files in the open-file dialog by typing their names.
+    void chooseFiles(const std::string& names)
+    {
+        Window dialog = x.waitFor("OpenFileDialog");
+        ASSERT_NE(dialog, 0u);
+        const Rect g = x.geometry(dialog);
+        OpenFileDialog probe(OpenFileOptions{});
+        ASSERT_TRUE(probe.create(nullptr, L"probe", Style::Popup, 0, {0, 0, g.width(), g.height()}));
+        probe.paintManager().setClientSize({g.width(), g.height()});
+        probe.paintManager().updateLayout();
+        const Rect name = probe.paintManager().findControl(L"FileName")->pos();
+        x.click(g.left + name.centre().x, g.top + name.centre().y);
+        x.type(names);
+        x.key(XK_Return);
+        ASSERT_TRUE(x.waitGone("OpenFileDialog"));
+        x.settle(300);
+    }
+
+    // How many pixels of a control show the message colour (#B3261E).
+    int messagePixels(Window w, const std::string& skin, const wchar_t* name)
+    {
+        const Rect g = x.geometry(w);
+        SkinLayout layout(skin, {g.width(), g.height()});
+        const Rect r = layout.rect(name);
+        x.moveTo(0, 0);
+        x.settle(300);
+        cairo_surface_t* image = x.grab(w);
+        if (!image)
+            return -1;
+        const int stride = cairo_image_surface_get_stride(image);
+        const unsigned char* data = cairo_image_surface_get_data(image);
+        int count = 0;
+        for (int y = std::max(r.top, 0); y < std::min(r.bottom, cairo_image_surface_get_height(image)); ++y)
+            for (int px = std::max(r.left, 0); px < std::min(r.right, cairo_image_surface_get_width(image)); ++px) {
+                const uint32_t c = reinterpret_cast<const uint32_t*>(data + y * stride)[px];
+                const int red = int(c >> 16 & 0xFF), green = int(c >> 8 & 0xFF), blue = int(c & 0xFF);
+                count += red > 120 && red - green > 60 && red - blue > 60;
+            }
+        cairo_surface_destroy(image);
+        return count;
     }
 
     // Picks an item of a combo by keyboard: focus it, close the drop-down,
@@ -165,35 +213,30 @@ TEST_F(EditorE2E, CreateASceneWithBranchesVideoZonesAndActionsThenReopenIt)
         clickControl(branches, "BranchList.xml", L"ButtonAddBranch");
         clickControl(branches, "BranchList.xml", L"ButtonAddBranch");
 
-        // Import the generated video through the open-file dialog.
+        // A file that does not play is refused, and the window says so.
+        ASSERT_EQ(messagePixels(branches, "BranchList.xml", L"LabelProblem"), 0);
         clickControl(branches, "BranchList.xml", L"ButtonAddVideo");
-        Window dialog = x.waitFor("OpenFileDialog");
-        ASSERT_NE(dialog, 0u);
-        {
-            const Rect g = x.geometry(dialog);
-            OpenFileDialog probe(OpenFileOptions{});
-            ASSERT_TRUE(probe.create(nullptr, L"probe", Style::Popup, 0, {0, 0, g.width(), g.height()}));
-            probe.paintManager().setClientSize({g.width(), g.height()});
-            probe.paintManager().updateLayout();
-            const Rect name = probe.paintManager().findControl(L"FileName")->pos();
-            x.click(g.left + name.centre().x, g.top + name.centre().y);
-        }
-        x.type("\"clip.ogv\" \"other.ogv\"");
-        x.key(XK_Return);
-        ASSERT_TRUE(x.waitGone("OpenFileDialog"));
-        x.settle(300);
+        chooseFiles("sound.ogv");
+        EXPECT_FALSE(fs::exists(work / "Scenes" / sceneName / "sound.ogv"));
+        EXPECT_GT(messagePixels(branches, "BranchList.xml", L"LabelProblem"), 50);
+        shoot(branches, "BranchListRefusedImport");
+
+        // Import the generated videos through the open-file dialog.
+        clickControl(branches, "BranchList.xml", L"ButtonAddVideo");
+        chooseFiles("\"clip.ogv\" \"other.ogv\"");
+        EXPECT_EQ(messagePixels(branches, "BranchList.xml", L"LabelProblem"), 0);
         ASSERT_TRUE(fs::is_regular_file(work / "Scenes" / sceneName / "clip.ogv"));
         ASSERT_TRUE(fs::is_regular_file(work / "Scenes" / sceneName / "other.ogv"));
 
         // The second branch (chosen since it was added last) shows the other
-        // video, the first the clip.
+        // video, the first the clip. Neither shows a video before.
         Rect g = x.geometry(branches);
         SkinLayout layout("BranchList.xml", {g.width(), g.height()});
         const Rect branchCombo = layout.rect(L"ComboBranchName");
         const Rect videoCombo = layout.rect(L"ComboVideoName");
         stepCombo(g.left + videoCombo.centre().x, g.top + videoCombo.centre().y, XK_Down, 2);
         stepCombo(g.left + branchCombo.centre().x, g.top + branchCombo.centre().y, XK_Up, 1);
-        stepCombo(g.left + videoCombo.centre().x, g.top + videoCombo.centre().y, XK_Up, 1);
+        stepCombo(g.left + videoCombo.centre().x, g.top + videoCombo.centre().y, XK_Down, 1);
 
         // A zone drawn over the first frames of the clip: a triangle at
         // frame 0, carried forward, with its third point moved at frame 2.

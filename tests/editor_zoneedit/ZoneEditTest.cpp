@@ -3,6 +3,8 @@
 // removing, saving and the zone-file load failure.
 #include "ZoneEditFixture.h"
 
+#include "Editor.h"
+
 #include "File.h"
 #include "ZoneFormat.h"
 
@@ -367,4 +369,126 @@ TEST_F(ZoneEditFixture, TheScreenHeightChoosesSkinAndDisplaySize)
         closeWindow();
     }
     headless::setScreenSize({1920, 1080});
+}
+
+TEST_F(ZoneEditFixture, AFailedSaveIsShownAndTheWindowKeepsTheEdits)
+{
+    makeVideo(10);
+    open();
+    click(L"ButtonAddZone");
+    click(L"OptionAddMultiPoint");
+    clickVideo(200, 100);
+    // A folder where the names file goes: no one can replace it, root included.
+    std::filesystem::create_directories("Scenes/Test/Clip-ZoneInfo.xml");
+    click(L"ButtonSave");
+    const std::string shown = DuiLib::toUtf8(text(L"LabelProblem"));
+    EXPECT_NE(shown.find("Clip.ogv"), std::string::npos) << shown;
+    EXPECT_TRUE(window->isWindow());
+    ASSERT_EQ(zones().zones.size(), 1u);
+    EXPECT_EQ(pointsAt(zones(), 0, 5), (std::vector<ZonePoint>{{200, 100}}));
+    EXPECT_NE(logText().find("Unable to save zone info file Scenes/Test/Clip-ZoneInfo.xml"), std::string::npos);
+
+    // Once the place is writable the same edits are saved and the line clears.
+    std::filesystem::remove("Scenes/Test/Clip-ZoneInfo.xml");
+    click(L"ButtonSave");
+    EXPECT_EQ(text(L"LabelProblem"), L"");
+    auto reread = ZoneManager::load(zoneBasePath(currentVideoPath), 10, true);
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(pointsAt(*reread, 0, 5), (std::vector<ZonePoint>{{200, 100}}));
+}
+
+TEST_F(ZoneEditFixture, NewZoneNamesSkipNamesInUseAcrossOpenings)
+{
+    makeVideo(10);
+    open();
+    click(L"ButtonAddZone");
+    click(L"ButtonAddZone");
+    typeInto(L"EditZone", L"Zone 3");  // Zone 2 renamed: "Zone 3" is taken
+    click(L"ButtonSave");
+    closeWindow();
+
+    open();  // a new window counts from 1 again
+    click(L"ButtonAddZone");
+    click(L"ButtonAddZone");
+    std::vector<std::string> names;
+    for (const auto& zone : zones().zones)
+        names.push_back(zone->name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Zone 1", "Zone 3", "Zone 2", "Zone 4"}));
+}
+
+TEST_F(ZoneEditFixture, AVideoThatFailsToLoadDropsTheEarlierZonesAndTheBranchListSaysWhy)
+{
+    // The zones of the video edited before are still current.
+    auto earlier = ZoneManager::create();
+    auto zone = Zone::create(30);
+    zone->name = "Earlier";
+    earlier->addZone(zone);
+    earlier->currentZone = 0;
+    setZoneManager(earlier);
+    folder.write("Scenes/Test/Clip.ogv", std::string("\x1A\x45\xDF\xA3", 4) + std::string(2000, 'x'));
+    currentVideoPath = "Scenes/Test/Clip.ogv";
+    branchListMessage.clear();
+    window = ZoneEdit::create();
+    setZoneEdit(window);
+    EXPECT_TRUE(window->show());
+    EXPECT_FALSE(window->isWindow());
+    EXPECT_FALSE(getZoneManager() && !getZoneManager()->zones.empty());
+    EXPECT_NE(branchListMessage.find("Clip.ogv"), std::string::npos) << branchListMessage;
+    EXPECT_NE(branchListMessage.find("not an Ogg Theora file"), std::string::npos) << branchListMessage;
+    const std::string log = logText();
+    EXPECT_NE(log.find("not an Ogg Theora file"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Frame index is invalid"), std::string::npos) << log;
+    branchListMessage.clear();
+}
+
+TEST_F(ZoneEditFixture, EnterCommitsTheZoneNameAndTheFrameNumber)
+{
+    makeVideo(30);
+    open();
+    click(L"ButtonAddZone");
+    for (const auto& [field, value] : {std::pair{L"EditZone", L"Doorway"}, std::pair{L"EditCurrentFrame", L"17"}}) {
+        auto* edit = control<DuiLib::Edit>(field);
+        window->paintManager().setFocus(edit);
+        edit->setText(value);
+        key(Key::Return);
+    }
+    EXPECT_EQ(zones().zones[0]->name, "Doorway");
+    EXPECT_EQ(frame(), 17);
+}
+
+TEST_F(ZoneEditFixture, DraggingAPointLeavesLaterShapesWithoutItAndLogsOnce)
+{
+    // Frames 0-3 hold a square; frames 4-39 a triangle, where the square's
+    // point 4 would be the triangle's centre handle (a frame never drawn).
+    makeVideo(40);
+    open();
+    click(L"ButtonAddZone");
+    const std::vector<ZonePoint> square{{100, 100}, {300, 100}, {300, 300}, {100, 300}};
+    const std::vector<ZonePoint> triangle{{500, 400}, {700, 400}, {600, 600}};
+    for (int f = 0; f < 40; ++f) {
+        auto& shape = zones().zones[0]->shapes[size_t(f)];
+        shape = ZoneShape::create();
+        shape->points = f < 4 ? square : triangle;
+    }
+    click(L"OptionMovePoint");
+    logText();
+    std::filesystem::remove("Log.html");  // count from here
+
+    // Two drags of the square's last point, with ten moves each.
+    for (int drag = 0; drag < 2; ++drag) {
+        const ZonePoint from = zones().zones[0]->shapes[0]->points[3];
+        headless::mouseDown(onVideo(from.x, from.y));
+        for (int i = 1; i <= 10; ++i)
+            headless::mouseMove(onVideo(from.x + 5 * i, from.y + 3 * i));
+        headless::mouseUp(onVideo(from.x + 50, from.y + 30));
+        processPendingMessages();
+    }
+    for (int f = 0; f < 40; ++f) {
+        SCOPED_TRACE(f);
+        std::vector<ZonePoint> expected = f < 4 ? square : triangle;
+        if (f < 4)
+            expected[3] = {200, 360};
+        EXPECT_EQ(pointsAt(zones(), 0, f), expected);
+    }
+    EXPECT_EQ(count(logText(), "Invalid point index"), 2);
 }

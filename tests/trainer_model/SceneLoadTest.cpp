@@ -104,8 +104,8 @@ TEST_F(SceneLoadTest, UnsafeNamesAreRefused)
          "Invalid video file name: /tmp/A.ogv"},
         {"video path going up", "Safe", "<Branch><ID>A</ID><Filename>../Other/A.ogv</Filename></Branch>",
          "Invalid video file name: ../Other/A.ogv"},
-        {"video name holding ..", "Safe", "<Branch><ID>A</ID><Filename>A..ogv</Filename></Branch>",
-         "Invalid video file name: A..ogv"},
+        {"video name that is ..", "Safe", "<Branch><ID>A</ID><Filename>..</Filename></Branch>",
+         "Invalid video file name: .."},
         {"backslash in the video name", "Safe", "<Branch><ID>A</ID><Filename>..\\A.ogv</Filename></Branch>",
          "Invalid video file name: ..\\A.ogv"},
     };

@@ -1,0 +1,20 @@
+#include "VideoCheck.h"
+
+#include "theora/TheoraVideoManager.h"
+
+bool videoPlays(const std::string& path, std::string& reason)
+{
+    // The clip goes with the manager.
+    TheoraVideoManager manager;
+    TheoraVideoClip* clip = manager.createVideoClip(path, TheoraOutputRgb, 0, 0);
+    if (!clip) {
+        reason = manager.getLastError().empty() ? "the file cannot be opened" : manager.getLastError();
+        return false;
+    }
+    if (clip->getNumFrames() < 1) {
+        reason = "the file holds no frames";
+        return false;
+    }
+    reason.clear();
+    return true;
+}
