@@ -434,6 +434,12 @@ TEST_F(TextureTest, DamagedDdsFilesAreRefused)
         {"huge_both", with([](Dds& d) { d.width = d.height = 0xFFFFFFFF; }), shortCompressed},
         {"huge_levels", with([](Dds& d) { d.flags |= 0x20000; d.mipCount = 0xFFFFFFFF; }), shortCompressed},
         {"huge_cube", with([](Dds& d) { d.caps2 = 0xFE00; d.width = d.height = 0x10000; }), shortCompressed},
+        // A cube map flag with no face bits: nothing would be uploaded.
+        {"cube_without_faces", with([](Dds& d) { d.caps2 = 0x200; }), shortCompressed},
+        {"rgb_cube_without_faces", with([](Dds& d) { d.caps2 = 0x200; d.formatFlags = 0x40; d.bits = 24;
+                                                     d.masks[0] = 0xFF; d.masks[1] = 0xFF00; d.masks[2] = 0xFF0000;
+                                                     d.data.resize(8 * 8 * 3); }),
+         "Failed to load bytes for RGB dds texture: "},
         {"rgb_16_bit", with([](Dds& d) { d.formatFlags = 0x40; d.bits = 16; }), badRgb},
         // A mask that names no byte would index outside the pixel.
         {"rgb_unknown_mask", with([](Dds& d) { d.formatFlags = 0x40; d.bits = 24;
