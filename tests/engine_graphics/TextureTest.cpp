@@ -191,6 +191,14 @@ protected:
     gfxtest::ScratchFolder folder;
 };
 
+// Damaged files are refused before anything reaches GL, so these need no
+// context: each death test's child starts the program again, and a GL
+// context in every child made them the slowest tests of all.
+class TextureReaderDeathTest : public testing::Test {
+protected:
+    gfxtest::ScratchFolder folder;
+};
+
 }  // namespace
 
 TEST_F(TextureTest, CacheSharesByExactPathAndForgetsDestroyedTextures)
@@ -405,7 +413,7 @@ TEST_F(TextureTest, UncompressedDdsIsReorderedToRgb)
     }
 }
 
-TEST_F(TextureTest, DamagedDdsFilesAreRefused)
+TEST_F(TextureReaderDeathTest, DamagedDdsFilesAreRefused)
 {
     const auto with = [](auto change) {
         Dds dds;
@@ -515,7 +523,7 @@ TEST_F(TextureTest, PvrFilesUploadEveryLevelAndFace)
     }
 }
 
-TEST_F(TextureTest, DamagedPvrFilesAreRefused)
+TEST_F(TextureReaderDeathTest, DamagedPvrFilesAreRefused)
 {
     const auto v3 = [](auto change) {
         Pvr3 pvr;
