@@ -43,7 +43,9 @@ std::string lastLine(const std::string& text)
 // not empty). A line that is too long or holds a line break, a key that
 // would start a comment, a section header or a continuation, or end early
 // at "=" or ":", would break the file or change another entry; blanks at
-// the ends of a value, or an inline comment in it, would be cut off.
+// the ends of a value, or an inline comment in it (a value starting with
+// ";" follows the blank after "="), would be cut off, and so would a
+// byte-order mark at the start of a key when it is the file's first line.
 bool readsBackAsItself(const std::string& key, const std::string& value)
 {
     if (key.size() + 3 + value.size() > kLongestLine)
@@ -52,7 +54,9 @@ bool readsBackAsItself(const std::string& key, const std::string& value)
         return false;
     if (key[0] == ';' || key[0] == '#' || key[0] == '[' || isBlank(key[0]) || isBlank(key.back()))
         return false;
-    if (isBlank(value[0]) || isBlank(value.back()))
+    if (key.starts_with("\xEF\xBB\xBF"))
+        return false;
+    if (value[0] == ';' || isBlank(value[0]) || isBlank(value.back()))
         return false;
     return inlineComment(value) == std::string::npos;
 }

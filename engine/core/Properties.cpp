@@ -18,6 +18,12 @@ constexpr size_t NOT_STARTED = static_cast<size_t>(-1);
 // A longer line is read as several lines.
 constexpr int LINE_CAPACITY = 2048;
 constexpr size_t MAX_VARIABLE_NAME = 255;
+// Namespaces below the root, at most, after reading and after inheritance,
+// and parents a namespace waits on. Lookups, copies, inheritance and
+// destruction recurse that deep; the bound keeps a hostile file from
+// running them out of stack.
+constexpr int MAX_NESTING = 256;
+constexpr const char* NESTED_TOO_DEEP = "Error parsing properties file: namespaces nested more than %d deep.";
 constexpr const char* WHITESPACE = " \t\n\v\f\r";
 
 bool isWhiteSpace(char c) { return c != '\0' && std::strchr(WHITESPACE, c) != nullptr; }
@@ -78,7 +84,9 @@ Properties::Properties(const std::string& name, const std::string& id, const std
 {
 }
 
-Properties::Properties(const Properties& copy)
+Properties::Properties(const Properties& copy) : Properties(copy, false) {}
+
+Properties::Properties(const Properties& copy, bool withVariables)
     : _namespace(copy._namespace),
       _id(copy._id),
       _parentID(copy._parentID),
@@ -90,8 +98,10 @@ Properties::Properties(const Properties& copy)
 {
     if (copy._dirPath)
         _dirPath = std::make_unique<std::string>(*copy._dirPath);
+    if (withVariables && copy._variables)
+        _variables = std::make_unique<Variables>(*copy._variables);
     for (const auto& child : copy._namespaces)
-        addChild(std::make_unique<Properties>(*child));
+        addChild(std::unique_ptr<Properties>(new Properties(*child, withVariables)));
 }
 
 Properties::~Properties() = default;
@@ -182,6 +192,7 @@ void Properties::readProperties(Stream* stream)
     char line[LINE_CAPACITY];
     bool inComment = false;
     Properties* current = this;  // the namespace being filled
+    int depth = 0;               // of `current` below this one
 
     for (;;) {
         skipWhiteSpace(stream);
@@ -232,6 +243,7 @@ void Properties::readProperties(Stream* stream)
             if (current == this)
                 return;
             current = current->_parent;
+            --depth;
             continue;
         }
 
@@ -244,32 +256,48 @@ void Properties::readProperties(Stream* stream)
             parentId = trim(afterColon.substr(0, afterColon.find('{')));
         }
 
-        if (text.find('{') != std::string_view::npos) {
-            Properties* child = current->addChild(
-                std::unique_ptr<Properties>(new Properties(name, id, parentId, current)));
-            // "name id {}" on one line is an empty namespace: nothing to fill.
-            if (!untrailed.ends_with('}'))
-                current = child;
-            continue;
-        }
-
-        // No brace on this line: one that comes first on the next opens the
-        // namespace; anything else makes this line a bare property.
-        skipWhiteSpace(stream);
-        char next;
-        if (stream->read(&next, 1, 1) == 1) {
-            if (next == '{') {
-                current = current->addChild(std::unique_ptr<Properties>(new Properties(name, id, parentId, current)));
-                continue;
-            }
-            if (!stream->seek(-1, SEEK_CUR))
+        const bool opens = text.find('{') != std::string_view::npos;
+        char next = 0;
+        if (!opens) {
+            // No brace on this line: one that comes first on the next opens
+            // the namespace; anything else makes this line a bare property.
+            skipWhiteSpace(stream);
+            if (stream->read(&next, 1, 1) == 1 && next != '{' && !stream->seek(-1, SEEK_CUR))
                 ENGINE_FATAL("Failed to seek backwards a single character after testing if the next line starts with '{'.");
         }
-        current->_properties.push_back({name, id});
+        if (!opens && next != '{') {
+            current->_properties.push_back({name, id});
+            continue;
+        }
+        if (depth == MAX_NESTING)
+            ENGINE_FATAL(NESTED_TOO_DEEP, MAX_NESTING);
+        Properties* child =
+            current->addChild(std::unique_ptr<Properties>(new Properties(name, id, parentId, current)));
+        // "name id {}" on one line is an empty namespace: nothing to fill.
+        if (!opens || !untrailed.ends_with('}')) {
+            current = child;
+            ++depth;
+        }
     }
 }
 
 // ---- inheritance -----------------------------------------------------------
+
+int Properties::depthBelowRoot() const
+{
+    int depth = 0;
+    for (const Properties* p = _parent; p; p = p->_parent)
+        ++depth;
+    return depth;
+}
+
+int Properties::height() const
+{
+    int tallest = 0;
+    for (const auto& child : _namespaces)
+        tallest = std::max(tallest, 1 + child->height());
+    return tallest;
+}
 
 bool Properties::isAncestorOf(const Properties* other) const
 {
@@ -295,6 +323,11 @@ void Properties::resolveInheritance(Properties* root, std::vector<const Properti
                 ENGINE_WARN("Namespace '%s' (id '%s') cannot inherit from '%s': the parent ids form a cycle.",
                         _namespace.c_str(), _id.c_str(), _parentID.c_str());
             } else {
+                // Each parent waiting on its own parent is a level of
+                // recursion here, like a level of nesting.
+                if ((int)resolving.size() == MAX_NESTING)
+                    ENGINE_FATAL("Error parsing properties file: namespaces inherit through more than %d parents.",
+                                 MAX_NESTING);
                 resolving.push_back(this);
                 parent->resolveInheritance(root, resolving);
                 resolving.pop_back();
@@ -308,12 +341,18 @@ void Properties::resolveInheritance(Properties* root, std::vector<const Properti
 
 void Properties::inheritFrom(const Properties& parent)
 {
+    // The parent's children hang below this namespace from now on.
+    if (depthBelowRoot() + parent.height() > MAX_NESTING)
+        ENGINE_FATAL(NESTED_TOO_DEEP, MAX_NESTING);
+
     // Copy both sides first: the parent may lie inside this namespace.
-    const Properties own(*this);
+    // Variables defined in the children go along, as they would have in
+    // the text.
+    const Properties own(*this, true);
     std::vector<Property> properties = parent._properties;
     std::vector<std::unique_ptr<Properties>> children;
     for (const auto& child : parent._namespaces)
-        children.push_back(std::make_unique<Properties>(*child));
+        children.push_back(std::unique_ptr<Properties>(new Properties(*child, true)));
 
     _namespaces.clear();
     _properties = std::move(properties);
@@ -327,6 +366,18 @@ void Properties::mergeWith(const Properties& overrides)
 {
     for (const Property& property : overrides._properties)
         setString(property.name.c_str(), property.value.c_str());
+    if (overrides._variables) {
+        if (!_variables)
+            _variables = std::make_unique<Variables>();
+        for (const auto& variable : *overrides._variables) {
+            auto same = std::find_if(_variables->begin(), _variables->end(),
+                                     [&](const auto& mine) { return mine.first == variable.first; });
+            if (same != _variables->end())
+                same->second = variable.second;
+            else
+                _variables->push_back(variable);
+        }
+    }
 
     for (const auto& child : overrides._namespaces) {
         bool merged = false;
@@ -337,7 +388,7 @@ void Properties::mergeWith(const Properties& overrides)
             }
         }
         if (!merged)
-            addChild(std::make_unique<Properties>(*child));
+            addChild(std::unique_ptr<Properties>(new Properties(*child, true)));
     }
 }
 

@@ -6,7 +6,7 @@
 // the tree changes in memory only through setString.
 //
 // Ownership: a namespace owns its children, its variables and its directory
-// path. Strings returned by the getters live as long as the namespace and
+// path. Namespaces nest at most 256 deep; a deeper file is malformed. Strings returned by the getters live as long as the namespace and
 // its tree are not changed. Main thread only.
 #pragma once
 
@@ -100,6 +100,9 @@ private:
     using Variables = std::vector<std::pair<std::string, std::string>>;
 
     Properties(const std::string& name, const std::string& id, const std::string& parentId, Properties* parent);
+    // The copy above, keeping the variables of every copied namespace when
+    // asked (inheritance moves namespaces that hold definitions).
+    Properties(const Properties& copy, bool withVariables);
 
     void readProperties(Stream* stream);
     static void skipWhiteSpace(Stream* stream);
@@ -114,6 +117,8 @@ private:
     void inheritFrom(const Properties& parent);
     void mergeWith(const Properties& overrides);
     bool isAncestorOf(const Properties* other) const;
+    int depthBelowRoot() const;
+    int height() const;  // levels of namespaces below this one
 
     std::string _namespace;
     std::string _id;

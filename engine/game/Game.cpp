@@ -231,9 +231,12 @@ void Game::shutdown()
     if (_state == UNINITIALIZED)
         return;
 
-    finalize();
-    if (_scriptTarget)
-        _scriptTarget->fireScriptEvent(GameScriptTarget::FINALIZE);
+    // A window closed before the first frame: nothing was initialized.
+    if (_initialized) {
+        finalize();
+        if (_scriptTarget)
+            _scriptTarget->fireScriptEvent(GameScriptTarget::FINALIZE);
+    }
 
     delete _scriptTarget;
     _scriptTarget = nullptr;

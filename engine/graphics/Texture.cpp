@@ -379,6 +379,9 @@ Texture* Texture::createCompressedDDS(const char* path)
     // file, and would only make the list of uploads huge.
     if (levels > 33)
         ENGINE_FATAL(shortData, path);
+    // A cube map that lists none of its faces holds no picture at all.
+    if (faces.empty())
+        ENGINE_FATAL(shortData, path);
     for (GLenum face : faces) {
         uint64_t w = width, h = height;
         for (uint64_t level = 0; level < levels; ++level) {

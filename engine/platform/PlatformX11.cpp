@@ -10,8 +10,9 @@
 #include <signal.h>
 
 #include <chrono>
-#include <iterator>
 #include <cstdlib>
+#include <iterator>
+#include <utility>
 
 #include "core/Base.h"
 #include "core/FileSystem.h"
@@ -19,6 +20,7 @@
 #include "graphics/OpenGL.h"
 #include "platform/Platform.h"
 #include "core/Properties.h"
+#include "platform/WindowPlacement.h"
 #include "platform/X11Events.h"
 #include "x11/Connection.h"
 #include "x11/DisplayMode.h"
@@ -30,18 +32,6 @@ namespace gameplay {
 
 void restartPlatformClock();
 
-// The window-creation settings read from the configuration.
-struct WindowParams {
-    int left = 0, top = 0, right = 0, bottom = 0;  // client area
-    int screenWidth = 0, screenHeight = 0;         // 0: the primary monitor's
-    std::string className = "gameplay";
-    std::string title;
-    bool fullscreen = false;
-    bool borderless = false;
-    bool resizable = false;
-    int samples = 0;
-};
-
 namespace {
 
 X11Window x;
@@ -51,6 +41,9 @@ bool vsync = true;
 bool cursorVisible = true;
 bool cursorHiddenByUs = false;
 bool restoreAtExitRegistered = false;
+// A close asked for while create waited for the window to be shown; the
+// loop honours it before the first frame.
+bool closeWhileShowing = false;
 
 // A termination signal that arrives while the display mode is switched is
 // noted here and taken up by the loop, which puts the mode back and then
@@ -100,9 +93,13 @@ private:
 constexpr int kMapWaitMilliseconds = 2000;
 constexpr int kSettleMilliseconds = 50;
 
-x11::Monitor primaryMonitor(Display* display)
+// The monitors, primary first.
+std::vector<MonitorArea> monitorAreas(Display* display)
 {
-    return x11::monitors(display).front();
+    std::vector<MonitorArea> areas;
+    for (const x11::Monitor& monitor : x11::monitors(display))
+        areas.push_back(MonitorArea{monitor.x, monitor.y, monitor.width, monitor.height});
+    return areas;
 }
 
 void restoreModeAtExit()
@@ -141,11 +138,14 @@ void waitUntilShown(unsigned int width, unsigned int height)
     const auto start = Clock::now();
     auto lastChange = start;
     bool resizedByManager = false;
-    std::vector<PlatformEvent> dropped;
+    std::vector<PlatformEvent> early;
     for (;;) {
         const unsigned int oldWidth = x.width, oldHeight = x.height;
-        readX11Events(x, dropped);
-        dropped.clear();
+        readX11Events(x, early);
+        // Input before the first frame is dropped anyway; a close is kept.
+        for (const PlatformEvent& event : early)
+            closeWhileShowing = closeWhileShowing || event.type == PlatformEvent::CLOSE;
+        early.clear();
         const auto now = Clock::now();
         if (x.width != oldWidth || x.height != oldHeight) {
             lastChange = now;
@@ -164,7 +164,7 @@ void waitUntilShown(unsigned int width, unsigned int height)
 }  // namespace
 
 // Makes the game window for `params` on the visual of the chosen
-// configuration, centred on the screen.
+// configuration, centred on the screen (see WindowPlacement.h).
 static Window createWindow(const WindowParams& params, XVisualInfo* visual)
 {
     Display* display = x.display;
@@ -173,11 +173,12 @@ static Window createWindow(const WindowParams& params, XVisualInfo* visual)
     if (width <= 0 || height <= 0)
         ENGINE_FATAL("Failed to create window.");
 
-    const x11::Monitor primary = primaryMonitor(display);
-    const int screenWidth = params.screenWidth ? params.screenWidth : primary.width;
-    const int screenHeight = params.screenHeight ? params.screenHeight : primary.height;
-    const int left = params.left + (screenWidth - width) / 2;
-    const int top = params.top + (screenHeight - height) / 2;
+    const std::vector<MonitorArea> monitors = monitorAreas(display);
+    const int screenWidth = params.screenWidth ? params.screenWidth : monitors.front().width;
+    const int screenHeight = params.screenHeight ? params.screenHeight : monitors.front().height;
+    const WindowPosition position = placeWindow(params, monitors);
+    const int left = position.x;
+    const int top = position.y;
 
     const Window root = RootWindow(display, visual->screen);
     colormap = XCreateColormap(display, root, visual->visual, AllocNone);
@@ -234,10 +235,11 @@ static void initializeGL(WindowParams& params)
     int samples = params.samples;
     GLXFBConfig config = x11::chooseConfig(display, screen, samples, &visual);
     if (!config && samples >= 1) {
-        while (!config && samples > 0) {
-            ENGINE_WARN("Failed to choose pixel format with WGL_SAMPLES_ARB == %d. Attempting to fallback to lower "
+        // One warning for the count refused, one for the count found.
+        ENGINE_WARN("Failed to choose pixel format with WGL_SAMPLES_ARB == %d. Attempting to fallback to lower "
                     "samples setting.",
                     samples);
+        while (!config && samples > 0) {
             samples /= 2;
             config = x11::chooseConfig(display, screen, samples, &visual);
         }
@@ -297,7 +299,8 @@ Platform* Platform::create(Game* game)
     if (!x.display)
         ENGINE_FATAL("Failed to open the X display.");
     Display* display = x.display;
-    const x11::Monitor primary = primaryMonitor(display);
+    closeWhileShowing = false;
+    const MonitorArea primary = monitorAreas(display).front();
 
     WindowParams params;
     params.screenWidth = primary.width;
@@ -393,6 +396,7 @@ Platform::~Platform()
         XFreeColormap(x.display, colormap);
     colormap = 0;
     cursorHiddenByUs = false;
+    closeWhileShowing = false;
     XSync(x.display, False);
     x = X11Window();
 }
@@ -410,13 +414,11 @@ int Platform::runMessageLoop()
         events.clear();
         readX11Events(x, events);
         mergeMoves(events);
-        bool closed = false;
-        for (const PlatformEvent& event : events) {
-            if (event.type == PlatformEvent::CLOSE) {
-                closed = true;
-                break;
-            }
-            deliverPlatformEvent(event);
+        bool closed = std::exchange(closeWhileShowing, false);
+        for (size_t i = 0; i < events.size() && !closed; ++i) {
+            closed = events[i].type == PlatformEvent::CLOSE;
+            if (!closed)
+                deliverPlatformEvent(events[i]);
         }
         if (closed) {
             _game->shutdown();

@@ -24,6 +24,14 @@ protected:
         EditorFixture::SetUp();
         makeScene("Alpha", {{"Start", "a.ogv"}, {"Hall", "a.ogv"}});
     }
+
+    // The first branch with keypress actions A to E, shown.
+    std::shared_ptr<BranchList> openWithFiveActions()
+    {
+        for (const char* key : {"A", "B", "C", "D", "E"})
+            scene()->addBranchAction(0, makeAction(KeypressAction, key, "Hall", false));
+        return openBranchList();
+    }
 };
 
 TEST_F(ActionRows, RowsShowTheActionsWithoutWritingAnything)
@@ -108,11 +116,9 @@ TEST_F(ActionRows, RenamingABranchRefreshesEveryRowsTargets)
     EXPECT_EQ(targets->text(), L"Hall");
 }
 
-TEST_F(ActionRows, RemovingTheThirdOfFiveLeavesRowsNumberedAgain)
+TEST_F(ActionRows, WithoutASelectedRowOrAYesNothingIsRemoved)
 {
-    for (const char* key : {"A", "B", "C", "D", "E"})
-        scene()->addBranchAction(0, makeAction(KeypressAction, key, "Hall", false));
-    auto window = openBranchList();
+    auto window = openWithFiveActions();
     auto* list = window->find<List>(L"BranchList");
     ASSERT_EQ(list->count(), 5);
 
@@ -129,8 +135,28 @@ TEST_F(ActionRows, RemovingTheThirdOfFiveLeavesRowsNumberedAgain)
         processPendingMessages();
         EXPECT_EQ(list->count(), 5);
     }
+}
 
-    list->selectItem(2);
+struct RemovalCase {
+    const char* name;
+    int row;
+    const char* left;  // the keys of the actions that stay
+};
+
+void PrintTo(const RemovalCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ActionRowRemoval : public ActionRows, public ::testing::WithParamInterface<RemovalCase> {};
+
+TEST_P(ActionRowRemoval, TheRowGoesAndTheOthersAreNumberedAgain)
+{
+    auto window = openWithFiveActions();
+    auto* list = window->find<List>(L"BranchList");
+    ASSERT_EQ(list->count(), 5);
+
+    list->selectItem(GetParam().row);
     headless::script([] { press(L"ConfirmationWindow", L"ButtonYes"); });
     press(L"QuorlanWindow", L"ButtonRemoveAction");
     processPendingMessages();
@@ -140,12 +166,17 @@ TEST_F(ActionRows, RemovingTheThirdOfFiveLeavesRowsNumberedAgain)
     std::string keys;
     for (const auto& action : actions)
         keys += action->parameter;
-    EXPECT_EQ(keys, "ABDE");
+    EXPECT_EQ(keys, GetParam().left);
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(PaintManager::findSubControl(list->itemAt(i), L"ListItem")->userData(), std::to_wstring(i));
         EXPECT_EQ(toUtf8(rowCombo(*window, i, L"ComboParameter")->text()), actions[size_t(i)]->parameter);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, ActionRowRemoval,
+                         ::testing::Values(RemovalCase{"First", 0, "BCDE"}, RemovalCase{"Third", 2, "ABDE"},
+                                           RemovalCase{"Last", 4, "ABCD"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ActionRows, AddActionAppendsADefaultRow)
 {

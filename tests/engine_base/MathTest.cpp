@@ -273,6 +273,36 @@ TEST(Math, PostMultipliedTransforms)
     EXPECT_EQ(scaled.m[15], 3.0f);
 }
 
+TEST(Math, EachTransformMultipliesWhatIsAlreadyThere)
+{
+    // Two transforms in both orders, the second applied to a matrix that is
+    // no longer the identity: the point meets the second one first.
+    using Step = void (*)(Matrix&);
+    const Step translate = [](Matrix& m) { m.translate(10, 0, 0); };
+    const Step scaleBy2 = [](Matrix& m) { m.scale(2, 2, 2); };
+    const Step scaleAxes = [](Matrix& m) { m.scale(Vector3(1, 2, 3)); };
+    const Step quarterTurn = [](Matrix& m) { m.rotate(axisAngle(0, 0, 1, PI / 2)); };
+    const struct {
+        const char* what;
+        Step first, second;
+        float x, y, z;  // the image of (1, 1, 1)
+    } cases[] = {
+        {"scale then translate", scaleBy2, translate, 22, 2, 2},
+        {"translate then scale", translate, scaleBy2, 12, 2, 2},
+        {"rotate then translate", quarterTurn, translate, -1, 11, 1},
+        {"translate then rotate", translate, quarterTurn, 9, 1, 1},
+        {"scale then rotate", scaleAxes, quarterTurn, -1, 2, 3},
+        {"rotate then scale", quarterTurn, scaleAxes, -2, 1, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Matrix m;
+        c.first(m);
+        c.second(m);
+        expectNear(transformed(m, Vector3(1, 1, 1)), c.x, c.y, c.z);
+    }
+}
+
 TEST(Math, Decompose)
 {
     // Angles that take each branch of the rotation extraction.

@@ -156,6 +156,23 @@ TEST_F(PropertiesTest, CopiedChildrenBelongToTheirNewOwner)
     EXPECT_STREQ(deeper->getString("value"), "from root");
 }
 
+TEST_F(PropertiesTest, VariablesOfInheritedAndOwnChildrenSurviveInheritance)
+{
+    // The same own namespace under a plain one and under a derived one
+    // resolves alike; so do variables of a child copied from the parent
+    // and of a child merged into it.
+    const std::string own = "  own o\n  {\n    ${w} = from own\n    value = ${w}\n  }\n";
+    auto p = read(
+        "base b\n{\n  part p\n  {\n    ${v} = from base part\n    value = ${v}\n  }\n}\n"
+        "derived d : b\n{\n" + own +
+        "  part p\n  {\n    ${u} = merged\n    other = ${u}\n  }\n}\n"
+        "plain q\n{\n" + own + "}\n");
+    ASSERT_TRUE(p);
+    EXPECT_EQ(dump(p->getNamespace("q")), "plain#q{own#o{value=from own}}");
+    EXPECT_EQ(dump(p->getNamespace("d")), "derived#d{part#p{value=from base part;other=merged};own#o{value=from own}}");
+    EXPECT_EQ(dump(p->getNamespace("b")), "base#b{part#p{value=from base part}}");
+}
+
 TEST_F(PropertiesTest, ParentCyclesWarnAndSkipThatInheritance)
 {
     const struct {
@@ -470,6 +487,61 @@ TEST(PropertiesDeathTest, MalformedTexts)
         EXPECT_EXIT(Properties::create(file.path()), ::testing::ExitedWithCode(255),
                     engineMessage("gameplay::Properties::readProperties", c.message))
             << c.text;
+    }
+}
+
+// `levels` namespaces, one inside the other, the innermost holding `inner`.
+std::string nested(int levels, const std::string& inner, bool braceOnNextLine = false)
+{
+    std::string text;
+    for (int i = 0; i < levels; ++i)
+        text += braceOnNextLine ? "n\n{\n" : "n {\n";
+    text += inner;
+    for (int i = 0; i < levels; ++i)
+        text += "}\n";
+    return text;
+}
+
+TEST_F(PropertiesTest, NamespacesNestUpTo256Deep)
+{
+    auto p = read(nested(255, "last {}\n") + "after = 1\n");
+    ASSERT_TRUE(p);
+    EXPECT_STREQ(p->getString("after"), "1");
+    EXPECT_STREQ(p->getNamespace("last", true)->getNamespace(), "last");
+}
+
+TEST(PropertiesDeathTest, NestingBeyondTheBoundIsAMalformedFile)
+{
+    const std::string tooDeep = "Error parsing properties file: namespaces nested more than 256 deep.";
+    const struct {
+        const char* what;
+        std::string text;
+        const char* function;
+        std::string message;
+    } cases[] = {
+        {"257 levels", nested(257, "a = 1\n"), "gameplay::Properties::readProperties", tooDeep},
+        {"brace on the next line", nested(257, "", true), "gameplay::Properties::readProperties", tooDeep},
+        {"an empty namespace one too deep", nested(256, "last {}\n"), "gameplay::Properties::readProperties",
+         tooDeep},
+        {"50,000 levels", nested(50000, ""), "gameplay::Properties::readProperties", tooDeep},
+        // 200 deep inheriting 100 more below it.
+        {"inherited children", nested(100, "x {\n}\n", false).replace(0, 4, "base b {\n") +
+                                   nested(199, "derived d : b {\n}\n"),
+         "gameplay::Properties::inheritFrom", tooDeep},
+        {"a chain of 300 parents", [] {
+             std::string chain;
+             for (int i = 0; i < 300; ++i)
+                 chain += "n a" + std::to_string(i) + " : a" + std::to_string(i + 1) + "\n{\n}\n";
+             return chain;
+         }(),
+         "gameplay::Properties::resolveInheritance",
+         "Error parsing properties file: namespaces inherit through more than 256 parents."},
+    };
+    for (const auto& c : cases) {
+        ScratchFile file(c.text, ".properties");
+        EXPECT_EXIT(Properties::create(file.path()), ::testing::ExitedWithCode(255),
+                    engineMessage(c.function, c.message))
+            << c.what;
     }
 }
 

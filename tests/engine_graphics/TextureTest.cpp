@@ -191,6 +191,14 @@ protected:
     gfxtest::ScratchFolder folder;
 };
 
+// Damaged files are refused before anything reaches GL, so these need no
+// context: each death test's child starts the program again, and a GL
+// context in every child made them the slowest tests of all.
+class TextureReaderDeathTest : public testing::Test {
+protected:
+    gfxtest::ScratchFolder folder;
+};
+
 }  // namespace
 
 TEST_F(TextureTest, CacheSharesByExactPathAndForgetsDestroyedTextures)
@@ -405,7 +413,7 @@ TEST_F(TextureTest, UncompressedDdsIsReorderedToRgb)
     }
 }
 
-TEST_F(TextureTest, DamagedDdsFilesAreRefused)
+TEST_F(TextureReaderDeathTest, DamagedDdsFilesAreRefused)
 {
     const auto with = [](auto change) {
         Dds dds;
@@ -434,6 +442,12 @@ TEST_F(TextureTest, DamagedDdsFilesAreRefused)
         {"huge_both", with([](Dds& d) { d.width = d.height = 0xFFFFFFFF; }), shortCompressed},
         {"huge_levels", with([](Dds& d) { d.flags |= 0x20000; d.mipCount = 0xFFFFFFFF; }), shortCompressed},
         {"huge_cube", with([](Dds& d) { d.caps2 = 0xFE00; d.width = d.height = 0x10000; }), shortCompressed},
+        // A cube map flag with no face bits: nothing would be uploaded.
+        {"cube_without_faces", with([](Dds& d) { d.caps2 = 0x200; }), shortCompressed},
+        {"rgb_cube_without_faces", with([](Dds& d) { d.caps2 = 0x200; d.formatFlags = 0x40; d.bits = 24;
+                                                     d.masks[0] = 0xFF; d.masks[1] = 0xFF00; d.masks[2] = 0xFF0000;
+                                                     d.data.resize(8 * 8 * 3); }),
+         "Failed to load bytes for RGB dds texture: "},
         {"rgb_16_bit", with([](Dds& d) { d.formatFlags = 0x40; d.bits = 16; }), badRgb},
         // A mask that names no byte would index outside the pixel.
         {"rgb_unknown_mask", with([](Dds& d) { d.formatFlags = 0x40; d.bits = 24;
@@ -509,7 +523,7 @@ TEST_F(TextureTest, PvrFilesUploadEveryLevelAndFace)
     }
 }
 
-TEST_F(TextureTest, DamagedPvrFilesAreRefused)
+TEST_F(TextureReaderDeathTest, DamagedPvrFilesAreRefused)
 {
     const auto v3 = [](auto change) {
         Pvr3 pvr;

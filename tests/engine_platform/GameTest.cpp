@@ -149,7 +149,8 @@ TEST_F(GameTest, WithoutAConfigurationTheGameRunsAndInitializesOnceBeforeTheFirs
 }
 
 // Notes the frame rate it sees at each update, and quits once a little
-// more than a second of game time has passed.
+// more than a second of game time has passed and it has seen two frames
+// (on a busy machine the first frame alone may take longer than that).
 class FrameRateGame : public RecordingGame {
 public:
     std::vector<std::pair<double, unsigned>> seen;  // game time, frame rate
@@ -158,7 +159,7 @@ protected:
     void update(float) override
     {
         seen.emplace_back(getGameTime(), getFrameRate());
-        if (getGameTime() > 1100.0)
+        if (getGameTime() > 1100.0 && seen.size() >= 2)
             quit();
     }
     void render(float) override {}

@@ -4,9 +4,13 @@
 // through XTest.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "core/Base.h"
 #include "graphics/OpenGL.h"
@@ -143,25 +147,31 @@ const FatalCase fatalCases[] = {
 INSTANTIATE_TEST_SUITE_P(Configurations, FatalConfiguration, ::testing::ValuesIn(fatalCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(EngineWindow, EightSamplesFallBackToFourWithBothWarnings)
+// The screen offers at most 4 samples: a count it refuses gives one warning
+// with that count and one with the count found, whatever the halvings
+// between them.
+class SampleFallBack : public ::testing::TestWithParam<int> {};
+
+TEST_P(SampleFallBack, WarnsOnceForTheCountAskedAndOnceForTheCountFound)
 {
-    auto folder = gameFolder("window\n{\n    samples = 8\n}\n");
+    const int asked = GetParam();
+    auto folder = gameFolder("window\n{\n    samples = " + std::to_string(asked) + "\n}\n");
     RecordingGame game;
     ::testing::internal::CaptureStderr();
     std::unique_ptr<Platform> platform(Platform::create(&game));
     const std::string messages = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(messages.find("gameplay::initializeGL -- Failed to choose pixel format with WGL_SAMPLES_ARB == 8. "
-                            "Attempting to fallback to lower samples setting.\n"),
-              std::string::npos)
-        << messages;
-    EXPECT_NE(messages.find("gameplay::initializeGL -- Found pixel format with WGL_SAMPLES_ARB == 4.\n"),
-              std::string::npos)
-        << messages;
-    EXPECT_EQ(messages.find("== 2"), std::string::npos) << messages;
+    EXPECT_EQ(messages,
+              "gameplay::initializeGL -- Failed to choose pixel format with WGL_SAMPLES_ARB == " +
+                  std::to_string(asked) +
+                  ". Attempting to fallback to lower samples setting.\n"
+                  "gameplay::initializeGL -- Found pixel format with WGL_SAMPLES_ARB == 4.\n");
     GLint samples = 0;
     glGetIntegerv(GL_SAMPLES, &samples);
     EXPECT_EQ(samples, 4);
 }
+
+INSTANTIATE_TEST_SUITE_P(Counts, SampleFallBack, ::testing::Values(8, 16),
+                         [](const auto& info) { return "Asked" + std::to_string(info.param); });
 
 TEST(EngineWindow, FourSamplesNeedNoFallBackAndNoneGiveASingleSampleContext)
 {
@@ -470,6 +480,93 @@ TEST(EngineWindow, ClosingTheWindowShutsTheGameDownAndEndsTheLoop)
     std::unique_ptr<Platform> platform(Platform::create(&game));
     EXPECT_EQ(platform->runMessageLoop(), 0);
     EXPECT_EQ(std::count(game.calls.begin(), game.calls.end(), "finalize"), 1);
+    EXPECT_EQ(game.getState(), Game::UNINITIALIZED);
+}
+
+TEST(EngineWindow, ClosingBeforeTheFirstFrameEndsTheLoopWithoutInitializeOrFinalize)
+{
+    auto folder = gameFolder("");
+    TestDisplay test;
+    QuittingGame game;  // should the close be lost, it ends after one frame
+    std::unique_ptr<Platform> platform(Platform::create(&game));
+    test.sendClose(test.findByClass("gameplay"));
+    EXPECT_EQ(platform->runMessageLoop(), 0);
+    EXPECT_EQ(game.calls, std::vector<std::string>{});
+    EXPECT_EQ(game.getState(), Game::UNINITIALIZED);
+}
+
+// Stands in for a window manager until the first window asks to be mapped:
+// then sends it a close and maps it. The engine's create is waiting for the
+// map at that moment, so the close reaches it inside that wait.
+class CloseAtMapRequest {
+public:
+    CloseAtMapRequest()
+    {
+        XSelectInput(manager_.get(), DefaultRootWindow(manager_.get()), SubstructureRedirectMask);
+        manager_.flush();
+        thread_ = std::thread([this] { run(); });
+    }
+    ~CloseAtMapRequest() { finish(); }
+
+    // Waits for the close to be sent; whether create had not returned then.
+    bool sentWhileCreating()
+    {
+        finish();
+        return sentWhileCreating_;
+    }
+    std::atomic<bool> createReturned{false};
+
+private:
+    void finish()
+    {
+        if (thread_.joinable())
+            thread_.join();
+    }
+    void run()
+    {
+        Display* display = manager_.get();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < end) {
+            if (!XPending(display)) {
+                pollfd descriptor{ConnectionNumber(display), POLLIN, 0};
+                poll(&descriptor, 1, 20);
+                continue;
+            }
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == ConfigureRequest) {
+                const XConfigureRequestEvent& request = event.xconfigurerequest;
+                XWindowChanges changes{request.x, request.y, request.width, request.height, request.border_width,
+                                       request.above, request.detail};
+                XConfigureWindow(display, request.window, (unsigned)request.value_mask, &changes);
+            } else if (event.type == MapRequest) {
+                sentWhileCreating_ = !createReturned;
+                manager_.sendClose(event.xmaprequest.window);
+                XMapWindow(display, event.xmaprequest.window);
+                manager_.flush();
+                return;
+            }
+        }
+    }
+
+    TestDisplay manager_;
+    std::thread thread_;
+    bool sentWhileCreating_ = false;
+};
+
+TEST(EngineWindow, ACloseThatComesWhileCreateWaitsIsKeptAndEndsTheLoop)
+{
+    auto folder = gameFolder("");
+    QuittingGame game;  // should the close be lost, it ends after one frame
+    std::unique_ptr<Platform> platform;
+    {
+        CloseAtMapRequest manager;
+        platform.reset(Platform::create(&game));
+        manager.createReturned = true;
+        ASSERT_TRUE(manager.sentWhileCreating());
+    }
+    EXPECT_EQ(platform->runMessageLoop(), 0);
+    EXPECT_EQ(game.calls, std::vector<std::string>{});
     EXPECT_EQ(game.getState(), Game::UNINITIALIZED);
 }
 

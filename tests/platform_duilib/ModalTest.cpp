@@ -130,9 +130,23 @@ TEST(Modal, CloseIsPostedAndTheWindowManagersCloseEndsTheLoop)
     EXPECT_EQ(messageLoop(), 0);
 }
 
-TEST(Modal, TheScreenSizeComesFromTheBackend)
+// Gives the headless screen back the size it had, so the tests after it
+// in the same program find the screen as they would alone.
+class HeadlessScreen : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        useHeadless();
+        found_ = screenSize();
+    }
+    void TearDown() override { headless::setScreenSize(found_); }
+
+private:
+    Size found_;
+};
+
+TEST_F(HeadlessScreen, TheScreenSizeComesFromTheBackend)
 {
-    useHeadless();
     headless::setScreenSize({1366, 859});
     EXPECT_EQ(screenSize(), (Size{1366, 859}));
 }
@@ -246,11 +260,9 @@ TEST(Modal, AWindowObjectShowsAgainAfterClosing)
     }
 }
 
-TEST(Modal, ScreenSizeComesFromTheBackend)
+TEST_F(HeadlessScreen, ScreenSizeComesFromTheBackend)
 {
-    useHeadless();
     EXPECT_EQ(screenSize(), (Size{1920, 1080}));
     headless::setScreenSize({1366, 768});
     EXPECT_EQ(screenSize(), (Size{1366, 768}));
-    headless::setScreenSize({1920, 1080});
 }

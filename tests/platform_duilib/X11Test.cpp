@@ -352,16 +352,20 @@ TEST(X11, ClassNameAndOwnedModalHints)
     EXPECT_EQ(messageLoop(), 0);
 }
 
-TEST(X11, SampleSkinShowsTakesInputAndIsPhotographed)
+namespace {
+
+// Runs `body` on a thread of its own: the toolkit state and the X connection
+// it makes end with that thread, so a later test in the same program finds
+// the main thread as it was.
+void onOwnThread(const std::function<void()>& body)
 {
-    // Key input goes to whichever window has the focus: other tests' windows
-    // must not take it.
-    PrivateXServer server;
-    struct CloseConnectionBeforeServer {
-        ~CloseConnectionBeforeServer() { x11::closeThreadDisplay(); }
-    } closeConnection;  // runs after the window is gone, before the server ends
-    TempFolder folder;
-    prepareSkin();
+    std::thread thread(body);
+    thread.join();
+}
+
+// The sample skin's window on the calling thread's connection.
+void sampleSkinOnTheServer()
+{
     selectBackend(BackendKind::X11);
     SampleWindow window(L"SampleWindow");
     ASSERT_TRUE(window.create(nullptr, L"Load Scene", Style::Popup | Style::Visible, ExStyle::AppWindow))
@@ -447,21 +451,51 @@ TEST(X11, SampleSkinShowsTakesInputAndIsPhotographed)
     EXPECT_EQ(window.events.back(), L"click:ButtonExit");
 }
 
+}  // namespace
+
+TEST(X11, SampleSkinShowsTakesInputAndIsPhotographed)
+{
+    // Key input goes to whichever window has the focus: other tests' windows
+    // must not take it. The server outlives the thread and its connection.
+    PrivateXServer server;
+    TempFolder folder;
+    prepareSkin();
+    onOwnThread(sampleSkinOnTheServer);
+}
+
 TEST(X11, ClipboardTextCrossesConnectionsThroughTheServer)
 {
     // One thread owns the text and keeps its loop running to serve it;
-    // another reads it over its own connection.
-    selectBackend(BackendKind::X11);
-    PaintManager::setClipboardText(L"Zone \u00E9 7");
+    // another reads it over its own connection once the server names the
+    // owner. Both are new threads, whatever earlier tests did with the
+    // main thread's toolkit.
+    enum Ownership { Waiting, Owned, NotOwned };
+    std::atomic<int> ownership{Waiting};
     std::atomic<bool> done{false};
-    std::wstring read;
-    std::thread reader([&] {
+    std::wstring read, readByOwner;
+    std::thread owner([&] {
         selectBackend(BackendKind::X11);
-        read = PaintManager::clipboardText();
+        PaintManager::setClipboardText(L"Zone \u00E9 7");
+        Display* d = x11::threadDisplay();
+        const bool owned = d && XGetSelectionOwner(d, x11::atom(d, "CLIPBOARD")) != 0;
+        ownership = owned ? Owned : NotOwned;
+        if (owned)
+            pumpUntil([&] { return done.load(); }, 5000);
+        readByOwner = PaintManager::clipboardText();
+    });
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (ownership == Waiting && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::thread reader([&] {
+        if (ownership == Owned) {
+            selectBackend(BackendKind::X11);
+            read = PaintManager::clipboardText();
+        }
         done = true;
     });
-    pumpUntil([&] { return done.load(); }, 5000);
     reader.join();
+    owner.join();
+    EXPECT_EQ(ownership.load(), Owned);
     EXPECT_EQ(read, L"Zone \u00E9 7");
-    EXPECT_EQ(PaintManager::clipboardText(), L"Zone \u00E9 7");
+    EXPECT_EQ(readByOwner, L"Zone \u00E9 7");
 }

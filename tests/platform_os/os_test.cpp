@@ -73,13 +73,24 @@ TEST(OsFiles, BackslashesAndLetterCaseFallBack)
 {
     TempFolder tmp;
     tmp.write("Scenes/Bank Robbery/Scene.xml", "<Scene/>");
+    tmp.write("Scenes/Bank Robbery/Hall-ZoneInfo.bin", "zones");
     EXPECT_TRUE(os::isFile("Scenes\\Bank Robbery\\Scene.xml"));
     EXPECT_TRUE(os::isFile("scenes/bank robbery/SCENE.XML"));
     EXPECT_TRUE(os::isFolder("SCENES"));
     EXPECT_FALSE(os::isFile("scenes/bank robbery"));
-    EXPECT_EQ(os::resolvePath("scenes\\BANK ROBBERY\\scene.xml"), "Scenes/Bank Robbery/Scene.xml");
-    // What matches nothing stays as given, so new files are made as named.
-    EXPECT_EQ(os::resolvePath("scenes/New/Scene.xml"), "Scenes/New/Scene.xml");
+    const struct {
+        const char* asked;
+        const char* found;
+    } lookups[] = {
+        {"scenes\\BANK ROBBERY\\scene.xml", "Scenes/Bank Robbery/Scene.xml"},
+        // Both ends of the alphabet fold.
+        {"SCENES/bank robbery/hall-zoneinfo.BIN", "Scenes/Bank Robbery/Hall-ZoneInfo.bin"},
+        {"scenes/Bank Robbery/HALL-zONEiNFO.bin", "Scenes/Bank Robbery/Hall-ZoneInfo.bin"},
+        // What matches nothing stays as given, so new files are made as named.
+        {"scenes/New/Scene.xml", "Scenes/New/Scene.xml"},
+    };
+    for (const auto& lookup : lookups)
+        EXPECT_EQ(os::resolvePath(lookup.asked), lookup.found) << lookup.asked;
 
     // Writing through a differently cased name replaces the existing file.
     writeWith("SCENES/bank robbery/scene.xml", "wb", "new");

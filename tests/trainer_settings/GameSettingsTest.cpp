@@ -105,6 +105,11 @@ TEST(GameSettings, ASavedFileAlwaysReadsBack)
         {"a section name with blanks at its ends", "a = 1\n[ x ]\nname = 1\n", 1},
         {"a line that grows too long with its section",
          "[" + std::string(45, 's') + "]\n" + name40 + "=" + std::string(150, 'v') + "\nshort = 1\n", 1},
+        // Written as "a = ;x", the value would read as an inline comment.
+        {"a value starting with ; read without blanks", "a=;x\nb = 3\n", 1},
+        // Away from the first line a mark is part of the key; written
+        // first it would be taken for the file's own mark.
+        {"a key starting with a byte-order mark", "\n\xEF\xBB\xBFk = 1\n", 1},
         {"a line just short enough",
          "[s]\n" + name40 + " = " + std::string(197 - 3 - 42, 'v') + "\n", 0},
     };
