@@ -22,3 +22,36 @@ function(tremaven_test)
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT})
 endfunction()
+
+# tremaven_fuzz(NAME name SOURCES ... LIBS ... [NO_LEAK_CHECK])
+# One fuzz target: a file defining LLVMFuzzerTestOneInput over one reader.
+# With TREMAVEN_FUZZ (clang) it links libFuzzer and scripts/fuzz runs it;
+# otherwise it is a program that replays every file of
+# tests/fuzz/corpus/<name> once, registered with ctest under the label fuzz,
+# so a corpus file that once broke a reader keeps failing CI if it breaks it
+# again. NO_LEAK_CHECK: the target turns engine fatal errors into
+# exceptions, and the engine does not unwind cleanly from one.
+function(tremaven_fuzz)
+  cmake_parse_arguments(F "NO_LEAK_CHECK" "NAME" "SOURCES;LIBS" ${ARGN})
+  set(target fuzz_${F_NAME})
+  add_executable(${target} ${F_SOURCES})
+  target_link_libraries(${target} PRIVATE tremaven_fuzz_support ${F_LIBS} Threads::Threads)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/tests/fuzz)
+  if(TREMAVEN_FUZZ)
+    target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+    # libFuzzer options scripts/fuzz passes to this target
+    if(F_NO_LEAK_CHECK)
+      file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${target}.options "-detect_leaks=0\n")
+    else()
+      file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${target}.options "")
+    endif()
+  else()
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/fuzz/Replay.cpp)
+    add_test(NAME fuzz.${F_NAME} COMMAND ${target} ${PROJECT_SOURCE_DIR}/tests/fuzz/corpus/${F_NAME})
+    set_tests_properties(fuzz.${F_NAME} PROPERTIES LABELS fuzz TIMEOUT 300)
+    if(F_NO_LEAK_CHECK)
+      set_tests_properties(fuzz.${F_NAME} PROPERTIES
+        ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::detect_leaks=0")
+    endif()
+  endif()
+endfunction()

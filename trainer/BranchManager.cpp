@@ -41,6 +41,7 @@ int BranchManager::findBranch(const std::string& id) const
 void BranchManager::playCurrentBranch()
 {
     heldAtEnd = false;
+    stretchStart = 0;
     const auto player = getVideoManager();
     const int key = branches[size_t(currentIndex)]->videoIndex;
     currentVideo = player && key != -1 ? player->findClip(key) : nullptr;
@@ -66,7 +67,7 @@ void BranchManager::recordSegment()
     if (!currentVideo || ended || heldAtEnd)
         return;
     const auto player = getVideoManager();
-    segments.push_back({currentVideo->name, player ? player->getCurrentFrame() : 0});
+    segments.push_back({currentVideo->name, player ? player->getCurrentFrame() : 0, stretchStart});
 }
 
 bool BranchManager::queueBranch(const std::string& branchID)
@@ -118,12 +119,31 @@ void BranchManager::endScene(bool showComplete)
         run->showTransition(false, showComplete);
 }
 
+void BranchManager::splitStretch()
+{
+    const size_t before = segments.size();
+    recordSegment();
+    if (segments.size() > before)
+        stretchStart = segments.back().endFrame + 1;
+}
+
 ShotRecord BranchManager::shotRecord() const
 {
     ShotRecord record;
     record.name = currentVideo->name;
     const int frame = currentVideo->lastShownFrame();
     record.frame = frame > 0 ? frame - 1 : frame;
+    record.shownFrame = frame;
+    // A frame already recorded (the hit that split the stretch is still on
+    // screen, or the video holds at its end) belongs to the last record.
+    // (A second hit on that frame records an empty stretch; it is passed over.)
+    int segment = int(segments.size());
+    if ((heldAtEnd || frame < stretchStart) && segment > 0) {
+        --segment;
+        while (segment > 0 && segments[size_t(segment)].endFrame < segments[size_t(segment)].startFrame)
+            --segment;
+    }
+    record.segment = segment;
     return record;
 }
 
@@ -149,7 +169,7 @@ void BranchManager::shoot(int x, int y)
         if (immediate)
             switchToPendingBranch();
         else
-            recordSegment();  // the stretch up to the hit, also for a zone without an action
+            splitStretch();  // the stretch up to the hit, also for a zone without an action
     }
     if (const auto run = getGameMain())
         run->addShotMarker(kShotMarkerSeconds, gameplay::Vector2(float(x), float(y)), hit);

@@ -65,10 +65,16 @@ private:
     // Appends {current video, frame on screen}; nothing without a current
     // video, after the end, or when the stretch was recorded at its end.
     void recordSegment();
+    // Records the stretch up to the frame on screen; the next one starts
+    // after it.
+    void splitStretch();
     void playCurrentBranch();
     ShotRecord shotRecord() const;
 
     // The current video ended on a target that names no branch and its
     // stretch is recorded; cleared when another video starts.
     bool heldAtEnd = false;
+    // First frame of the stretch being played: 0 when its branch started,
+    // the frame after a hit's record when the hit did not switch.
+    int stretchStart = 0;
 };

@@ -1,6 +1,7 @@
 // What a run records for the after-action review: every stretch of video
-// played, and every shot and key press, in order. The replay plays the
-// stretches again and stops at each recorded shot.
+// played, and every shot and key press, in order. The replay plays each
+// stretch again from its first to its last frame and stops at each recorded
+// shot within the stretch it was fired in.
 #pragma once
 
 #include <string>
@@ -9,6 +10,9 @@
 struct PlaySegmentRecord {
     std::string name;  // the video's file name as written in "Scene.xml"
     int endFrame = 0;  // the last frame shown when the record was made
+    // The stretch's first frame: 0 when its branch started, the frame after
+    // the previous record's end when a hit that did not switch split it.
+    int startFrame = 0;
     friend bool operator==(const PlaySegmentRecord&, const PlaySegmentRecord&) = default;
 };
 
@@ -20,5 +24,7 @@ struct ShotRecord {
     int y = -1;
     int key = -1;      // the key code as received; -1 for a shot
     bool hit = false;  // the shot landed in a zone; false for misses and keys
+    int shownFrame = 0;  // the frame on screen when it was fired
+    int segment = 0;     // index of the stretch it was fired in, among the run's segments
     friend bool operator==(const ShotRecord&, const ShotRecord&) = default;
 };

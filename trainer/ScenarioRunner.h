@@ -1,5 +1,6 @@
-// What the scenario playback model asks of the run on screen: a marker for
-// each shot and the end transition. The trainer's GameMain implements it;
+// What the scenario playback model and the replay ask of the run on screen:
+// a marker for each shot, the end transition, the play/pause state of the
+// review and clearing the markers. The trainer's GameMain implements it;
 // tests use a fake. Main thread only.
 #pragma once
 
@@ -17,6 +18,10 @@ public:
     // The start transition (`starting`) or the end one; an end that is not
     // `complete` shows no panel and waits for Space on the last frame.
     virtual void showTransition(bool starting, bool complete) = 0;
+    // The review's buttons show the replay paused (or playing).
+    virtual void setPaused(bool paused) = 0;
+    // Removes every shot marker.
+    virtual void clearShotMarkers() = 0;
 };
 
 // The current run; empty when none exists.

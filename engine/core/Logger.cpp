@@ -1,5 +1,6 @@
 #include "core/Logger.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -53,9 +54,20 @@ int print(const char* format, ...)
     return written;
 }
 
+namespace {
+std::atomic<FatalHook> fatalHook{nullptr};
+}
+
+void setFatalHook(FatalHook hook)
+{
+    fatalHook.store(hook);
+}
+
 void exitOnError()
 {
     std::fflush(nullptr);
+    if (const FatalHook hook = fatalHook.load())
+        hook();
     std::exit(-1);
 }
 

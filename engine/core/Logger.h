@@ -26,6 +26,13 @@ int print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // the parent), with the C library's exit handlers run.
 [[noreturn]] void exitOnError();
 
+// Called by exitOnError before the process ends; a hook that throws turns
+// fatal errors into exceptions (the fuzz targets count a fatal error on
+// malformed input as handled, not as a crash). The engine is not written
+// to unwind cleanly, so nothing but a test harness may set one.
+using FatalHook = void (*)();
+void setFatalHook(FatalHook hook);
+
 // "gameplay::Properties::getInt" from a compiler's full function signature
 // such as "int gameplay::Properties::getInt(const char*) const": the name
 // the engine's messages begin with.

@@ -1,5 +1,7 @@
 #include "game/Game.h"
 
+#include "audio/AudioController.h"
+#include "audio/AudioListener.h"
 #include "core/Base.h"
 #include "core/FileSystem.h"
 #include "game/FormRouting.h"
@@ -33,7 +35,8 @@ Rectangle linkedViewport()
 Game::Game()
     : _initialized(false), _state(UNINITIALIZED), _lastFrameRateTime(0.0), _frameCount(0), _frameRate(0),
       _width(0), _height(0), _clearColor(0.0f, 0.0f, 0.0f, 0.0f), _clearDepth(1.0f), _clearStencil(0),
-      _properties(nullptr), _scriptTarget(nullptr), _previousFrameTime(0.0), _firstFrameTimed(false)
+      _properties(nullptr), _audioController(nullptr), _audioListener(nullptr),
+      _audioListenerDeleted(false), _scriptTarget(nullptr), _previousFrameTime(0.0), _firstFrameTimed(false)
 {
     instance = this;
     GameLink::install(linkedConfig, linkedViewport);
@@ -44,6 +47,10 @@ Game::~Game()
     delete _scriptTarget;
     _scriptTarget = nullptr;
     // Scripting: the script controller is deleted here once it exists.
+    // A game ended by quit never ran shutdown: its streaming thread is
+    // joined and its OpenAL context and device closed here.
+    deleteAudioController();
+    deleteAudioListener();
     delete _properties;
     _properties = nullptr;
     if (instance == this) {
@@ -70,6 +77,28 @@ double Game::getGameTime()
 void Game::getArguments(int* argc, char*** argv) const
 {
     Platform::getArguments(argc, argv);
+}
+
+AudioListener* Game::getAudioListener()
+{
+    if (!_audioListener && !_audioListenerDeleted)
+        _audioListener = new AudioListener();
+    return _audioListener;
+}
+
+void Game::deleteAudioController()
+{
+    if (_audioController)
+        _audioController->finalize();
+    delete _audioController;
+    _audioController = nullptr;
+}
+
+void Game::deleteAudioListener()
+{
+    delete _audioListener;
+    _audioListener = nullptr;
+    _audioListenerDeleted = true;
 }
 
 void Game::setVsync(bool enable)
@@ -130,6 +159,8 @@ bool Game::startup()
 
     // Controllers, created and initialized in this order as they are built
     // into the engine: animation, audio, physics, AI, scripting.
+    _audioController = new AudioController();
+    _audioController->initialize();
 
     // Gamepads: one virtual gamepad per top-level "gamepad" or "gamepads"
     // namespace that names a "form", once gamepads exist.
@@ -154,9 +185,12 @@ void Game::shutdown()
     delete _scriptTarget;
     _scriptTarget = nullptr;
     // Then, as they are built: the script controller is finalized; every
-    // gamepad is deleted; animations are stopped and the animation, audio,
-    // physics and AI controllers finalized and deleted; the UI control
-    // factory and theme statics finalized; the audio listener deleted.
+    // gamepad is deleted; animations are stopped and the animation
+    // controller finalized and deleted.
+    deleteAudioController();
+    // Then the physics and AI controllers are finalized and deleted, and the
+    // UI control factory and theme statics finalized, as they are built.
+    deleteAudioListener();
 
     FrameBuffer::finalize();
     RenderState::finalize();
@@ -205,7 +239,8 @@ void Game::frame()
     if (_scriptTarget)
         _scriptTarget->fireScriptEvent(GameScriptTarget::UPDATE, elapsedTime);
 
-    // Audio controller update, once it is built.
+    if (_audioController)
+        _audioController->update(elapsedTime);
 
     render(elapsedTime);
     if (_scriptTarget)

@@ -14,6 +14,8 @@
 
 namespace gameplay {
 
+class AudioController;
+class AudioListener;
 class GameScriptTarget;
 class Properties;
 struct PlatformEvent;
@@ -61,6 +63,12 @@ public:
     const Rectangle& getViewport() const { return _viewport; }
     // Frames counted in the last full second of game time.
     unsigned int getFrameRate() const { return _frameRate; }
+
+    // Null before startup and after shutdown.
+    AudioController* getAudioController() const { return _audioController; }
+    // Created on the first call; null once shutdown has deleted it (nothing
+    // brings it back after that). Owned by the game.
+    AudioListener* getAudioListener();
 
     void setVsync(bool enable);
     bool isVsync() const;
@@ -122,6 +130,9 @@ private:
 
     void loadConfig() const;
     bool startup();
+    void deleteAudioController();
+    // For good: the listener is not made again afterwards.
+    void deleteAudioListener();
 
     bool _initialized;
     State _state;
@@ -135,6 +146,9 @@ private:
     float _clearDepth;
     int _clearStencil;
     mutable Properties* _properties;
+    AudioController* _audioController;
+    AudioListener* _audioListener;
+    bool _audioListenerDeleted;
     GameScriptTarget* _scriptTarget;
     double _previousFrameTime;
     bool _firstFrameTimed;

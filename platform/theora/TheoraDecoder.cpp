@@ -28,6 +28,13 @@ constexpr double kMaxFps = 1000.0;
 // Silence put in front of the first sound after a seek, at most, when the
 // sound that belongs there lies before the point the seek started from.
 constexpr int64_t kMaxAudioPadSeconds = 2;
+// Sound outside these is a damaged header (a clip plays silent then): every
+// sound buffer is sized from the rate and channel count.
+constexpr long kMinAudioRate = 8000;
+constexpr long kMaxAudioRate = 192000;
+constexpr int kMaxAudioChannels = 2;
+// Sound decoded before any page tells its position is held at most this long.
+constexpr int64_t kMaxHeldAudioSeconds = 10;
 
 // Calls `visit(offset, page)` for each page that starts in [from, limit),
 // in file order, until it returns false.
@@ -242,7 +249,12 @@ bool TheoraDecoder::open(const std::string& path, bool wantAudio, std::string& e
         error = "the Theora decoder refused the headers";
         return false;
     }
-    if (audioStreamInit_ && vorbisHeaders == 3 && vorbisInfo_.channels > 0 && vorbisInfo_.rate > 0) {
+    if (audioStreamInit_ && vorbisHeaders == 3 &&
+        (vorbisInfo_.channels < 1 || vorbisInfo_.channels > kMaxAudioChannels || vorbisInfo_.rate < kMinAudioRate ||
+         vorbisInfo_.rate > kMaxAudioRate)) {
+        std::fprintf(stderr, "%s: sound of %d channels at %ld Hz is not played\n", path.c_str(),
+                     vorbisInfo_.channels, vorbisInfo_.rate);
+    } else if (audioStreamInit_ && vorbisHeaders == 3) {
         if (vorbis_synthesis_init(&vorbisDsp_, &vorbisInfo_) == 0) {
             vorbis_block_init(&vorbisDsp_, &vorbisBlock_);
             audioDspInit_ = true;
@@ -264,10 +276,18 @@ bool TheoraDecoder::open(const std::string& path, bool wantAudio, std::string& e
     }
     frameCount_ = int(granuleFrame(granule) + 1);
 
+    // A first keyframe the decoder refuses would leave nothing to show.
+    startDecodingAt(PageInfo{}, 0, 0, -1);
+    if (!decodedPending_) {
+        error = "the first picture cannot be decoded";
+        return false;
+    }
+
     restartAt(dataStart_);
     nextFrame_ = 0;
     audioPosition_ = 0;
     audioStartTarget_ = -1;
+    audioOut_.clear();
     return true;
 }
 
@@ -353,6 +373,7 @@ void TheoraDecoder::restartAt(int64_t offset)
     syncOffset_ = readOffset_ = offset;
     ogg_stream_reset(&video_);
     decodedPending_ = false;
+    picture_ = false;
     if (audio_) {
         ogg_stream_reset(&audioStream_);
         vorbis_synthesis_restart(&vorbisDsp_);
@@ -453,12 +474,14 @@ bool TheoraDecoder::startDecodingAt(const PageInfo& start, int64_t keyframe, int
         if (first && (frame != keyframe || th_packet_iskeyframe(&packet) != 1))
             return false;
         first = false;
-        th_decode_packetin(decoder_, &packet, nullptr);
-        if (frame >= target) {
+        feed(packet);
+        if (frame >= target && picture_) {
             decodedPending_ = true;
             pendingNumber_ = int(frame);
             return true;
         }
+        if (frame >= target)
+            return true;  // the keyframe was refused: decodeFrame looks for a picture
     }
     return true;  // the stream ended first: the next decode reports it
 }
@@ -514,17 +537,26 @@ bool TheoraDecoder::decodeFrame(th_ycbcr_buffer out, int& number)
         decodedPending_ = false;
         number = pendingNumber_;
     } else {
+        // A zero-length packet, or one the decoder refuses, repeats the
+        // previous picture; before the first picture since a restart there
+        // is none to repeat, and packets are passed over until one decodes.
         ogg_packet packet;
         int64_t frame;
-        if (!nextVideoPacket(packet, frame))
-            return false;
-        // A zero-length packet, or one the decoder rejects, repeats the
-        // previous picture.
-        th_decode_packetin(decoder_, &packet, nullptr);
+        do {
+            if (!nextVideoPacket(packet, frame))
+                return false;
+            feed(packet);
+        } while (!picture_);
         number = int(std::min<int64_t>(frame, INT32_MAX));
     }
     th_decode_ycbcr_out(decoder_, out);
     return true;
+}
+
+void TheoraDecoder::feed(ogg_packet& packet)
+{
+    if (th_decode_packetin(decoder_, &packet, nullptr) == 0)
+        picture_ = true;
 }
 
 void TheoraDecoder::handleAudioPage(ogg_page& page)
@@ -558,8 +590,13 @@ void TheoraDecoder::handleAudioPage(ogg_page& page)
         // After a seek the position is known only from a page's granule
         // position, which counts the samples up to the end of that page.
         heldAudio_.insert(heldAudio_.end(), pageAudio_.begin(), pageAudio_.end());
-        if (granule < 0)
+        if (granule < 0) {
+            // Pages without positions on and on: what can never be placed
+            // is dropped rather than held without end.
+            if (int64_t(heldAudio_.size()) > kMaxHeldAudioSeconds * vorbisInfo_.rate * channels)
+                heldAudio_.clear();
             return;
+        }
         const int64_t total = int64_t(heldAudio_.size()) / channels;
         emitAudio(heldAudio_.data(), granule - total, total);
         heldAudio_.clear();

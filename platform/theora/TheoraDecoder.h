@@ -69,6 +69,7 @@ private:
     };
 
     bool readPage(ogg_page& page);
+    void feed(ogg_packet& packet);  // decodes a packet; a refused one leaves the picture as it was
     bool startDecodingAt(const PageInfo& start, int64_t keyframe, int64_t target, int64_t audioFrom);
     void restartAt(int64_t offset);
     bool nextVideoPacket(ogg_packet& packet, int64_t& frame);
@@ -102,6 +103,7 @@ private:
     bool videoStream_ = false;
     int64_t nextFrame_ = 0;  // number of the next video packet out of `video_`
     bool decodedPending_ = false;  // a seek decoded its target; decodeFrame hands it out
+    bool picture_ = false;         // a packet decoded since the last restart: the planes hold a picture
     int pendingNumber_ = 0;
     bool version321_ = true;
 

@@ -1,5 +1,7 @@
 #include "x11/Connection.h"
 
+#include "x11/OpenDisplay.h"
+
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -61,7 +63,7 @@ Display* threadDisplay()
 {
     if (!connection.display) {
         initThreadsOnce();
-        connection.display = XOpenDisplay(nullptr);
+        connection.display = openDisplay();
     }
     return connection.display;
 }

@@ -7,9 +7,9 @@
 
 namespace x11 {
 
-// The calling thread's connection, opened on first use with $DISPLAY and
-// closed when the thread ends (or by closeThreadDisplay). Null when no
-// display can be opened; the next call tries again. The first call makes
+// The calling thread's connection, opened on first use with $DISPLAY (see
+// openDisplay) and closed when the thread ends (or by closeThreadDisplay).
+// Null when no display can be opened; the next call tries again. The first call makes
 // Xlib thread-aware and installs an error handler that reports protocol
 // errors on stderr instead of ending the process (code that expects an
 // error may still install its own for a moment).

@@ -1,5 +1,7 @@
 #include "x11/DisplayMode.h"
 
+#include "x11/OpenDisplay.h"
+
 #include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
@@ -187,7 +189,7 @@ bool switchDisplayMode(Display* display, int width, int height)
     if (!display || !hasRandR(display))
         return false;
     if (!saved.connection) {
-        saved.connection = XOpenDisplay(DisplayString(display));
+        saved.connection = openDisplay(DisplayString(display));
         if (!saved.connection)
             return false;
     }

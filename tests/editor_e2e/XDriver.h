@@ -14,6 +14,8 @@
 
 #include <cairo.h>
 
+#include "x11/OpenDisplay.h"
+
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -22,7 +24,7 @@
 
 class XDriver {
 public:
-    XDriver() : display_(XOpenDisplay(nullptr))
+    XDriver() : display_(x11::openDisplay())
     {
         // Windows of other programs may go away while they are looked at.
         XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });

@@ -12,6 +12,8 @@
 
 #include <cstdlib>
 
+#include "x11/OpenDisplay.h"
+
 using namespace DuiLib;
 
 namespace {
@@ -58,7 +60,7 @@ struct ZoneEditOnX11 : ZoneEditFixture {
 
 TEST_F(ZoneEditOnX11, ShowsTheFrameAndZoneOnScreen)
 {
-    Display* d = XOpenDisplay(nullptr);
+    Display* d = x11::openDisplay();
     ASSERT_NE(d, nullptr);
     makeVideo(60, 640, 360);
     open();

@@ -335,6 +335,17 @@ TEST(PlatformInputGating, NoGameNoDelivery)
     EXPECT_EQ(Game::getInstance(), nullptr);
 }
 
+TEST(PlatformCreate, ADisplayThatNeverAnswersEndsWithTheDisplayMessage)
+{
+    EXPECT_EXIT(
+        {
+            setenv("DISPLAY", ":65002", 1);  // no server there
+            RecordingGame game;
+            Platform::create(&game);
+        },
+        ::testing::ExitedWithCode(255), "gameplay::Platform::create -- Failed to open the X display\\.");
+}
+
 TEST(PlatformArguments, AreTheProcesssCommandLine)
 {
     int argc = 0;

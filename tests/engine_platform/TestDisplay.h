@@ -9,6 +9,7 @@
 #include <X11/extensions/XTest.h>
 
 #include "support/PrivateXServer.h"
+#include "x11/OpenDisplay.h"
 #include <dlfcn.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -38,7 +39,7 @@ class TestDisplay {
 public:
     TestDisplay()
     {
-        display_ = XOpenDisplay(nullptr);
+        display_ = x11::openDisplay();
         if (!display_)
             throw std::runtime_error("TestDisplay: no X display (run under xvfb-run)");
     }

@@ -135,8 +135,10 @@ protected:
     public:
         TheoraAudioInterface* createInterface(TheoraVideoClip* owner, int channels, int rate) override
         {
+            ++created;
             return new NullAudio(owner, channels, rate);
         }
+        int created = 0;
     } factory;
 
     TempFolder folder;
@@ -237,6 +239,110 @@ TEST_F(DamagedFile, HeadersAskingForAbsurdSizesOrRatesAreRefused)
     EXPECT_FALSE(openAndPlay(patchedId([&](std::string& b) { put(b, 22, 4, 0x7fffffff); })));
     // The picture region outside the frame.
     EXPECT_FALSE(openAndPlay(patchedId([&](std::string& b) { put(b, 14, 3, 0xffffff); })));
+}
+
+// Sets a reserved bit in the header of the `which`-th keyframe packet of
+// the video stream (0: the first), checksums made good again, so only the
+// decoder itself can tell.
+std::string withRefusedKeyframe(const std::string& good, int which)
+{
+    int videoSerial = -1, keyframe = 0;
+    bool done = false;
+    const std::string bytes = rewritePages(good, [&](std::string& header, std::string& body) {
+        const int serial = int(static_cast<unsigned char>(header[14]) | static_cast<unsigned char>(header[15]) << 8 |
+                               static_cast<unsigned char>(header[16]) << 16 |
+                               static_cast<unsigned char>(header[17]) << 24);
+        if (isTheoraIdHeader(body))
+            videoSerial = serial;
+        if (serial != videoSerial || done)
+            return true;
+        // Packets start where the page starts (unless it continues one) and
+        // after every lacing value below 255.
+        const int segments = static_cast<unsigned char>(header[26]);
+        size_t start = 0, at = 0;
+        bool packetStarts = !(header[5] & 1);
+        for (int i = 0; i < segments; ++i) {
+            const int lacing = static_cast<unsigned char>(header[27 + size_t(i)]);
+            at += size_t(lacing);
+            if (lacing == 255)
+                continue;
+            const size_t length = at - start;
+            if (packetStarts && length >= 4 && !(body[start] & 0x80) && !(body[start] & 0x40) &&
+                keyframe++ == which) {
+                // Bits from the first, most significant first: data/intra
+                // flags and a quality index, then up to two more indices each
+                // behind a flag, then the three reserved bits.
+                auto bit = [&](size_t n) { return (static_cast<unsigned char>(body[start + n / 8]) >> (7 - n % 8)) & 1; };
+                size_t n = 8;
+                if (bit(n++)) {
+                    n += 6;
+                    if (bit(n++))
+                        n += 6;
+                }
+                body[start + n / 8] = char(body[start + n / 8] | (0x80 >> (n % 8)));
+                done = true;
+            }
+            start = at;
+            packetStarts = true;
+        }
+        return true;
+    });
+    EXPECT_TRUE(done) << "no keyframe " << which;
+    return bytes;
+}
+
+TEST_F(DamagedFile, AKeyframeTheDecoderRefusesShowsNoPicture)
+{
+    // The first keyframe: nothing could ever be shown, so the file is refused.
+    EXPECT_FALSE(openAndPlay(withRefusedKeyframe(good, 0)));
+    // A later one: the frames around it still play, in order, and end.
+    int played = 0;
+    EXPECT_TRUE(openAndPlay(withRefusedKeyframe(good, 2), &played));
+    EXPECT_GT(played, 20);
+}
+
+TEST_F(DamagedFile, SoundOfAbsurdRateOrPositionsPlaysSilentOrBounded)
+{
+    struct Case {
+        const char* what;
+        uint32_t rate;       // 0: as made
+        int channels;        // 0: as made
+        bool shiftPositions; // sound page positions pushed 2^40 samples ahead
+        bool soundPlays;
+    };
+    const Case cases[] = {
+        {"rate 0x7fffffff, positions far ahead", 0x7fffffff, 0, true, false},
+        {"rate 4000", 4000, 0, false, false},
+        {"rate 400000", 400000, 0, false, false},
+        {"six channels", 0, 6, false, false},
+        {"positions far ahead", 0, 0, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int audioSerial = -1;
+        const std::string bytes = rewritePages(good, [&](std::string& header, std::string& body) {
+            const int serial = int(le64(header, 14) & 0xffffffffu);
+            if (body.size() >= 16 && body[0] == 1 && body.compare(1, 6, "vorbis") == 0) {
+                audioSerial = serial;
+                if (c.channels)
+                    body[11] = char(c.channels);
+                for (int i = 0; c.rate && i < 4; ++i)
+                    body[12 + size_t(i)] = char(c.rate >> (8 * i));
+            }
+            const int64_t granule = int64_t(le64(header, 6));
+            if (c.shiftPositions && serial == audioSerial && granule > 0) {
+                const uint64_t shifted = uint64_t(granule) + (uint64_t(1) << 40);
+                for (int i = 0; i < 8; ++i)
+                    header[6 + size_t(i)] = char(shifted >> (8 * i));
+            }
+            return true;
+        });
+        factory.created = 0;
+        int played = 0;
+        ASSERT_TRUE(openAndPlay(bytes, &played));
+        EXPECT_EQ(factory.created, c.soundPlays ? 1 : 0);
+        EXPECT_EQ(played, info.frameCount);
+    }
 }
 
 }  // namespace

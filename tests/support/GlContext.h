@@ -10,6 +10,8 @@
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 
+#include "x11/OpenDisplay.h"
+
 #include <fstream>
 
 #include <stdexcept>
@@ -22,7 +24,7 @@ public:
     // 24-bit depth and 8-bit stencil, as the engine window asks for.
     explicit GlContext(int width = 64, int height = 64) : width_(width), height_(height)
     {
-        display_ = XOpenDisplay(nullptr);
+        display_ = x11::openDisplay();
         if (!display_)
             throw std::runtime_error("GlContext: cannot open the X display (is DISPLAY set?)");
 

@@ -34,7 +34,8 @@ std::string segmentsOf(const BranchManager& branches)
 {
     std::vector<std::string> out;
     for (const auto& s : branches.segments)
-        out.push_back(withoutExtension(s.name) + "@" + std::to_string(s.endFrame));
+        out.push_back(withoutExtension(s.name) + "@" + (s.startFrame ? std::to_string(s.startFrame) + "-" : "") +
+                      std::to_string(s.endFrame));
     return join(out, " ");
 }
 
@@ -58,7 +59,7 @@ struct SelectionCase {
     bool pauseOnLastFrame;
     const char* steps;     // "frame N", "shoot X Y", "key CODE", "end" (video ended), "escape"
     const char* plays;     // videos started, in order, with their start frames
-    const char* segments;  // video@last frame shown
+    const char* segments;  // video@last frame shown, or @first-last when not from 0
     const char* shots;
     const char* shown;     // markers and transitions
 };
@@ -130,19 +131,19 @@ TEST_F(BranchSelectionTest, ActionsChooseTheNextBranch)
          false, "frame 10; shoot 150 150", "A@0 B@0", "A@10", "A:9 150,150 hit", "marker hit 150,150 1.0s"},
         {"an immediate hit cannot replace a queued target",
          {toB, {"ZoneAction", "Window", "C", true}},
-         false, "frame 10; shoot 150 150; frame 20; shoot 350 150", "A@0 B@0", "A@10 A@20",
+         false, "frame 10; shoot 150 150; frame 20; shoot 350 150", "A@0 B@0", "A@10 A@11-20",
          "A:9 150,150 hit; A:19 350,150 hit", "marker hit 150,150 1.0s; marker hit 350,150 1.0s"},
         {"a second queued hit cannot replace the first",
          {toB, {"ZoneAction", "Window", "C", false}},
          false, "frame 10; shoot 150 150; frame 20; shoot 350 150; frame 300; end", "A@0 B@0",
-         "A@10 A@20 A@300", "A:9 150,150 hit; A:19 350,150 hit",
+         "A@10 A@11-20 A@21-300", "A:9 150,150 hit; A:19 350,150 hit",
          "marker hit 150,150 1.0s; marker hit 350,150 1.0s"},
         {"a queued target wins over the default at the end",
          {toB, {"DefaultAction", "", "C", false}},
-         false, "frame 10; shoot 150 150; frame 300; end", "A@0 B@0", "A@10 A@300", "A:9 150,150 hit",
+         false, "frame 10; shoot 150 150; frame 300; end", "A@0 B@0", "A@10 A@11-300", "A:9 150,150 hit",
          "marker hit 150,150 1.0s"},
         {"a non-immediate hit adds a segment before the end's",
-         {toB}, false, "frame 100; shoot 150 150; frame 300; end", "A@0 B@0", "A@100 A@300",
+         {toB}, false, "frame 100; shoot 150 150; frame 300; end", "A@0 B@0", "A@100 A@101-300",
          "A:99 150,150 hit", "marker hit 150,150 1.0s"},
         {"a hit on a zone without an action still adds a segment",
          {}, false, "frame 100; shoot 350 150", "A@0", "A@100", "A:99 350,150 hit", "marker hit 350,150 1.0s"},
@@ -186,6 +187,48 @@ TEST_F(BranchSelectionTest, ActionsChooseTheNextBranch)
         EXPECT_EQ(segmentsOf(*scene->branchManager), c.segments);
         EXPECT_EQ(shotsOf(*scene->branchManager), c.shots);
         EXPECT_EQ(join(run->events, "; "), c.shown);
+    }
+}
+
+// What the replay needs to play each stretch as it was played and to pause
+// in the right one: where each stretch starts, and for each shot the frame
+// on screen and the stretch it was fired in.
+TEST_F(BranchSelectionTest, RecordsSplitStretchesAndPlaceEachShotInItsStretch)
+{
+    const ActionText toB{"ZoneAction", "Door", "B", false};
+    struct Case {
+        const char* what;
+        std::vector<ActionText> actions;
+        const char* steps;
+        const char* segments;  // video first-last
+        const char* shots;     // shown frame #stretch index
+    };
+    const Case cases[] = {
+        {"a hit that does not switch splits the stretch after the frame on screen",
+         {toB}, "frame 40; shoot 5 5; frame 100; shoot 150 150; frame 180; shoot 5 5; frame 300; end",
+         "A 0-100; A 101-300", "40 #0; 100 #0; 180 #1"},
+        {"a second shot on the frame of the hit belongs to the stretch already recorded",
+         {toB, {"ZoneAction", "Window", "C", false}}, "frame 100; shoot 150 150; shoot 350 150; shoot 5 5; frame 101; shoot 5 5",
+         "A 0-100; A 101-100", "100 #0; 100 #0; 100 #0; 101 #2"},
+        {"an immediate switch starts the next branch from 0",
+         {{"ZoneAction", "Door", "B", true}}, "frame 60; shoot 150 150; frame 7; key 97; escape",
+         "A 0-60; B 0-7", "60 #0; 7 #1"},
+        {"a video held at its end keeps its shots in its record",
+         {{"DefaultAction", "", "Nowhere", false}}, "frame 90; end; shoot 5 5; key 32; escape", "A 0-90",
+         "90 #0; 90 #0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        loadScene(c.actions);
+        runSteps(c.steps);
+        std::vector<std::string> segments, shots;
+        for (const auto& s : scene->branchManager->segments)
+            segments.push_back(withoutExtension(s.name) + " " + std::to_string(s.startFrame) + "-" +
+                               std::to_string(s.endFrame));
+        for (const auto& s : scene->branchManager->shots)
+            shots.push_back(std::to_string(s.shownFrame) + " #" + std::to_string(s.segment));
+        EXPECT_EQ(join(segments, "; "), c.segments);
+        EXPECT_EQ(join(shots, "; "), c.shots);
     }
 }
 

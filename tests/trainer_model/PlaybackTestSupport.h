@@ -16,12 +16,12 @@
 #include "Log.h"
 #include "ProgramState.h"
 #include "RandomInt.h"
-#include "ScenarioRunner.h"
 #include "SceneManager.h"
 #include "Video.h"
 #include "VideoPlayer.h"
 #include "ZoneFormat.h"
 #include "ZoneManager.h"
+#include "trainer_model/FakeRun.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
 
@@ -74,6 +74,24 @@ public:
         calls.push_back("scene " + name);
         sceneName = name;
     }
+    // The run on screen's side is not the model's concern: these only
+    // record that they were called.
+    void update(float) override {}
+    void render() override {}
+    void stop() override { calls.push_back("stop"); }
+    void setCurrentPaused(bool paused) override { calls.push_back(paused ? "pause" : "resume"); }
+    float getCurrentFrameRate() const override { return 0; }
+    bool startReplay() override
+    {
+        calls.push_back("replay");
+        return true;
+    }
+    void resumeReplay() override {}
+    void pauseReplay() override {}
+    void seekReplay(int) override {}
+    int getReplayPosition() const override { return 0; }
+    PixelPoint toVideoPixels(float x, float y) const override { return {int(x), int(y)}; }
+    PixelPoint toWindowPixels(int x, int y) const override { return {x, y}; }
 
     // The clip on screen shows `frame`.
     void showFrame(int frame) const { current->clip->lastFrame = frame; }
@@ -86,23 +104,6 @@ public:
     std::map<int, std::shared_ptr<ZoneManager>> zones;
     std::shared_ptr<Video> current;
     std::string sceneName;
-};
-
-// Records "marker hit 150,150 1.0s", "marker miss 5,5 1.0s", "end complete", "end paused".
-class FakeRun : public ScenarioRunner {
-public:
-    void addShotMarker(float seconds, const gameplay::Vector2& position, bool hit) override
-    {
-        char text[64];
-        std::snprintf(text, sizeof text, "marker %s %g,%g %.1fs", hit ? "hit" : "miss", position.x, position.y,
-                      seconds);
-        events.push_back(text);
-    }
-    void showTransition(bool starting, bool complete) override
-    {
-        events.push_back(std::string(starting ? "start" : "end") + (complete ? " complete" : " paused"));
-    }
-    std::vector<std::string> events;
 };
 
 // Builds ".bin" zone files: one chunk per zone, one record per frame.

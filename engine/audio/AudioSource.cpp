@@ -1,0 +1,221 @@
+#include "audio/AudioSource.h"
+
+#include <algorithm>
+
+#include "audio/AudioBuffer.h"
+#include "audio/AudioController.h"
+#include "audio/OpenAL.h"
+#include "core/Base.h"
+#include "core/Properties.h"
+
+namespace gameplay {
+
+namespace {
+
+// The file part of a url is what comes before its "#id" path.
+bool isDescriptionUrl(const std::string& url)
+{
+    const std::string file = url.substr(0, url.rfind('#'));
+    static const std::string suffix = ".audio";
+    return file.size() >= suffix.size() && file.compare(file.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+}  // namespace
+
+AudioSource::AudioSource(AudioBuffer* buffer, ALuint source)
+    : _alSource(source), _buffer(buffer), _looped(false), _gain(1.0f), _pitch(1.0f),
+      _contextStamp(getOpenALContextStamp())
+{
+    if (isStreamed())
+        ENGINE_AL_CHECKED(alSourceQueueBuffers(_alSource, 1, &buffer->_alBufferQueue[0]),
+                          "alSourceQueueBuffers(_alSource, 1, &buffer->_alBufferQueue[0]): %d");
+    else
+        ENGINE_AL_CHECKED(alSourcei(_alSource, AL_BUFFER, buffer->_alBufferQueue[0]),
+                          "alSourcei(_alSource, AL_BUFFER, buffer->_alBufferQueue[0]): %d");
+
+    ENGINE_AL_CHECKED(alSourcei(_alSource, AL_LOOPING, _looped && !isStreamed()),
+                      "alSourcei(_alSource, AL_LOOPING, _looped && !isStreamed()): %d");
+    ENGINE_AL_CHECKED(alSourcef(_alSource, AL_PITCH, _pitch), "alSourcef(_alSource, AL_PITCH, _pitch): %d");
+    ENGINE_AL_CHECKED(alSourcef(_alSource, AL_GAIN, _gain), "alSourcef(_alSource, AL_GAIN, _gain): %d");
+    ENGINE_AL_CHECKED(alSourcefv(_alSource, AL_VELOCITY, (const ALfloat*)&_velocity),
+                      "alSourcefv(_alSource, AL_VELOCITY, (const ALfloat*)&_velocity): %d");
+}
+
+AudioSource::~AudioSource()
+{
+    // After the controller has closed the context (or the game is gone) the
+    // source name went with the context: no set to leave, nothing to delete.
+    if (_alSource && _contextStamp != 0 && _contextStamp == getOpenALContextStamp()) {
+        if (AudioController* controller = AudioController::current())
+            controller->removePlayingSource(this);
+        ENGINE_AL_CHECKED(alDeleteSources(1, &_alSource), "alDeleteSources(1, &_alSource): %d");
+    }
+    _alSource = 0;
+    if (_buffer)
+        _buffer->release();
+    _buffer = nullptr;
+}
+
+AudioSource* AudioSource::create(const char* url, bool streamed)
+{
+    const std::string text = url ? url : "";
+    if (!isDescriptionUrl(text))
+        return createFromSoundFile(text.c_str(), streamed);
+
+    Properties* properties = Properties::create(text.c_str());
+    if (!properties) {
+        ENGINE_WARN("Failed to create audio source from .audio file.");
+        return nullptr;
+    }
+    Properties* description = properties;
+    if (!*properties->getNamespace()) {
+        properties->rewind();
+        description = properties->getNextNamespace();
+    }
+    AudioSource* source = create(description);
+    delete properties;
+    return source;
+}
+
+AudioSource* AudioSource::createFromSoundFile(const char* path, bool streamed)
+{
+    AudioBuffer* buffer = AudioBuffer::create(path, streamed);
+    if (!buffer)
+        return nullptr;
+    ALuint alSource = 0;
+    ENGINE_AL_CHECKED(alGenSources(1, &alSource), "alGenSources(1, &alSource): %d");
+    return new AudioSource(buffer, alSource);
+}
+
+AudioSource* AudioSource::create(Properties* properties)
+{
+    if (!properties || std::strcmp(properties->getNamespace(), "audio") != 0)
+        ENGINE_FATAL("Failed to load audio source from properties object: must be non-null object and have namespace "
+                     "equal to 'audio'.");
+
+    if (!properties->exists("path"))
+        ENGINE_FATAL("Audio file failed to load; the file path was not specified.");
+    // A path that names no file goes on as written: the sound loader warns
+    // about the missing file.
+    std::string path;
+    if (!properties->getPath("path", &path))
+        path = properties->getString("path");
+
+    const bool streamed = properties->exists("streamed") && properties->getBool("streamed");
+    // The path names a sound file, never another description: a description
+    // that named itself would recurse without end.
+    AudioSource* source = createFromSoundFile(path.c_str(), streamed);
+    if (!source) {
+        ENGINE_WARN("Audio file '%s' failed to load properly.", path.c_str());
+        return nullptr;
+    }
+
+    if (properties->exists("looped"))
+        source->setLooped(properties->getBool("looped"));
+    if (properties->exists("gain"))
+        source->setGain(properties->getFloat("gain"));
+    if (properties->exists("pitch"))
+        source->setPitch(properties->getFloat("pitch"));
+    Vector3 velocity;
+    if (properties->getVector3("velocity", &velocity))
+        source->setVelocity(velocity);
+    return source;
+}
+
+AudioSource::State AudioSource::getState() const
+{
+    ALint state = AL_INITIAL;
+    ENGINE_AL_CHECKED(alGetSourcei(_alSource, AL_SOURCE_STATE, &state),
+                      "alGetSourcei(_alSource, AL_SOURCE_STATE, &state): %d");
+    switch (state) {
+    case AL_PLAYING:
+        return PLAYING;
+    case AL_PAUSED:
+        return PAUSED;
+    case AL_STOPPED:
+        return STOPPED;
+    default:
+        return INITIAL;
+    }
+}
+
+bool AudioSource::isStreamed() const
+{
+    return _buffer->isStreamed();
+}
+
+void AudioSource::play()
+{
+    ENGINE_AL_CHECKED(alSourcePlay(_alSource), "alSourcePlay(_alSource): %d");
+    if (AudioController* controller = AudioController::current())
+        controller->addPlayingSource(this);
+}
+
+void AudioSource::setLooped(bool looped)
+{
+    ENGINE_AL_CHECKED(alSourcei(_alSource, AL_LOOPING, (looped && !isStreamed()) ? AL_TRUE : AL_FALSE),
+                      "alSourcei(_alSource, AL_LOOPING, (looped && !isStreamed()) ? AL_TRUE : AL_FALSE): %d");
+    _looped = looped;
+}
+
+void AudioSource::setGain(float gain)
+{
+    ENGINE_AL_CHECKED(alSourcef(_alSource, AL_GAIN, gain), "alSourcef(_alSource, AL_GAIN, gain): %d");
+    _gain = gain;
+}
+
+void AudioSource::setPitch(float pitch)
+{
+    ENGINE_AL_CHECKED(alSourcef(_alSource, AL_PITCH, pitch), "alSourcef(_alSource, AL_PITCH, pitch): %d");
+    _pitch = pitch;
+}
+
+void AudioSource::setVelocity(const Vector3& velocity)
+{
+    ENGINE_AL_CHECKED(alSourcefv(_alSource, AL_VELOCITY, (ALfloat*)&velocity),
+                      "alSourcefv(_alSource, AL_VELOCITY, (ALfloat*)&velocity): %d");
+    _velocity = velocity;
+}
+
+bool AudioSource::streamDataIfNeeded()
+{
+    if (getState() != PLAYING)
+        return false;
+
+    ALint queuedBuffers = 0;
+    {
+        OpenALLock lock;
+        alGetSourcei(_alSource, AL_BUFFERS_QUEUED, &queuedBuffers);
+    }
+    const bool looped = _looped;
+    // A looped stream never runs out, so it keeps every buffer queued: a
+    // sound of one chunk would otherwise stop when that chunk is played.
+    const int limit = looped ? int(AudioBuffer::STREAMING_BUFFER_QUEUE_SIZE)
+                             : std::min(_buffer->_buffersNeeded, int(AudioBuffer::STREAMING_BUFFER_QUEUE_SIZE));
+
+    if (queuedBuffers < limit) {
+        for (; queuedBuffers < limit; ++queuedBuffers) {
+            if (!_buffer->streamData(_buffer->_alBufferQueue[queuedBuffers], looped))
+                return false;
+            ENGINE_AL_CHECKED(alSourceQueueBuffers(_alSource, 1, &_buffer->_alBufferQueue[queuedBuffers]),
+                              "alSourceQueueBuffers(_alSource, 1, &_buffer->_alBufferQueue[queuedBuffers]): %d");
+        }
+        return true;
+    }
+
+    ALint processedBuffers = 0;
+    {
+        OpenALLock lock;
+        alGetSourcei(_alSource, AL_BUFFERS_PROCESSED, &processedBuffers);
+    }
+    while (processedBuffers-- > 0) {
+        ALuint bufferID = 0;
+        ENGINE_AL_CHECKED(alSourceUnqueueBuffers(_alSource, 1, &bufferID), "alSourceUnqueueBuffers(_alSource, 1, &bufferID): %d");
+        if (!_buffer->streamData(bufferID, looped))
+            return false;
+        ENGINE_AL_CHECKED(alSourceQueueBuffers(_alSource, 1, &bufferID), "alSourceQueueBuffers(_alSource, 1, &bufferID): %d");
+    }
+    return true;
+}
+
+}  // namespace gameplay

@@ -1,0 +1,22 @@
+// Writes Ogg Vorbis sound files (no picture) for the audio tests: any
+// channel count, rate and exact length, each channel a sine tone of its own.
+// Depends on libvorbisenc and libogg only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace testsound {
+
+struct SoundSpec {
+    int channels = 1;
+    int rate = 44100;
+    int64_t samplesPerChannel = 44100;  // the decoder gives back exactly this many
+    double frequency = 440.0;           // channel c plays frequency * (c + 1)
+    double amplitude = 0.3;
+};
+
+// Writes the file; false with a reason in `error` when it cannot.
+bool writeOggVorbis(const std::string& path, const SoundSpec& spec, std::string* error = nullptr);
+
+}  // namespace testsound
