@@ -25,6 +25,13 @@ struct VideoSpec {
     // (source frame, count): after that picture, `count` zero-length packets
     // repeat it. Each repeat is a frame of its own in the stream.
     std::vector<std::pair<int, int>> repeats;
+    int numberBase = 0;  // picture n carries the number numberBase + n
+    // Red squares with a white rim, in picture pixels, painted over the
+    // moving texture of the lower half (the number grid stays readable).
+    struct Target {
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    std::vector<Target> targets;
 };
 
 struct VideoInfo {
