@@ -4,6 +4,7 @@ std::atomic<bool> pauseOnLastFrame{false};
 std::atomic<bool> quitRequested{false};
 std::atomic<bool> showNotification{true};
 std::string selectedScene;
+std::string sceneListNotice;
 std::atomic<bool> cursorWakeRequested{false};
 std::atomic<long long> lastMousePosition{0};
 std::atomic<bool> gameInputBlocked{false};

@@ -36,6 +36,10 @@ extern std::atomic<bool> gameInputBlocked;
 // ending); they look at it on a toolkit timer.
 extern std::atomic<bool> dialogEndRequested;
 
+// A line the scene list shows above its rows (the last chosen scene failed
+// to load); set by the main thread before the dialog thread starts.
+extern std::string sceneListNotice;
+
 // Records a mouse position seen by a window; true when it differs from the
 // last one seen.
 bool storeMousePosition(int x, int y);

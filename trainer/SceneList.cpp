@@ -189,6 +189,10 @@ void LoadScene::onSkinLoaded()
     showVersion();
     fillSceneList();
     loadCheckBoxes();
+    if (auto* notice = find<Label>(L"LoadError"); notice && !sceneListNotice.empty()) {
+        notice->setText(fromUtf8(sceneListNotice));
+        notice->setVisible(true);
+    }
 }
 
 void LoadScene::showVersion()
