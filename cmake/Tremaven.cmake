@@ -1,10 +1,12 @@
 # Shared build helpers.
 
-# tremaven_test(NAME name LABEL unit|gl|x11|e2e SOURCES ... LIBS ...)
+# tremaven_test(NAME name LABEL unit|gl|x11|e2e SOURCES ... LIBS ...
+#               [PROPERTIES prop value ...])
 # One GoogleTest program; every test case becomes a ctest test with the label,
 # run in the test's own build folder so tests that write files stay apart.
+# PROPERTIES are further ctest properties of every case (one value each).
 function(tremaven_test)
-  cmake_parse_arguments(T "" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   if(NOT T_LABEL MATCHES "^(unit|gl|x11|e2e)$")
     message(FATAL_ERROR "tremaven_test(${T_NAME}): LABEL must be unit, gl, x11 or e2e")
   endif()
@@ -20,7 +22,7 @@ function(tremaven_test)
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT})
+    PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT} ${T_PROPERTIES})
 endfunction()
 
 # tremaven_fuzz(NAME name SOURCES ... LIBS ... [NO_LEAK_CHECK])

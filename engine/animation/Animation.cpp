@@ -26,17 +26,22 @@ Animation::Channel::~Channel()
 }
 
 Animation::Animation(const char* id)
-    : _controller(GameLink::getAnimationController()), _id(id ? id : ""), _duration(0), _defaultClip(nullptr),
-      _clips(nullptr)
+    : _id(id ? id : ""), _duration(0), _defaultClip(nullptr), _clips(nullptr)
 {
+}
+
+AnimationController* Animation::getController() const
+{
+    return GameLink::getAnimationController();
 }
 
 Animation::~Animation()
 {
     _channels.clear();
-    auto drop = [this](AnimationClip* clip) {
-        if (clip->isClipStateBitSet(AnimationClip::CLIP_IS_PLAYING_BIT) && _controller)
-            _controller->unschedule(clip);
+    AnimationController* controller = getController();
+    auto drop = [controller](AnimationClip* clip) {
+        if (clip->isClipStateBitSet(AnimationClip::CLIP_IS_PLAYING_BIT) && controller)
+            controller->unschedule(clip);
         // A clip someone still holds must not reach back into this animation.
         clip->_animation = nullptr;
         clip->release();
@@ -80,12 +85,14 @@ Animation::Channel* Animation::createChannel(AnimationTarget* target, int proper
     const unsigned long duration = keyTimes[keyCount - 1] - keyTimes[0];
     curve->setPoint(0, 0.0f, keyValues, type);
     for (unsigned int i = 1; i + 1 < keyCount; ++i) {
-        // Keys of a channel of no duration all sit at its end.
-        const float time = duration ? (float)(keyTimes[i] - keyTimes[0]) / (float)duration : 1.0f;
+        const float time = duration ? (float)(keyTimes[i] - keyTimes[0]) / (float)duration : 0.0f;
         curve->setPoint(i, time, keyValues + (size_t)i * components, type);
     }
+    // A channel of no duration is one moment: every key at time 0, where
+    // the curve gives the last key's value.
     if (keyCount > 1)
-        curve->setPoint(keyCount - 1, 1.0f, keyValues + (size_t)(keyCount - 1) * components, type);
+        curve->setPoint(keyCount - 1, duration ? 1.0f : 0.0f, keyValues + (size_t)(keyCount - 1) * components,
+                        type);
 
     Channel* channel = new Channel(this, target, propertyId, curve, duration);
     curve->release();

@@ -1,7 +1,8 @@
 // A keyframed animation: one channel per animated (target, property) pair,
 // each with a curve over normalised time, and the clips that play it. The
 // channels belong to their targets; an animation lives while a channel
-// holds it. Its clips play through the game's animation controller.
+// holds it. Its clips play through the game's animation controller (none
+// without a game: they then do not play).
 #pragma once
 
 #include <string>
@@ -47,7 +48,9 @@ public:
     const char* getId() const { return _id.c_str(); }
     // The longest channel duration, milliseconds.
     unsigned long getDuration() const { return _duration; }
-    AnimationController* getController() const { return _controller; }
+    // The game's controller, read at each use: an animation may outlive the
+    // game (a form kept past shutdown) and must not reach a deleted one.
+    AnimationController* getController() const;
     unsigned int getChannelCount() const { return (unsigned int)_channels.size(); }
     Channel* getChannel(unsigned int index) const { return index < _channels.size() ? _channels[index] : nullptr; }
 
@@ -81,7 +84,6 @@ private:
     // of the clips.
     Animation* clone(Channel* channel, AnimationTarget* target);
 
-    AnimationController* _controller;
     std::string _id;
     unsigned long _duration;
     std::vector<Channel*> _channels;

@@ -181,6 +181,10 @@ bool AnimationClip::update(float elapsedTime)
         currentTime = _speed < 0.0f ? 0.0f : (float)_duration;
     } else {
         currentTime = _duration ? std::fmod(_elapsedTime, (float)(_duration + _loopBlendTime)) : 0.0f;
+        // Played backwards, a loop begins at its end: a whole number of
+        // loops is the end of one, not the start of the next.
+        if (_speed < 0.0f && currentTime == 0.0f && _elapsedTime > 0.0f)
+            currentTime = (float)_duration;
     }
 
     fireScriptEvent(clipUpdateEvent(), this, (double)_elapsedTime);

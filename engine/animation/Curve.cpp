@@ -393,6 +393,12 @@ void Curve::evaluate(float time, float startTime, float endTime, float loopBlend
         interpolate((first - time) / loopBlendTime, min, max, dst);
     } else {
         const int i = segmentIndex(time, min, max);
+        // Exactly at a key: that key's value, whatever the type (a B-spline
+        // would otherwise pass beside it).
+        if (time == _points[i].time) {
+            std::copy(_points[i].value, _points[i].value + _componentCount, dst);
+            return;
+        }
         const int to = i < max ? i + 1 : i;
         const float span = _points[to].time - _points[i].time;
         interpolate(span > 0.0f ? (time - _points[i].time) / span : 1.0f, i, to, dst);

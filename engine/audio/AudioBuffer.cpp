@@ -326,14 +326,28 @@ void AudioBuffer::loadOgg(Stream* stream, ALuint buffer, bool streamed, StreamSt
 
 bool AudioBuffer::streamData(ALuint buffer, bool looped)
 {
-    if (_streamStateWav)
-        return streamWav(buffer, looped);
-    if (_streamStateOgg)
-        return streamOgg(buffer, looped);
+    if (_streamStateWav) {
+        const StreamStateWav& state = *_streamStateWav;
+        const size_t bytesRead = nextWavChunk(looped);
+        if (bytesRead == 0)
+            return false;
+        ENGINE_AL_CHECKED(alBufferData(buffer, state.format, streamingBuffer, ALsizei(bytesRead), state.frequency),
+                          "alBufferData(buffer, _streamStateWav->format, buffers, bytesRead, _streamStateWav->frequency): %d");
+        return true;
+    }
+    if (_streamStateOgg) {
+        const StreamStateOgg& state = *_streamStateOgg;
+        const size_t bytesRead = nextOggChunk(looped);
+        if (bytesRead == 0)
+            return false;
+        ENGINE_AL_CHECKED(alBufferData(buffer, state.format, streamingBuffer, ALsizei(bytesRead), state.frequency),
+                          "alBufferData(buffer, _streamStateOgg->format, buffers, bytesRead, _streamStateOgg->frequency): %d");
+        return true;
+    }
     return false;
 }
 
-bool AudioBuffer::streamWav(ALuint buffer, bool looped)
+size_t AudioBuffer::nextWavChunk(bool looped)
 {
     StreamStateWav& state = *_streamStateWav;
     Stream* stream = _fileStream.get();
@@ -344,16 +358,10 @@ bool AudioBuffer::streamWav(ALuint buffer, bool looped)
         return want ? stream->read(streamingBuffer, 1, want) : 0;
     };
     const auto rewind = [&]() { stream->seek(long(state.dataStart), SEEK_SET); };
-
-    const size_t bytesRead = nextChunk(looped, fill, rewind);
-    if (bytesRead == 0)
-        return false;
-    ENGINE_AL_CHECKED(alBufferData(buffer, state.format, streamingBuffer, ALsizei(bytesRead), state.frequency),
-                      "alBufferData(buffer, _streamStateWav->format, buffers, bytesRead, _streamStateWav->frequency): %d");
-    return true;
+    return nextChunk(looped, fill, rewind);
 }
 
-bool AudioBuffer::streamOgg(ALuint buffer, bool looped)
+size_t AudioBuffer::nextOggChunk(bool looped)
 {
     StreamStateOgg& state = *_streamStateOgg;
     const auto fill = [&]() -> size_t {
@@ -369,13 +377,7 @@ bool AudioBuffer::streamOgg(ALuint buffer, bool looped)
         return filled;
     };
     const auto rewind = [&]() { ov_pcm_seek(&state.file, state.dataStart); };
-
-    const size_t bytesRead = nextChunk(looped, fill, rewind);
-    if (bytesRead == 0)
-        return false;
-    ENGINE_AL_CHECKED(alBufferData(buffer, state.format, streamingBuffer, ALsizei(bytesRead), state.frequency),
-                      "alBufferData(buffer, _streamStateOgg->format, buffers, bytesRead, _streamStateOgg->frequency): %d");
-    return true;
+    return nextChunk(looped, fill, rewind);
 }
 
 }  // namespace gameplay

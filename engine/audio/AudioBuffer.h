@@ -55,8 +55,10 @@ private:
     static void loadWav(Stream* stream, ALuint buffer, bool streamed, StreamStateWav* state);
     static void loadOgg(Stream* stream, ALuint buffer, bool streamed, StreamStateOgg* state);
 
-    bool streamWav(ALuint buffer, bool looped);
-    bool streamOgg(ALuint buffer, bool looped);
+    // The next piece of the sound in the staging buffer: its size, 0 at
+    // the end of a sound that does not loop (or has no samples).
+    size_t nextWavChunk(bool looped);
+    size_t nextOggChunk(bool looped);
 
     ALuint _alBufferQueue[STREAMING_BUFFER_QUEUE_SIZE];
     std::string _filePath;

@@ -1,17 +1,18 @@
 // The game's single sound listener: where the sound is heard from. It
-// follows the camera it is bound to; the audio controller copies it into
-// OpenAL each frame. The game creates it on first request and deletes it at
-// shutdown. Main thread only.
+// follows the camera it is bound to (the scene binds its active camera);
+// the audio controller copies it into OpenAL each frame. The game creates it
+// on first request and deletes it at shutdown. Main thread only.
 #pragma once
 
 #include "math/Vector3.h"
+#include "scene/Camera.h"
 
 namespace gameplay {
 
-class AudioListener {
+class AudioListener : public Camera::Listener {
 public:
     AudioListener();
-    virtual ~AudioListener();
+    ~AudioListener() override;
 
     // The listener that exists, or null; never creates one (the game does,
     // through Game::getAudioListener).
@@ -23,6 +24,16 @@ public:
     // Forward then up: six consecutive floats.
     const float* getOrientation() const { return &_orientation[0].x; }
 
+    // The bound camera (one reference held), or null.
+    Camera* getCamera() const { return _camera; }
+    // Binds and listens to the camera; the position and orientation are
+    // taken when the camera next changes.
+    void setCamera(Camera* camera);
+
+    // Rebinds when told by another camera, then takes the camera's node's
+    // world position and orientation (fixed ones for a camera without a node).
+    void cameraChanged(Camera* camera) override;
+
 private:
     AudioListener(const AudioListener&) = delete;
     AudioListener& operator=(const AudioListener&) = delete;
@@ -31,6 +42,7 @@ private:
     Vector3 _position;
     Vector3 _velocity;
     Vector3 _orientation[2];
+    Camera* _camera;
 };
 
 }  // namespace gameplay

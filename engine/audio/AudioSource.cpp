@@ -7,6 +7,8 @@
 #include "audio/OpenAL.h"
 #include "core/Base.h"
 #include "core/Properties.h"
+#include "scene/Node.h"
+#include "scene/NodeCloneContext.h"
 
 namespace gameplay {
 
@@ -23,7 +25,7 @@ bool isDescriptionUrl(const std::string& url)
 }  // namespace
 
 AudioSource::AudioSource(AudioBuffer* buffer, ALuint source)
-    : _alSource(source), _buffer(buffer), _looped(false), _gain(1.0f), _pitch(1.0f),
+    : _alSource(source), _buffer(buffer), _looped(false), _gain(1.0f), _pitch(1.0f), _node(nullptr),
       _contextStamp(getOpenALContextStamp())
 {
     if (isStreamed())
@@ -60,7 +62,7 @@ AudioSource* AudioSource::create(const char* url, bool streamed)
 {
     const std::string text = url ? url : "";
     if (!isDescriptionUrl(text))
-        return createFromSoundFile(text.c_str(), streamed);
+        return create(AudioBuffer::create(text.c_str(), streamed));
 
     Properties* properties = Properties::create(text.c_str());
     if (!properties) {
@@ -77,9 +79,8 @@ AudioSource* AudioSource::create(const char* url, bool streamed)
     return source;
 }
 
-AudioSource* AudioSource::createFromSoundFile(const char* path, bool streamed)
+AudioSource* AudioSource::create(AudioBuffer* buffer)
 {
-    AudioBuffer* buffer = AudioBuffer::create(path, streamed);
     if (!buffer)
         return nullptr;
     ALuint alSource = 0;
@@ -104,7 +105,7 @@ AudioSource* AudioSource::create(Properties* properties)
     const bool streamed = properties->exists("streamed") && properties->getBool("streamed");
     // The path names a sound file, never another description: a description
     // that named itself would recurse without end.
-    AudioSource* source = createFromSoundFile(path.c_str(), streamed);
+    AudioSource* source = create(AudioBuffer::create(path.c_str(), streamed));
     if (!source) {
         ENGINE_WARN("Audio file '%s' failed to load properly.", path.c_str());
         return nullptr;
@@ -175,6 +176,54 @@ void AudioSource::setVelocity(const Vector3& velocity)
     ENGINE_AL_CHECKED(alSourcefv(_alSource, AL_VELOCITY, (ALfloat*)&velocity),
                       "alSourcefv(_alSource, AL_VELOCITY, (ALfloat*)&velocity): %d");
     _velocity = velocity;
+}
+
+void AudioSource::setNode(Node* node)
+{
+    if (_node == node)
+        return;
+    if (_node)
+        _node->removeListener(this);
+    _node = node;
+    if (_node) {
+        _node->addListener(this);
+        transformChanged(_node, 0);
+    }
+}
+
+void AudioSource::transformChanged(Transform*, long)
+{
+    if (!_node)
+        return;
+    const Vector3 translation = _node->getTranslationWorld();
+    ENGINE_AL_CHECKED(alSourcefv(_alSource, AL_POSITION, (const ALfloat*)&translation.x),
+                      "alSourcefv(_alSource, AL_POSITION, (const ALfloat*)&translation.x): %d");
+}
+
+AudioSource* AudioSource::clone(NodeCloneContext& context)
+{
+    // Two sources cannot share one stream: each refills its own buffers
+    // from its own place in the file.
+    AudioBuffer* buffer = _buffer;
+    if (isStreamed()) {
+        buffer = AudioBuffer::create(_buffer->_filePath.c_str(), true);
+        if (!buffer)
+            return nullptr;
+    } else {
+        buffer->addRef();
+    }
+    ALuint alSource = 0;
+    ENGINE_AL_CHECKED(alGenSources(1, &alSource), "alGenSources(1, &alSource): %d");
+    AudioSource* copy = new AudioSource(buffer, alSource);
+    copy->setLooped(_looped);
+    copy->setGain(_gain);
+    copy->setPitch(_pitch);
+    copy->setVelocity(_velocity);
+    if (_node) {
+        if (Node* clonedNode = context.findClonedNode(_node))
+            copy->setNode(clonedNode);
+    }
+    return copy;
 }
 
 bool AudioSource::streamDataIfNeeded()

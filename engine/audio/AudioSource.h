@@ -15,13 +15,16 @@
 
 #include "core/Ref.h"
 #include "math/Vector3.h"
+#include "scene/Transform.h"
 
 namespace gameplay {
 
 class AudioBuffer;
+class Node;
+class NodeCloneContext;
 class Properties;
 
-class AudioSource : public Ref {
+class AudioSource : public Ref, public Transform::Listener {
     friend class AudioController;
     friend struct AudioTestAccess;  // the tests read the OpenAL names and sets
 
@@ -50,6 +53,18 @@ public:
     void setPitch(float pitch);
     void setVelocity(const Vector3& velocity);
 
+    // The node the source sounds from, or null; not retained (the node
+    // holds the source and detaches it). Set by Node::setAudioSource.
+    Node* getNode() const { return _node; }
+    void setNode(Node* node);
+    // The node moved: the source goes to its world translation.
+    void transformChanged(Transform* transform, long cookie) override;
+
+    // A source on the same sound with the same settings, placed at the
+    // clone of its node when that node was cloned; one reference for the
+    // caller. A streamed source gets a stream of its own.
+    AudioSource* clone(NodeCloneContext& context);
+
     // Streaming thread: keeps the queue of a playing streamed source full.
     // False when the source is not playing or its stream has ended.
     bool streamDataIfNeeded();
@@ -61,7 +76,9 @@ private:
     AudioSource(const AudioSource&) = delete;
     AudioSource& operator=(const AudioSource&) = delete;
 
-    static AudioSource* createFromSoundFile(const char* path, bool streamed);
+    // A source on the buffer (taking over the caller's reference), or null
+    // for a null buffer.
+    static AudioSource* create(AudioBuffer* buffer);
 
     ALuint _alSource;
     AudioBuffer* _buffer;
@@ -69,6 +86,7 @@ private:
     float _gain;
     float _pitch;
     Vector3 _velocity;
+    Node* _node;
     // The context the source name was made in (see getOpenALContextStamp).
     unsigned int _contextStamp;
 };

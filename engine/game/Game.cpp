@@ -1,5 +1,6 @@
 #include "game/Game.h"
 
+#include "animation/AnimationController.h"
 #include "audio/AudioController.h"
 #include "audio/AudioListener.h"
 #include "core/Base.h"
@@ -13,6 +14,11 @@
 #include "platform/PlatformEvent.h"
 #include "core/Properties.h"
 #include "graphics/RenderState.h"
+#include "game/ScriptedGameTarget.h"
+#include "script/ScriptController.h"
+#include "ui/ControlFactory.h"
+#include "ui/Form.h"
+#include "ui/Theme.h"
 
 namespace gameplay {
 
@@ -30,32 +36,62 @@ Rectangle linkedViewport()
     return instance ? instance->getViewport() : Rectangle();
 }
 
+AnimationController* linkedAnimationController()
+{
+    return instance ? instance->getAnimationController() : nullptr;
+}
+
+ScriptController* linkedScriptController()
+{
+    return instance ? instance->getScriptController() : nullptr;
+}
+
 }  // namespace
 
 Game::Game()
     : _initialized(false), _state(UNINITIALIZED), _lastFrameRateTime(0.0), _frameCount(0), _frameRate(0),
       _width(0), _height(0), _clearColor(0.0f, 0.0f, 0.0f, 0.0f), _clearDepth(1.0f), _clearStencil(0),
-      _properties(nullptr), _audioController(nullptr), _audioListener(nullptr),
-      _audioListenerDeleted(false), _scriptTarget(nullptr), _previousFrameTime(0.0), _firstFrameTimed(false)
+      _properties(nullptr), _animationController(nullptr), _audioController(nullptr), _audioListener(nullptr),
+      _audioListenerDeleted(false), _scriptController(nullptr), _scriptTarget(nullptr), _previousFrameTime(0.0),
+      _firstFrameTimed(false)
 {
     instance = this;
     GameLink::install(linkedConfig, linkedViewport);
+    GameLink::installClock(Game::getGameTime);
+    GameLink::installControllers(linkedAnimationController, linkedScriptController);
 }
 
 Game::~Game()
 {
+    // A game ended by quit was never shut down: what shutdown would have
+    // ended ends here, so nothing released later reaches a Lua state.
     delete _scriptTarget;
     _scriptTarget = nullptr;
-    // Scripting: the script controller is deleted here once it exists.
-    // A game ended by quit never ran shutdown: its streaming thread is
-    // joined and its OpenAL context and device closed here.
+    if (_scriptController) {
+        _scriptController->finalize();
+        delete _scriptController;
+        _scriptController = nullptr;
+    }
+    if (_animationController) {
+        _animationController->stopAllAnimations();
+        _animationController->finalize();
+        delete _animationController;
+        _animationController = nullptr;
+    }
+    // The audio streaming thread is joined and the OpenAL context and
+    // device closed here too.
     deleteAudioController();
+    // The UI statics, when shutdown did not run; both are idempotent.
+    ControlFactory::finalize();
+    Theme::finalize();
     deleteAudioListener();
     delete _properties;
     _properties = nullptr;
     if (instance == this) {
         instance = nullptr;
         GameLink::install(nullptr, nullptr);
+        GameLink::installClock(nullptr);
+        GameLink::installControllers(nullptr, nullptr);
     }
 }
 
@@ -156,11 +192,28 @@ bool Game::startup()
 
     RenderState::initialize();
     FrameBuffer::initialize();
+    // Input reaches the forms before the game from here on.
+    Form::installRouting();
 
-    // Controllers, created and initialized in this order as they are built
-    // into the engine: animation, audio, physics, AI, scripting.
+    // Controllers, created and initialized in this order: animation, audio,
+    // then physics and AI as they are built into the engine, scripting last.
+    if (!_animationController)
+        _animationController = new AnimationController();
+    _animationController->initialize();
+
     _audioController = new AudioController();
     _audioController->initialize();
+
+    if (!_scriptController)
+        _scriptController = new ScriptController();
+    int argc = 0;
+    char** argv = nullptr;
+    getArguments(&argc, &argv);
+    _scriptController->initialize(argc, argv);
+    // The Lua target, once there is a Lua state to run it in; a factory
+    // installed by the program stays.
+    if (!GameScriptTarget::getFactory())
+        GameScriptTarget::setFactory(ScriptedGameTarget::create);
 
     // Gamepads: one virtual gamepad per top-level "gamepad" or "gamepads"
     // namespace that names a "form", once gamepads exist.
@@ -184,12 +237,20 @@ void Game::shutdown()
 
     delete _scriptTarget;
     _scriptTarget = nullptr;
-    // Then, as they are built: the script controller is finalized; every
-    // gamepad is deleted; animations are stopped and the animation
-    // controller finalized and deleted.
+    if (_scriptController)
+        _scriptController->finalize();
+    // Every gamepad is deleted here once gamepads exist.
+    if (_animationController) {
+        _animationController->stopAllAnimations();
+        _animationController->finalize();
+        delete _animationController;
+        _animationController = nullptr;
+    }
     deleteAudioController();
-    // Then the physics and AI controllers are finalized and deleted, and the
-    // UI control factory and theme statics finalized, as they are built.
+    // Then the physics and AI controllers are finalized and deleted, as they
+    // are built, and the UI control factory and theme statics finalized.
+    ControlFactory::finalize();
+    Theme::finalize();
     deleteAudioListener();
 
     FrameBuffer::finalize();
@@ -230,8 +291,10 @@ void Game::frame()
     const float elapsedTime = (float)(frameTime - _previousFrameTime);
     _previousFrameTime = frameTime;
 
-    // Per-frame updates, in this order, as the controllers are built:
-    // animation, physics, AI, then all gamepads.
+    // Per-frame updates, in this order: animation, then physics, AI and all
+    // gamepads as they are built.
+    if (_animationController)
+        _animationController->update(elapsedTime);
 
     update(elapsedTime);
     if (FormRouting::installed().updateAll)

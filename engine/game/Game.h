@@ -14,10 +14,12 @@
 
 namespace gameplay {
 
+class AnimationController;
 class AudioController;
 class AudioListener;
 class GameScriptTarget;
 class Properties;
+class ScriptController;
 struct PlatformEvent;
 
 class Game {
@@ -64,6 +66,11 @@ public:
     // Frames counted in the last full second of game time.
     unsigned int getFrameRate() const { return _frameRate; }
 
+    // Made at start-up; null before it and after shutdown.
+    AnimationController* getAnimationController() const { return _animationController; }
+    // Made at start-up, finalized at shutdown (then no Lua state is open)
+    // and deleted with the game.
+    ScriptController* getScriptController() const { return _scriptController; }
     // Null before startup and after shutdown.
     AudioController* getAudioController() const { return _audioController; }
     // Created on the first call; null once shutdown has deleted it (nothing
@@ -146,9 +153,11 @@ private:
     float _clearDepth;
     int _clearStencil;
     mutable Properties* _properties;
+    AnimationController* _animationController;
     AudioController* _audioController;
     AudioListener* _audioListener;
     bool _audioListenerDeleted;
+    ScriptController* _scriptController;
     GameScriptTarget* _scriptTarget;
     double _previousFrameTime;
     bool _firstFrameTimed;

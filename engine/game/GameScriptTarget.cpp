@@ -60,6 +60,11 @@ void GameScriptTarget::setFactory(Factory f)
     factory = f;
 }
 
+GameScriptTarget::Factory GameScriptTarget::getFactory()
+{
+    return factory;
+}
+
 GameScriptTarget* GameScriptTarget::create(const Setup& setup)
 {
     return factory && !setup.isEmpty() ? factory(setup) : nullptr;

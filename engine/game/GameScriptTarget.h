@@ -1,9 +1,10 @@
 // The script side of the game's events: the events a script may handle,
 // with the argument signatures the script controller reads, and how the
 // configuration attaches scripts to them (one "script" file, or a "scripts"
-// namespace naming one function per event). The scripting controller
-// derives from this class and installs a factory; without one the game has
-// no script target and fires no script events. Main thread only.
+// namespace naming one function per event). The game's Lua target derives
+// from this class; the game installs its factory once the script controller
+// is up (unless another is installed). Without a factory no target is made
+// and no script events are fired. Main thread only.
 #pragma once
 
 #include <string>
@@ -59,6 +60,7 @@ public:
     // scripting controller.
     using Factory = GameScriptTarget* (*)(const Setup& setup);
     static void setFactory(Factory factory);
+    static Factory getFactory();
     static GameScriptTarget* create(const Setup& setup);
 
     virtual ~GameScriptTarget() = default;

@@ -100,6 +100,78 @@ void MaterialParameter::setValue(const Vector2& value)
     _type = VECTOR2;
 }
 
+unsigned int MaterialParameter::getAnimationPropertyComponentCount(int propertyId) const
+{
+    if (propertyId != ANIMATE_UNIFORM)
+        return 0;
+    switch (_type) {
+    case FLOAT:
+    case FLOAT_ARRAY:
+    case INT:
+    case INT_ARRAY:
+        return _count;
+    case VECTOR2:
+        return 2 * _count;
+    case VECTOR3:
+        return 3 * _count;
+    case VECTOR4:
+        return 4 * _count;
+    default:
+        return 0;
+    }
+}
+
+void MaterialParameter::getAnimationPropertyValue(int propertyId, AnimationValue* value)
+{
+    const unsigned int components = getAnimationPropertyComponentCount(propertyId);
+    switch (_type) {
+    case FLOAT:
+        value->setFloat(0, _value.floatValue);
+        break;
+    case INT:
+        value->setFloat(0, (float)_value.intValue);
+        break;
+    case INT_ARRAY:
+        for (unsigned int i = 0; i < components; ++i)
+            value->setFloat(i, (float)_value.intPointer[i]);
+        break;
+    case FLOAT_ARRAY:
+    case VECTOR2:
+    case VECTOR3:
+    case VECTOR4:
+        value->setFloats(0, _value.floatPointer, components);
+        break;
+    default:
+        break;
+    }
+}
+
+void MaterialParameter::setAnimationPropertyValue(int propertyId, AnimationValue* value, float blendWeight)
+{
+    const unsigned int components = getAnimationPropertyComponentCount(propertyId);
+    switch (_type) {
+    case FLOAT:
+        _value.floatValue = Curve::lerp(blendWeight, _value.floatValue, value->getFloat(0));
+        break;
+    case INT:
+        _value.intValue = (int)Curve::lerp(blendWeight, (float)_value.intValue, value->getFloat(0));
+        break;
+    case INT_ARRAY:
+        for (unsigned int i = 0; i < components; ++i)
+            _value.intPointer[i] = (int)Curve::lerp(blendWeight, (float)_value.intPointer[i], value->getFloat(i));
+        break;
+    case FLOAT_ARRAY:
+    case VECTOR2:
+    case VECTOR3:
+    case VECTOR4:
+        for (unsigned int i = 0; i < components; ++i)
+            _value.floatPointer[i] = Curve::lerp(blendWeight, _value.floatPointer[i], value->getFloat(i));
+        break;
+    default:
+        break;
+    }
+}
+
 void MaterialParameter::bind(Effect* effect)
 {
     if (!_uniform || _uniform->getEffect() != effect) {

@@ -1,10 +1,12 @@
 // A named uniform value of a render state, uploaded through the effect of
 // the pass being bound. The uniform is looked up once per effect; a
 // missing uniform or an unset value is warned about once per parameter.
+// Its numeric values can be animated as the property "ANIMATE_UNIFORM".
 #pragma once
 
 #include <string>
 
+#include "animation/AnimationTarget.h"
 #include "graphics/Effect.h"
 #include "core/Ref.h"
 #include "graphics/Texture.h"
@@ -12,8 +14,11 @@
 
 namespace gameplay {
 
-class MaterialParameter : public Ref {
+class MaterialParameter : public AnimationTarget, public Ref {
 public:
+    // The one animation property: every numeric component of the value.
+    enum { ANIMATE_UNIFORM = 1 };
+
     enum Type {
         NONE = 0,
         FLOAT = 1,
@@ -110,6 +115,13 @@ public:
 
     // Uploads the value through the effect.
     void bind(Effect* effect);
+
+    // Floats, ints and vectors (count elements each); 0 for the other types.
+    unsigned int getAnimationPropertyComponentCount(int propertyId) const override;
+    // Ints are read as floats.
+    void getAnimationPropertyValue(int propertyId, AnimationValue* value) override;
+    // Blends each component with the current one; ints are truncated back.
+    void setAnimationPropertyValue(int propertyId, AnimationValue* value, float blendWeight = 1.0f) override;
 
 private:
     MaterialParameter(const MaterialParameter&) = delete;

@@ -2,6 +2,7 @@
 
 #include "core/Base.h"
 #include "scene/Camera.h"
+#include "audio/AudioSource.h"
 #include "scene/Drawable.h"
 #include "scene/Scene.h"
 
@@ -66,7 +67,7 @@ Node* Node::create(const char* id)
 
 Node::Node(const char* id)
     : _scene(nullptr), _id(id ? id : ""), _firstChild(nullptr), _nextSibling(nullptr), _prevSibling(nullptr),
-      _parent(nullptr), _childCount(0), _drawable(nullptr), _camera(nullptr), _dirtyBits(NODE_DIRTY_ALL)
+      _parent(nullptr), _childCount(0), _drawable(nullptr), _camera(nullptr), _audioSource(nullptr), _dirtyBits(NODE_DIRTY_ALL)
 {
     registerEvents(&nodeEvents().registry);
 }
@@ -76,6 +77,7 @@ Node::~Node()
     removeAllChildren();
     setDrawable(nullptr);
     setCamera(nullptr);
+    setAudioSource(nullptr);
 }
 
 bool Node::isSelfOrAncestor(const Node* node) const
@@ -334,6 +336,26 @@ void Node::setDrawable(Drawable* drawable)
     setBoundsDirty();
 }
 
+void Node::setAudioSource(AudioSource* audio)
+{
+    if (_audioSource == audio)
+        return;
+    if (audio) {
+        audio->addRef();
+        if (Node* previous = audio->getNode())
+            previous->setAudioSource(nullptr);
+    }
+    AudioSource* old = _audioSource;
+    _audioSource = audio;
+    if (old) {
+        old->setNode(nullptr);
+        old->release();
+    }
+    if (_audioSource)
+        _audioSource->setNode(this);
+    setBoundsDirty();
+}
+
 Node* Node::clone() const
 {
     NodeCloneContext context;
@@ -355,6 +377,12 @@ Node* Node::clone(NodeCloneContext& context) const
         Camera* camera = _camera->clone(context);
         copy->setCamera(camera);
         camera->release();
+    }
+    if (_audioSource) {
+        if (AudioSource* audio = _audioSource->clone(context)) {
+            copy->setAudioSource(audio);
+            audio->release();
+        }
     }
     return copy;
 }

@@ -15,6 +15,7 @@
 
 namespace gameplay {
 
+class AudioSource;
 class Camera;
 class Drawable;
 class Scene;
@@ -73,6 +74,8 @@ public:
     void setCamera(Camera* camera);
     Drawable* getDrawable() const { return _drawable; }
     void setDrawable(Drawable* drawable);
+    AudioSource* getAudioSource() const { return _audioSource; }
+    void setAudioSource(AudioSource* audio);
 
     // A new node (one reference for the caller) with the same id, a copy of
     // the transform and its animation channels, and copies of the
@@ -116,6 +119,7 @@ private:
     unsigned int _childCount;
     Drawable* _drawable;
     Camera* _camera;
+    AudioSource* _audioSource;
     mutable Matrix _world;
     mutable unsigned char _dirtyBits;
 };

@@ -325,9 +325,14 @@ void ScriptController::unloadScript(Script* script)
         _scripts.erase(found);
 }
 
+bool ScriptController::ownsScript(const Script* script) const
+{
+    return script->_controller == this && script->_generation == _generation;
+}
+
 bool ScriptController::functionExists(const char* name, const Script* script)
 {
-    if (!_lua || !name)
+    if (!_lua || !name || (script && !ownsScript(script)))
         return false;
     const int top = lua_gettop(_lua);
     const bool exists = getNestedVariable(name, script ? script->_env : 0) && lua_isfunction(_lua, -1);
@@ -472,6 +477,12 @@ void ScriptController::executeFunctionHelper(int resultCount, Script* script, co
     if (!func)
         ENGINE_FATAL("Lua function name must be non-null.");
 
+    // A script of an earlier state (kept by a target across a finalize)
+    // has no environment here; its functions are not this state's to call.
+    if (script && !ownsScript(script)) {
+        ENGINE_WARN("Failed to call function '%s'", func);
+        return;
+    }
     Script* envScript = script ? script : (_envStack.empty() ? nullptr : _envStack.back());
     if (!getNestedVariable(func, envScript ? envScript->_env : 0)) {
         ENGINE_WARN("Failed to call function '%s'", func);

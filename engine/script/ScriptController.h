@@ -85,6 +85,8 @@ private:
     void executeFunctionHelper(int resultCount, Script* script, const char* func, const char* format,
                                va_list* list, bool* result);
     bool pushArguments(const char* format, va_list* list);
+    // Loaded into the state now open.
+    bool ownsScript(const Script* script) const;
 
     lua_State* _lua;
     unsigned int _generation;

@@ -17,8 +17,10 @@ namespace {
 
 class AudioSourceTest : public AudioTest {
 protected:
-    // 8-bit mono at a high rate, so a 48000-byte chunk plays in 0.1 s.
-    static constexpr uint32_t kFastRate = 480000;
+    // 8-bit mono at a high rate, so a 48000-byte chunk plays in 0.25 s:
+    // quick, yet long enough for the first streaming pass to come before
+    // the first chunk has played, even in a sanitizer build.
+    static constexpr uint32_t kFastRate = 192000;
 
     void writeChunks(const std::string& name, double chunks)
     {
@@ -103,25 +105,25 @@ TEST_F(AudioSourceTest, PlayedSourcesAreListedOnceAndOnlyTheirReleaseUnlistsThem
 
 TEST_F(AudioSourceTest, AStreamedSourceKeepsThreeBuffersQueuedAndRefillsThem)
 {
-    writeChunks("long.wav", 8);
+    writeChunks("long.wav", 6);
     AudioSource* source = AudioSource::create("long.wav", true);
     ASSERT_NE(source, nullptr);
     EXPECT_EQ(sourceValue(alSource(source), AL_BUFFERS_QUEUED), 1);
     source->play();
 
-    // Eight chunks go through three buffers: the file is read to its end
+    // Six chunks go through three buffers: the file is read to its end
     // only when played buffers are refilled before the source runs dry.
     const QueueWatch watch = watchQueue(source, std::chrono::seconds(20));
     EXPECT_FALSE(watch.stillPlaying);
     EXPECT_EQ(watch.mostQueued, 3);
     EXPECT_EQ(watch.rewinds, 0);
-    EXPECT_EQ(watch.lastPosition, long(44 + 8 * AudioBuffer::STREAMING_BUFFER_SIZE));
+    EXPECT_EQ(watch.lastPosition, long(44 + 6 * AudioBuffer::STREAMING_BUFFER_SIZE));
     source->release();
 }
 
 TEST_F(AudioSourceTest, ALoopedStreamedSourceRewindsInsteadOfLoopingInOpenAL)
 {
-    for (double chunks : {2.5, 1.0}) {
+    for (double chunks : {1.5, 1.0}) {
         SCOPED_TRACE(chunks);
         writeChunks("loop.wav", chunks);
         AudioSource* source = AudioSource::create("loop.wav", true);
@@ -132,7 +134,7 @@ TEST_F(AudioSourceTest, ALoopedStreamedSourceRewindsInsteadOfLoopingInOpenAL)
 
         // Four times the sound's length and still playing; the longer one
         // is seen going back in its file.
-        const QueueWatch watch = watchQueue(source, std::chrono::milliseconds(int(400 * chunks)));
+        const QueueWatch watch = watchQueue(source, std::chrono::milliseconds(int(1000 * chunks)));
         EXPECT_TRUE(watch.stillPlaying);
         EXPECT_GE(watch.mostQueued, 3);
         if (chunks > 1) {

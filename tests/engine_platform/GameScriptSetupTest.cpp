@@ -6,6 +6,7 @@
 #include "core/FileSystem.h"
 #include "game/GameScriptTarget.h"
 #include "core/Properties.h"
+#include "game/ScriptedGameTarget.h"
 #include "support/TempFolder.h"
 
 using namespace gameplay;
@@ -53,8 +54,19 @@ TEST(GameScriptSetup, NoScriptsNoTarget)
     ASSERT_TRUE(config);
     EXPECT_TRUE(GameScriptTarget::readSetup(config.get()).isEmpty());
     EXPECT_TRUE(GameScriptTarget::readSetup(nullptr).isEmpty());
-    // Without scripting in the engine no target is made even when asked.
+    // Until a game has started its script controller, which installs the
+    // Lua target's factory, no target is made even when asked.
+    ASSERT_EQ(GameScriptTarget::getFactory(), nullptr);
     EXPECT_EQ(GameScriptTarget::create(GameScriptTarget::Setup{"a.lua", {}}), nullptr);
+    // With the factory, an empty setup still makes none.
+    GameScriptTarget::setFactory(ScriptedGameTarget::create);
+    EXPECT_EQ(GameScriptTarget::create(GameScriptTarget::Setup{}), nullptr);
+    GameScriptTarget* target = GameScriptTarget::create(GameScriptTarget::Setup{"", {{GameScriptTarget::UPDATE, "f"}}});
+    ASSERT_NE(target, nullptr);
+    EXPECT_TRUE(dynamic_cast<ScriptedGameTarget*>(target)->hasScriptListener(
+        ScriptedGameTarget::getScriptEvent(GameScriptTarget::UPDATE)));
+    delete target;
+    GameScriptTarget::setFactory(nullptr);
 }
 
 // A value that names a variable no namespace defines reads as nothing; it

@@ -5,7 +5,15 @@
 #include <cstdarg>
 #include <cstring>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "animation/AnimationClip.h"
+#include "animation/AnimationController.h"
+#include "script/ScriptController.h"
 #include "core/FileSystem.h"
+#include "scene/Node.h"
 #include "game/GameScriptTarget.h"
 #include "core/Properties.h"
 #include "RecordingGame.h"
@@ -285,6 +293,93 @@ TEST_F(GameTest, ClearSendsOnlyChangedValuesAndClearsTheBuffers)
     GLfloat depth = 0.0f;
     glReadPixels(0, 0, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
     EXPECT_NEAR(depth, 0.25f, 1e-4);
+}
+
+// Appends its updates to the file the script appends to, so the file shows
+// the order of the two.
+class OrderGame : public RecordingGame {
+public:
+    void update(float elapsedTime) override
+    {
+        RecordingGame::update(elapsedTime);
+        std::ofstream("order.txt", std::ios::app) << "game\n";
+    }
+};
+
+std::string readFile(const char* path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(GameTest, AConfiguredScriptsUpdateRunsAfterTheGamesUpdate)
+{
+    const std::string script = "function update(elapsed)\n"
+                               "    local f = io.open('order.txt', 'a')\n"
+                               "    f:write('script\\n')\n"
+                               "    f:close()\n"
+                               "end\n";
+    const struct {
+        const char* name;
+        const char* config;
+    } cases[] = {
+        {"one script", "script = game.lua\n"},
+        {"a scripts namespace", "scripts\n{\n    update = game.lua#update\n}\n"},
+    };
+    for (const auto& c : cases) {
+        folder.write("game.config", c.config);
+        folder.write("game.lua", script);
+        std::filesystem::remove("order.txt");
+        OrderGame game;
+        openWindow(game);
+        game.run();
+        ASSERT_NE(game.getScriptController(), nullptr) << c.name;
+        ASSERT_NE(game.getAnimationController(), nullptr) << c.name;
+        game.frame();
+        game.frame();
+        EXPECT_EQ(readFile("order.txt"), "game\nscript\ngame\nscript\n") << c.name;
+        game.shutdown();
+        EXPECT_EQ(game.getAnimationController(), nullptr);
+        EXPECT_FALSE(game.getScriptController()->isInitialized());
+        delete platform;
+        platform = nullptr;
+        GameScriptTarget::setFactory(nullptr);
+    }
+}
+
+// The trainer ends through quit, which runs no shutdown: deleting the game
+// must end the Lua state and the running clips itself (LeakSanitizer checks
+// the rest at exit), and what outlives the game must not reach them.
+TEST_F(GameTest, AGameEndedByQuitAndDeletedLeavesNothingBehind)
+{
+    folder.write("game.config", "script = game.lua\n");
+    folder.write("game.lua", "function update() end\n");
+    folder.write("node.lua", "function transformChanged(t) moved = true end\n");
+    Node* survivor = nullptr;
+    {
+        RecordingGame game;
+        openWindow(game);
+        game.run();
+        game.frame();
+        survivor = Node::create("survivor");
+        ASSERT_NE(survivor->addScript("node.lua"), nullptr);
+        const float from = 0.0f;
+        const float to = 1.0f;
+        survivor->createAnimationFromTo("slide", Transform::ANIMATE_TRANSLATE_X, &from, &to, Curve::LINEAR, 1000)
+            ->getClip()
+            ->play();
+        game.frame();
+        EXPECT_EQ(game.getAnimationController()->getRunningClipCount(), 1u);
+        game.quit();
+        game.frame();
+    }
+    // Scripted and animated, after the game: no Lua call, no controller.
+    survivor->translate(1.0f, 0.0f, 0.0f);
+    testing::internal::CaptureStderr();
+    survivor->getAnimation("slide")->getClip()->play();
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("no animation controller"), std::string::npos);
+    survivor->release();
+    EXPECT_EQ(Game::getInstance(), nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,580 @@
+#include "ui/Form.h"
+
+#include <algorithm>
+#include <strings.h>
+
+#include "core/Base.h"
+#include "core/Properties.h"
+#include "game/FormRouting.h"
+#include "game/Game.h"
+#include "game/GameLink.h"
+#include "graphics/SpriteBatch.h"
+#include "math/Plane.h"
+#include "math/Ray.h"
+#include "math/Vector3.h"
+#include "platform/Platform.h"
+#include "scene/Camera.h"
+#include "scene/Node.h"
+#include "scene/Scene.h"
+
+namespace gameplay {
+
+namespace {
+
+// Every form in creation order (not owning: a form leaves when destroyed).
+std::vector<Form*> forms;
+Control* focusControl = nullptr;
+Control* pointerTable[Form::MAX_CONTACT_INDICES] = {};
+bool shiftDown = false;
+
+const int KEY_ESCAPE = 27;
+const int KEY_TAB = 9;
+const int KEY_SHIFT = 225;
+
+// References held on a set of forms while the routing walks them.
+class HeldForms {
+public:
+    HeldForms() : _forms(forms)
+    {
+        for (Form* form : _forms)
+            form->addRef();
+    }
+    ~HeldForms()
+    {
+        for (Form* form : _forms)
+            form->release();
+    }
+    const std::vector<Form*>& get() const { return _forms; }
+
+private:
+    std::vector<Form*> _forms;
+};
+
+bool isListed(const Form* form)
+{
+    return std::find(forms.begin(), forms.end(), form) != forms.end();
+}
+
+bool inside(const Rectangle& r, float x, float y)
+{
+    return x >= r.x && x <= r.x + r.width && y >= r.y && y <= r.y + r.height;
+}
+
+}  // namespace
+
+void Form::setStoredState(Control* control, State state)
+{
+    control->setDirty(DIRTY_STATE);
+    control->_state = state;
+}
+
+Form::Form() : _batched(true)
+{
+}
+
+Form::~Form()
+{
+    const auto it = std::find(forms.begin(), forms.end(), this);
+    if (it != forms.end())
+        forms.erase(it);
+}
+
+Form* Form::create(const char* path)
+{
+    Form* form = new Form();
+    Properties* properties = path ? Properties::create(path) : nullptr;
+    if (!properties) {
+        ENGINE_WARN("Failed to load properties file for Form.");
+        form->release();
+        return nullptr;
+    }
+    Properties* root = properties;
+    if (!*properties->getNamespace()) {
+        properties->rewind();
+        root = properties->getNextNamespace();
+    }
+    if (!root || strcasecmp(root->getNamespace(), "form") != 0) {
+        ENGINE_WARN("Invalid properties file for form: %s", path);
+        delete properties;
+        form->release();
+        return nullptr;
+    }
+    Theme* theme = nullptr;
+    std::string themePath;
+    if (root->exists("theme") && root->getPath("theme", &themePath))
+        theme = Theme::create(themePath.c_str());
+    const bool ownTheme = theme != nullptr;
+    if (!theme)
+        theme = Theme::getDefault();
+    Theme::Style* style = nullptr;
+    if (theme) {
+        style = theme->getStyle(root->getString("style", "Form"));
+        if (!style)
+            style = theme->getEmptyStyle();
+    }
+    form->_batched = root->getBool("batchingEnabled", true);
+    form->initialize("Form", style, root);
+    // The controls hold their own references on the theme.
+    if (ownTheme && theme != Theme::getDefault())
+        theme->release();
+    delete properties;
+    return form;
+}
+
+void Form::initialize(const char* typeName, Theme::Style* style, Properties* properties)
+{
+    Container::initialize(typeName, style, properties);
+    forms.push_back(this);
+    if (updateLayout(Vector2()))
+        updateLayout(Vector2());
+}
+
+void Form::update(float elapsedTime)
+{
+    Container::update(elapsedTime);
+    if (updateLayout(Vector2()))
+        updateLayout(Vector2());
+}
+
+void Form::setNode(Node* node)
+{
+    Drawable::setNode(node);
+    _dirtyBits |= DIRTY_BOUNDS;
+}
+
+Drawable* Form::clone(NodeCloneContext&)
+{
+    return nullptr;
+}
+
+// --- drawing ---
+
+unsigned int Form::draw(bool)
+{
+    if (!_visible || _absoluteClipBounds.width == 0 || _absoluteClipBounds.height == 0)
+        return 0;
+    if (_node) {
+        Matrix world = _node->getWorldMatrix();
+        world.scale(1, -1, 1);
+        world.translate(0, -_absoluteClipBounds.height, 0);
+        Scene* scene = _node->getScene();
+        Camera* camera = scene ? scene->getActiveCamera() : nullptr;
+        Matrix::multiply(camera ? camera->getViewProjectionMatrix() : Matrix::identity(), world, &_projectionMatrix);
+    } else {
+        if (Game* game = Game::getInstance())
+            game->clear(Game::CLEAR_DEPTH, Vector4::zero(), 1, 0);
+        const Rectangle viewport = GameLink::getViewport();
+        Matrix::createOrthographicOffCenter(0, viewport.width, viewport.height, 0, 0, 1, &_projectionMatrix);
+    }
+    unsigned int count = Container::draw(this, _absoluteClipBounds);
+    if (_batched) {
+        for (SpriteBatch* batch : _batches)
+            batch->finish();
+        count = static_cast<unsigned int>(_batches.size());
+        _batches.clear();
+    }
+    return count;
+}
+
+void Form::startBatch(SpriteBatch* batch)
+{
+    if (batch->isStarted())
+        return;
+    batch->setProjectionMatrix(_projectionMatrix);
+    batch->start();
+    if (_batched)
+        _batches.push_back(batch);
+}
+
+void Form::finishBatch(SpriteBatch* batch)
+{
+    if (!_batched)
+        batch->finish();
+}
+
+// --- focus ---
+
+Control* Form::getFocusControl()
+{
+    return focusControl;
+}
+
+void Form::setFocusControl(Control* control)
+{
+    Control* old = focusControl;
+    focusControl = control;
+    if (old) {
+        old->setDirty(2);
+        old->notifyListeners(Control::Listener::FOCUS_LOST);
+    }
+    if (control && focusControl == control) {
+        control->setDirty(2);
+        control->notifyListeners(Control::Listener::FOCUS_GAINED);
+        if (Container* parent = control->_parent) {
+            parent->_activeControl = control;
+            if (parent->_scroll != SCROLL_NONE && !parent->_viewportBounds.isEmpty())
+                scrollIntoView(parent, control);
+        }
+    }
+}
+
+void Form::scrollIntoView(Container* container, Control* control)
+{
+    const Rectangle& b = control->_bounds;
+    const Rectangle& view = container->_viewportBounds;
+    Vector2& scroll = container->_scrollPosition;
+    const Vector2 before = scroll;
+    if (b.x < -scroll.x)
+        scroll.x = -b.x;
+    else if (b.x + b.width > -scroll.x + view.width)
+        scroll.x = -(b.x + b.width - view.width);
+    if (b.y < -scroll.y)
+        scroll.y = -b.y;
+    else if (b.y + b.height > -scroll.y + view.height)
+        scroll.y = -(b.y + b.height - view.height);
+    if (before.x != scroll.x || before.y != scroll.y) {
+        container->_dirtyBits |= DIRTY_BOUNDS;
+        container->setChildrenDirty(DIRTY_BOUNDS, true);
+    }
+}
+
+void Form::controlDisabled(Control* control)
+{
+    if (focusControl && (focusControl == control || focusControl->isChild(control)))
+        setFocusControl(nullptr);
+    // The control and everything inside it: a release after a form was
+    // disabled must find nothing pressed.
+    for (Control*& entry : pointerTable) {
+        if (entry && (entry == control || entry->isChild(control))) {
+            if (entry->_state == ACTIVE || entry->_state == HOVER)
+                setStoredState(entry, NORMAL);
+            entry = nullptr;
+        }
+    }
+}
+
+void Form::verifyRemovedControlState(Control* control)
+{
+    if (focusControl == control)
+        focusControl = nullptr;
+    for (Control*& entry : pointerTable) {
+        if (entry == control) {
+            entry = nullptr;
+            if (control->_state == ACTIVE || control->_state == HOVER)
+                control->_state = NORMAL;
+        }
+    }
+}
+
+// --- keys ---
+
+bool Form::routeKeyEvent(int evt, int key)
+{
+    if (key == KEY_ESCAPE)
+        return false;
+    if (key == KEY_SHIFT) {
+        if (evt == 0)
+            shiftDown = true;
+        else if (evt == 1)
+            shiftDown = false;
+    }
+    if (!focusControl)
+        return false;
+    if (evt == 2 && key == KEY_TAB && focusControl->_parent) {
+        if (focusControl->_parent->moveFocus(shiftDown ? PREVIOUS : NEXT))
+            return true;
+    }
+    // Held while handlers run, which may release any of them.
+    std::vector<Control*> chain;
+    for (Control* c = focusControl; c; c = c->_parent) {
+        c->addRef();
+        chain.push_back(c);
+    }
+    bool consumed = false;
+    for (Control* c : chain) {
+        if (c->isEnabled() && c->isVisible() && c->keyEvent(evt, key)) {
+            consumed = true;
+            break;
+        }
+    }
+    for (Control* c : chain)
+        c->release();
+    return consumed;
+}
+
+// --- pointers ---
+
+bool Form::routeMouseEvent(int evt, int x, int y, int wheelDelta)
+{
+    return routePointer(true, evt, x, y, wheelDelta);
+}
+
+bool Form::routeTouchEvent(int evt, int x, int y, unsigned int contactIndex)
+{
+    return routePointer(false, evt, x, y, static_cast<int>(contactIndex));
+}
+
+bool Form::routePointer(bool mouse, int evt, int x, int y, int parameter)
+{
+    if (mouse && Platform::isMouseCaptured())
+        return false;
+    const bool press = mouse ? (evt == 0 || evt == 3 || evt == 5) : evt == 0;
+    const unsigned int contact = mouse ? 0u : static_cast<unsigned int>(parameter);
+    int tx = x, ty = y;
+    Control* target = nullptr;
+    if (evt == 0)
+        target = handlePointerPressRelease(&tx, &ty, true, contact);
+    else if (evt == 1)
+        target = handlePointerPressRelease(&tx, &ty, false, contact);
+    else if ((!mouse && evt == 2) || (mouse && evt == 7))
+        target = handlePointerMove(&tx, &ty, contact);
+    if (!target) {
+        tx = x;
+        ty = y;
+        target = findInputControl(&tx, &ty, false, contact);
+        if (target)
+            target->addRef();
+    }
+    if (!target) {
+        if (press)
+            setFocusControl(nullptr);
+        return false;
+    }
+
+    std::vector<Control*> chain;
+    for (Control* c = target; c; c = c->_parent) {
+        c->addRef();
+        chain.push_back(c);
+    }
+    target->release();
+    if (press) {
+        bool focused = false;
+        for (Control* c : chain) {
+            if (c->setFocus()) {
+                focused = true;
+                break;
+            }
+        }
+        if (!focused)
+            setFocusControl(nullptr);
+    }
+
+    bool consumed = false;
+    for (Control* c : chain) {
+        const int lx = static_cast<int>(static_cast<float>(tx) - c->_absoluteBounds.x);
+        const int ly = static_cast<int>(static_cast<float>(ty) - c->_absoluteBounds.y);
+        if (mouse) {
+            if (c->mouseEvent(evt, lx, ly, parameter)) {
+                consumed = true;
+                break;
+            }
+            const int asTouch = evt == 0 ? 0 : evt == 1 ? 1 : evt == 7 ? 2 : -1;
+            if (asTouch >= 0 && c->touchEvent(asTouch, lx, ly, 0)) {
+                consumed = true;
+                break;
+            }
+        } else if (c->touchEvent(evt, lx, ly, contact)) {
+            consumed = true;
+            break;
+        }
+        Container* scroller = nullptr;
+        for (Control* s = c; s && !scroller; s = s->_parent) {
+            if (s->isContainer() && static_cast<Container*>(s)->_scroll != SCROLL_NONE)
+                scroller = static_cast<Container*>(s);
+        }
+        if (scroller) {
+            const int sx = static_cast<int>(static_cast<float>(tx) - scroller->_absoluteBounds.x);
+            const int sy = static_cast<int>(static_cast<float>(ty) - scroller->_absoluteBounds.y);
+            if (mouse ? scroller->mouseEventScroll(evt, sx, sy, parameter)
+                      : scroller->touchEventScroll(evt, sx, sy, contact)) {
+                consumed = true;
+                break;
+            }
+        }
+        if (c->_consumeInputEvents) {
+            consumed = true;
+            break;
+        }
+    }
+    for (Control* c : chain)
+        c->release();
+    return consumed;
+}
+
+Control* Form::handlePointerPressRelease(int* x, int* y, bool pressed, unsigned int contactIndex)
+{
+    if (contactIndex >= MAX_CONTACT_INDICES)
+        return nullptr;
+    Control*& entry = pointerTable[contactIndex];
+    if (pressed) {
+        Control* target = findInputControl(x, y, false, contactIndex);
+        if (!target)
+            return nullptr;
+        target->addRef();
+        if (!(entry == target && target->_state == ACTIVE)) {
+            if (entry)
+                setStoredState(entry, NORMAL);
+            entry = target;
+            setStoredState(target, ACTIVE);
+        }
+        target->notifyListeners(Control::Listener::PRESS);
+        return target;
+    }
+    if (entry && entry->_state == ACTIVE) {
+        Control* control = entry;
+        control->addRef();
+        convertScreenToFormPoint(control, x, y);
+        setStoredState(control, NORMAL);
+        entry = nullptr;
+        control->notifyListeners(Control::Listener::RELEASE);
+        if (inside(control->_absoluteClipBounds, static_cast<float>(*x), static_cast<float>(*y)) &&
+            (!control->_parent || !control->_parent->isScrolling()))
+            control->notifyListeners(Control::Listener::CLICK);
+        return control;
+    }
+    return updateHover(x, y, contactIndex);
+}
+
+Control* Form::handlePointerMove(int* x, int* y, unsigned int contactIndex)
+{
+    if (contactIndex >= MAX_CONTACT_INDICES)
+        return nullptr;
+    Control* entry = pointerTable[contactIndex];
+    if (entry && entry->_state == ACTIVE) {
+        convertScreenToFormPoint(entry, x, y);
+        entry->addRef();
+        return entry;
+    }
+    return updateHover(x, y, contactIndex);
+}
+
+Control* Form::updateHover(int* x, int* y, unsigned int contactIndex)
+{
+    Control*& entry = pointerTable[contactIndex];
+    Control* target = findInputControl(x, y, false, contactIndex);
+    if (target) {
+        if (!(entry == target && target->_state == HOVER)) {
+            if (entry)
+                setStoredState(entry, NORMAL);
+            entry = target;
+            setStoredState(target, HOVER);
+        }
+        target->addRef();
+    } else if (entry) {
+        setStoredState(entry, NORMAL);
+        entry = nullptr;
+    }
+    return target;
+}
+
+Control* Form::findInputControl(int* x, int* y, bool needsFocus, unsigned int)
+{
+    HeldForms held;
+    const std::vector<Form*>& list = held.get();
+    for (size_t i = list.size(); i-- > 0;) {
+        Form* form = list[i];
+        if (!isListed(form) || !form->isEnabled() || !form->isVisible())
+            continue;
+        int fx = *x, fy = *y;
+        if (!convertScreenToFormPoint(form, &fx, &fy))
+            continue;
+        if (Control* found = findInputControl(form, fx, fy, needsFocus)) {
+            *x = fx;
+            *y = fy;
+            return found;
+        }
+        if (form->_consumeInputEvents && form->_absoluteClipBounds.contains(static_cast<float>(fx), static_cast<float>(fy)))
+            return nullptr;
+    }
+    return nullptr;
+}
+
+Control* Form::findInputControl(Control* control, int x, int y, bool needsFocus)
+{
+    if (!control->isVisible() || !control->isEnabled())
+        return nullptr;
+    Control* result = nullptr;
+    if (control->_consumeInputEvents &&
+        control->_absoluteClipBounds.contains(static_cast<float>(x), static_cast<float>(y)) &&
+        (!needsFocus || control->_canFocus))
+        result = control;
+    if (control->isContainer()) {
+        for (Control* child : static_cast<Container*>(control)->_controls) {
+            if (Control* found = findInputControl(child, x, y, needsFocus))
+                result = found;
+        }
+    }
+    return result;
+}
+
+bool Form::convertScreenToFormPoint(Control* control, int* x, int* y)
+{
+    Form* form = control->getTopLevelForm();
+    if (!form)
+        return false;
+    if (!form->_node)
+        return true;
+    Vector3 point;
+    if (!form->projectPoint(*x, *y, &point))
+        return false;
+    *x = static_cast<int>(point.x);
+    *y = static_cast<int>(form->_absoluteBounds.height - static_cast<float>(static_cast<int>(point.y)));
+    return true;
+}
+
+bool Form::projectPoint(int x, int y, Vector3* point)
+{
+    Scene* scene = _node ? _node->getScene() : nullptr;
+    Camera* camera = scene ? scene->getActiveCamera() : nullptr;
+    if (!camera)
+        return false;
+    const Matrix& world = _node->getWorldMatrix();
+    Vector3 origin(0, 0, 0);
+    world.transformPoint(origin);
+    Vector3 normal = _node->getForwardVectorWorld();
+    normal.normalize();
+    const Plane plane(normal, -normal.dot(origin));
+    Ray ray;
+    camera->computePickRay(GameLink::getViewport(), static_cast<float>(x), static_cast<float>(y), &ray);
+    const float distance = ray.intersects(plane);
+    if (distance == -1.0f)
+        return false;
+    Vector3 hit(ray.getOrigin().x + ray.getDirection().x * distance, ray.getOrigin().y + ray.getDirection().y * distance,
+                ray.getOrigin().z + ray.getDirection().z * distance);
+    Matrix inverse = world;
+    if (!inverse.invert())
+        return false;
+    inverse.transformPoint(hit);
+    *point = hit;
+    return true;
+}
+
+// --- frame ---
+
+void Form::routeResizeEvent()
+{
+    for (Form* form : forms)
+        form->setDirty(DIRTY_BOUNDS | DIRTY_STATE);
+}
+
+void Form::updateAll(float elapsedTime)
+{
+    HeldForms held;
+    for (Form* form : held.get()) {
+        if (isListed(form) && form->isEnabled() && form->isVisible())
+            form->update(elapsedTime);
+    }
+}
+
+void Form::installRouting()
+{
+    FormRouting routing;
+    routing.routeKeyEvent = &Form::routeKeyEvent;
+    routing.routeMouseEvent = &Form::routeMouseEvent;
+    routing.routeTouchEvent = &Form::routeTouchEvent;
+    routing.routeResizeEvent = &Form::routeResizeEvent;
+    routing.updateAll = &Form::updateAll;
+    FormRouting::install(routing);
+}
+
+}  // namespace gameplay

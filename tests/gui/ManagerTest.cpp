@@ -1,0 +1,139 @@
+// The GUI manager's start-up from a GUI folder: the font by language with
+// its English fall-back, and the atlases and the click sound that it cannot
+// do without.
+#include <filesystem>
+
+#include "GlobalSettings.h"
+#include "GuiFixture.h"
+#include "engine_audio/AudioTestSupport.h"
+#include "support/LogCapture.h"
+
+namespace {
+
+class ManagerStart : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        gameplay::GameLink::install(nullptr, guitest::screen);
+        std::filesystem::copy(TREMAVEN_SOURCE_DIR "/data/res", "res", std::filesystem::copy_options::recursive);
+        guitest::copyShippedGUI("GUI");
+        // The click sound is the engine's audio source, as in the trainer.
+        audiotest::useSilentDeviceByDefault();
+        audio.initialize();
+    }
+    void TearDown() override
+    {
+        audio.finalize();
+        setGlobalSettings(nullptr);
+        gameplay::GameLink::install(nullptr, nullptr);
+    }
+
+    static void setLanguage(const std::string& language)
+    {
+        std::filesystem::create_directories("Settings");
+        std::ofstream("Settings/Settings.ini") << "language = " << language << "\n";
+        setGlobalSettings(GlobalSettings::create("Settings/Settings.ini"));
+    }
+
+    GlContext context;
+    TempFolder folder;
+    gameplay::AudioController audio;
+};
+
+}  // namespace
+
+TEST_F(ManagerStart, LoadsTheShippedFolderWithOrWithoutTheSeparator)
+{
+    for (const char* given : {"GUI", "GUI/"}) {
+        SCOPED_TRACE(given);
+        const auto manager = GUIManager::create(given);
+        ASSERT_TRUE(manager);
+        EXPECT_EQ(manager->getFolder(), "GUI/");
+        EXPECT_TRUE(manager->getFont());
+        EXPECT_TRUE(manager->getMessageQueue());
+        EXPECT_TRUE(manager->getSoundManager());
+        EXPECT_FALSE(manager->getRoot());
+        EXPECT_EQ(manager->getButtonsGraphic()->getSpriteX("RadioButton"), 0);
+        EXPECT_EQ(manager->getButtonsGraphic()->getSpriteX("Nothing"), -1);
+        for (const char* piece : {"DialogUpperLeft", "DialogCenter", "DialogLowerRight"})
+            EXPECT_NE(manager->getDialogGraphic()->findSprite(piece), nullptr) << piece;
+        for (const char* piece : {"EditUpperLeft", "EditCenter", "EditLowerRight"})
+            EXPECT_NE(manager->getEditGraphic()->findSprite(piece), nullptr) << piece;
+    }
+}
+
+TEST_F(ManagerStart, PlaysTheClickSoundAndNothingForOtherNames)
+{
+    const auto manager = GUIManager::create("GUI");
+    ASSERT_TRUE(manager);
+    const auto& playing = gameplay::AudioTestAccess::playing(&audio);
+    for (const char* silent : {"RadioClickSound", "EditClickSound", "DisabledClickSound", "DisableSound", ""})
+        manager->getSoundManager()->play(silent);
+    EXPECT_TRUE(playing.empty());
+    manager->getSoundManager()->play("ClickSound");
+    ASSERT_EQ(playing.size(), 1u);
+    EXPECT_EQ((*playing.begin())->getState(), gameplay::AudioSource::PLAYING);
+    EXPECT_FALSE((*playing.begin())->isStreamed());
+}
+
+TEST_F(ManagerStart, TakesTheFontOfTheLanguageElseEnglish)
+{
+    struct Case {
+        const char* what;
+        const char* language;  // nullptr: no global settings
+        std::vector<std::string> fonts;
+        bool starts;
+    };
+    const Case cases[] = {
+        {"no settings", nullptr, {"English.ttf"}, true},
+        {"a language without its font", "French", {"English.ttf"}, true},
+        {"a language with its font", "French", {"French.ttf"}, true},
+        {"no font at all", "French", {}, false},
+        {"English missing", nullptr, {"French.ttf"}, false},
+    };
+    const std::filesystem::path english = TREMAVEN_BINARY_DIR "/gui_data/GUI/English.ttf";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove("GUI/English.ttf");
+        std::filesystem::remove("GUI/French.ttf");
+        for (const std::string& font : c.fonts)
+            std::filesystem::copy_file(english, "GUI/" + font);
+        if (c.language)
+            setLanguage(c.language);
+        else
+            setGlobalSettings(nullptr);
+        EXPECT_EQ(GUIManager::create("GUI") != nullptr, c.starts);
+    }
+}
+
+TEST_F(ManagerStart, FailsWithoutAnAtlasOrTheClickSound)
+{
+    struct Case {
+        const char* what;
+        const char* file;
+        const char* contents;  // nullptr: removed
+        const char* logged;    // "": nothing
+    };
+    const Case cases[] = {
+        {"no click sound", "UI_Click.wav", nullptr, "Unable to load GUI sound GUI/UI_Click.wav"},
+        {"no Edit.xml", "Edit.xml", nullptr, ""},
+        {"no Buttons.xml", "Buttons.xml", nullptr, ""},
+        {"no Dialog.xml", "Dialog.xml", nullptr, ""},
+        {"an atlas image missing", "Dialog.png", nullptr, "Unable to load GUI image GUI/Dialog.png"},
+        {"a sprite without h", "Edit.xml",
+         "<TextureAtlas imagePath=\"Edit.png\"><sprite n=\"EditCenter\" x=\"0\" y=\"0\" w=\"4\"/></TextureAtlas>", ""},
+        {"a malformed atlas", "Buttons.xml", "<TextureAtlas imagePath=\"Buttons.png\">", ""},
+    };
+    startFreshLog();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all("GUI");
+        guitest::copyShippedGUI("GUI");
+        const std::string path = std::string("GUI/") + c.file;
+        std::filesystem::remove(path);
+        if (c.contents)
+            std::ofstream(path) << c.contents;
+        EXPECT_FALSE(GUIManager::create("GUI"));
+        expectLogged(c.logged);
+    }
+}
