@@ -124,6 +124,18 @@ bool secondaryMonitor(ScreenRect& out)
     return false;
 }
 
+bool trainerScreen(bool secondary, ScreenRect& out)
+{
+    ScreenRect primary;
+    if (!primaryScreen(primary))
+        return false;
+    out = ScreenRect{0, 0, primary.width, primary.height};
+    ScreenRect other;
+    if (secondary && secondaryMonitor(other))
+        out = ScreenRect{other.x - primary.x, other.y - primary.y, other.width, other.height};
+    return true;
+}
+
 unsigned long findWindow(const std::string& className, const std::string& title)
 {
     return find(className, [&](const std::string& t) { return t == title; });

@@ -23,6 +23,12 @@ bool primaryScreen(ScreenRect& out);
 // when there is none or no display.
 bool secondaryMonitor(ScreenRect& out);
 
+// The trainer's screen rectangle: the primary monitor at (0, 0); with
+// `secondary`, the first other monitor when there is one, its position
+// counted from the primary monitor's corner (window positions count from
+// there). False without a display.
+bool trainerScreen(bool secondary, ScreenRect& out);
+
 // The first top-level window whose WM_CLASS class is `className` (any when
 // empty) and whose title equals `title` exactly; 0 when none.
 unsigned long findWindow(const std::string& className, const std::string& title);

@@ -98,6 +98,13 @@ TEST(Desktop, PrimaryScreenAndTheFirstOtherMonitor)
     EXPECT_FALSE(x11::secondaryMonitor(unchanged)) << "one monitor only";
     EXPECT_EQ(unchanged.x, 1);
     EXPECT_EQ(unchanged.width, 3);
+    // with one display, the secondary-monitor word keeps the primary screen
+    x11::ScreenRect single;
+    ASSERT_TRUE(x11::trainerScreen(true, single));
+    EXPECT_EQ(single.x, 0);
+    EXPECT_EQ(single.y, 0);
+    EXPECT_EQ(single.width, 1920);
+    EXPECT_EQ(single.height, 1080);
 
     // a second monitor over the right part of the screen
     Display* display = XOpenDisplay(nullptr);
@@ -119,6 +126,14 @@ TEST(Desktop, PrimaryScreenAndTheFirstOtherMonitor)
     XCloseDisplay(display);
     if (!found)
         GTEST_SKIP() << "this X server keeps no virtual monitors";
+    x11::ScreenRect primaryOnly, onSecond;
+    ASSERT_TRUE(x11::trainerScreen(false, primaryOnly));
+    EXPECT_EQ(primaryOnly.x, 0);
+    EXPECT_EQ(primaryOnly.width, 1920);
+    ASSERT_TRUE(x11::trainerScreen(true, onSecond));
+    EXPECT_EQ(onSecond.x, 1280);
+    EXPECT_EQ(onSecond.width, 640);
+    EXPECT_EQ(onSecond.height, 480);
     EXPECT_EQ(second.x, 1280);
     EXPECT_EQ(second.y, 0);
     EXPECT_EQ(second.width, 640);
