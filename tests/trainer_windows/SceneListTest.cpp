@@ -343,6 +343,8 @@ TEST_F(SceneListTest, UpgradeNoticeBlocksGameInputUntilClosedAndSetsTheOption)
         getOptions()->ShowNotification = true;
         headless::script([&] {
             EXPECT_TRUE(gameInputBlocked);
+            std::filesystem::create_directories(TREMAVEN_BINARY_DIR "/screenshots");
+            headless::writePng(*windowOf(L"UpgradeAvailableWindow"), TREMAVEN_BINARY_DIR "/screenshots/UpgradeAvailable.png");
             press(L"UpgradeAvailableWindow", L"CheckDisable");
         });
         headless::script([&] {
@@ -406,6 +408,43 @@ TEST_F(SceneListTest, QuietUpdateUnlessUpdatesAreDisabled)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             EXPECT_FALSE(std::filesystem::exists(folder.path() / "quiet.txt"));
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SceneListTest, ThirtyScenesFitOnSmallAndLargeScreens)
+{
+    for (int i = 1; i <= 30; ++i)
+        scene(formatString("Scene %02d with a longer name", i));
+    for (Size screenSize : {Size{1366, 768}, Size{1920, 1080}}) {
+        SCOPED_TRACE(screenSize.cx);
+        headless::setScreenSize(screenSize);
+        headless::setWorkArea({0, 0, screenSize.cx, screenSize.cy - 40});
+        auto window = LoadScene::create();
+        headless::script([&] {
+            WindowImplBase* w = windowOf(L"LoadSceneWindow");
+            const Rect r = w->windowRect();
+            EXPECT_GE(r.left, 0);
+            EXPECT_GE(r.top, 0);
+            EXPECT_LE(r.right, screenSize.cx);
+            EXPECT_LE(r.bottom, screenSize.cy - 40);
+            auto* list = dynamic_cast<List*>(w->paintManager().findControl(L"ListContainer"));
+            ASSERT_NE(list, nullptr);
+            ASSERT_EQ(list->count(), 30);
+            // every row lies inside the list without scrolling
+            const Rect last = list->itemAt(29)->pos();
+            EXPECT_LE(last.bottom, list->pos().bottom);
+            EXPECT_GT(last.top, list->pos().top);
+            const std::string shot = std::string(TREMAVEN_BINARY_DIR "/screenshots/LoadScene-") +
+                                     std::to_string(screenSize.cx) + ".png";
+            std::filesystem::create_directories(TREMAVEN_BINARY_DIR "/screenshots");
+            headless::writePng(*w, shot);
+            press(L"LoadSceneWindow", L"ButtonExit");
+        });
+        EXPECT_TRUE(window->show());
     }
 }
 
