@@ -243,6 +243,20 @@ bool writeFileAtomically(const std::string& path, const std::string& content, bo
     return ok;
 }
 
+bool listSceneFolders(std::vector<std::string>& names)
+{
+    names.clear();
+    std::vector<std::string> folders;
+    if (!File::listFolders("Scenes/", folders))
+        return false;
+    for (const std::string& folder : folders) {
+        const std::string base = "Scenes/" + folder + "/";
+        if (os::isFile(base + "Scene.xml") && !os::isFile(base + "Replaced"))
+            names.push_back(folder);
+    }
+    return true;
+}
+
 std::wstring getSkinFolder() { return L"UI/"; }
 
 std::wstring getLocalizedSkinFile(const std::string& file)

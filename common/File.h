@@ -67,6 +67,11 @@ bool writeFileAtomically(const std::string& path, const std::string& content, bo
 // The editor's UI language ("English" unless the shared settings say otherwise).
 extern std::string languageName;
 
+// The folders of "Scenes/" that hold a file "Scene.xml" and no file
+// "Replaced" (a folder of that name hides nothing), in listing order. False
+// when "Scenes/" cannot be read.
+bool listSceneFolders(std::vector<std::string>& names);
+
 // Window skins: the skin folder, and a skin file of the UI language with the
 // English fall-back, relative to the skin folder.
 std::wstring getSkinFolder();

@@ -5,6 +5,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <mutex>
 
 #include "File.h"
 #include "os/os.h"
@@ -13,6 +14,9 @@ namespace {
 
 constexpr size_t kMessageBuffer = 8192;
 
+// The trainer's scene-list thread logs too. Recursive: creating the log
+// writes its first line, and the last holder dropping it writes the page.
+std::recursive_mutex logMutex;
 std::shared_ptr<Log> programLog;
 bool released = false;
 
@@ -44,6 +48,7 @@ std::string escapeHtml(const std::string& text)
 
 std::shared_ptr<Log> Log::getInstance()
 {
+    std::lock_guard<std::recursive_mutex> lock(logMutex);
     if (!programLog && !released)
         programLog = std::shared_ptr<Log>(new Log());
     return programLog;
@@ -51,12 +56,14 @@ std::shared_ptr<Log> Log::getInstance()
 
 void Log::releaseInstance()
 {
+    std::lock_guard<std::recursive_mutex> lock(logMutex);
     released = true;
     programLog.reset();
 }
 
 void Log::resetForTesting()
 {
+    std::lock_guard<std::recursive_mutex> lock(logMutex);
     programLog.reset();
     released = false;
 }
@@ -107,6 +114,7 @@ void Log::writeTimestamp()
 
 void Log::writeLine(int level, const std::string& text)
 {
+    std::lock_guard<std::recursive_mutex> lock(logMutex);
     writeTimestamp();
     switch (level) {
     case Warning: pieces.emplace_back("<FONT COLOR=#FFFF00>Warning: "); break;
@@ -119,6 +127,7 @@ void Log::writeLine(int level, const std::string& text)
 
 void Log::close()
 {
+    std::lock_guard<std::recursive_mutex> lock(logMutex);
     write(Information, "Logging ended");
     pieces.emplace_back("</BODY></HTML>\n");
     auto file = File::create();

@@ -1,6 +1,6 @@
 // The program-wide message log of both programs. Entries are kept in memory
 // and written once, as the HTML page "Log.html" in the working folder, when
-// the log ends. Main thread only.
+// the log ends. Any thread may log; entries keep the order of the calls.
 #pragma once
 
 #include <memory>

@@ -12,7 +12,7 @@
 #include "NumberText.h"
 #include "os/os.h"
 
-unsigned commandLineFlags = 0;
+std::atomic<unsigned> commandLineFlags{0};
 
 namespace {
 

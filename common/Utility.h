@@ -3,6 +3,7 @@
 // words, and the hand-back to the launcher menu program.
 #pragma once
 
+#include <atomic>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdio>
@@ -58,7 +59,8 @@ enum CommandLineFlag : unsigned {
     SecondaryMonitor = 8,
 };
 
-extern unsigned commandLineFlags;
+// Atomic: the trainer's scene list clears "Launcher" on its own thread.
+extern std::atomic<unsigned> commandLineFlags;
 
 // Sets the flags of the exact, case-sensitive words "TestMode", "Launcher"
 // and "SecondaryMonitor" among the space-separated words of the command line.

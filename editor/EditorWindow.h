@@ -25,14 +25,6 @@ public:
     std::wstring skinFolder() override;
     std::wstring skinFile() override;
 
-    // A control of this window by name, of the wanted kind; null otherwise.
-    template <class T>
-    T* find(std::wstring_view name)
-    {
-        DuiLib::Control* control = paintManager().findControl(name);
-        return control ? dynamic_cast<T*>(control) : nullptr;
-    }
-
 protected:
     // Enter in a text field ("return") commits it as leaving the field does:
     // the focus leaves it, so the window's "killfocus" handling runs.

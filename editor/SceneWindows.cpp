@@ -28,17 +28,8 @@ std::shared_ptr<OpenScene> OpenScene::create()
 
 bool OpenScene::findScenes()
 {
-    sceneNames_.clear();
-    std::vector<std::string> folders;
-    if (!File::listFolders("Scenes/", folders))
-        return true;
-    for (const std::string& folder : folders) {
-        const std::string base = "Scenes/" + folder + "/";
-        if (os::isFile(base + "Replaced"))
-            continue;
-        if (os::isFile(base + "Scene.xml"))
-            sceneNames_.push_back(folder);
-    }
+    // an unreadable "Scenes/" is an empty list here
+    listSceneFolders(sceneNames_);
     return true;
 }
 

@@ -73,6 +73,26 @@ void paint(Planes& p, int number, int px, int py, int width, int height)
     }
 }
 
+// Paints the targets over the picture region starting at (px, py): a white
+// rim 6 pixels wide around a red face.
+void paintTargets(Planes& p, const std::vector<VideoSpec::Target>& targets, int px, int py)
+{
+    constexpr int kRim = 6;
+    for (const auto& t : targets) {
+        for (int y = 0; y < t.height; ++y)
+            for (int x = 0; x < t.width; ++x) {
+                const bool rim = x < kRim || y < kRim || x >= t.width - kRim || y >= t.height - kRim;
+                const int fx = px + t.x + x, fy = py + t.y + y;
+                if (fx < 0 || fy < 0 || fx >= p.buffer[0].width || fy >= p.buffer[0].height)
+                    continue;
+                p.buffer[0].data[fy * p.buffer[0].stride + fx] = rim ? kWhite : 81;
+                const int cx = fx / 2, cy = fy / 2;
+                p.buffer[1].data[cy * p.buffer[1].stride + cx] = rim ? 128 : 90;
+                p.buffer[2].data[cy * p.buffer[2].stride + cx] = rim ? 128 : 240;
+            }
+    }
+}
+
 struct Page {
     double time;
     std::string bytes;
@@ -250,7 +270,8 @@ bool writeVideo(const std::string& path, const VideoSpec& spec, VideoInfo* info,
     std::sort(repeats.begin(), repeats.end());
     int streamFrame = 0;
     for (int n = 0; n < spec.frames; ++n) {
-        paint(planes, n, px, py, spec.width, spec.height);
+        paint(planes, spec.numberBase + n, px, py, spec.width, spec.height);
+        paintTargets(planes, spec.targets, px, py);
         int dup = 0;
         while (nextRepeat < repeats.size() && repeats[nextRepeat].first < n)
             ++nextRepeat;
@@ -264,7 +285,7 @@ bool writeVideo(const std::string& path, const VideoSpec& spec, VideoInfo* info,
         while (th_encode_packetout(enc.get(), lastPicture ? 1 : 0, &op) > 0) {
             if (op.bytes > 0 && th_packet_iskeyframe(&op) == 1)
                 result.keyframes.push_back(streamFrame);
-            result.paintedNumber.push_back(n);
+            result.paintedNumber.push_back(spec.numberBase + n);
             ++streamFrame;
             ogg_stream_packetin(&vs, &op);
             pullVideoPages(false);

@@ -28,6 +28,13 @@ struct VideoSpec {
     // Writes the sound stream alone (with audioChannels > 0): an Ogg file
     // that holds no Theora video.
     bool soundOnly = false;
+    int numberBase = 0;  // picture n carries the number numberBase + n
+    // Red squares with a white rim, in picture pixels, painted over the
+    // moving texture of the lower half (the number grid stays readable).
+    struct Target {
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    std::vector<Target> targets;
 };
 
 struct VideoInfo {

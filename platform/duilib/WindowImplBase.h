@@ -116,6 +116,13 @@ public:
     unsigned windowId() const { return id_; }
     WindowImplBase* owner() const { return owner_; }
     PaintManager& paintManager() { return manager_; }
+    // A control of this window by name, of the wanted kind; null otherwise.
+    template <class T>
+    T* find(std::wstring_view name)
+    {
+        Control* control = manager_.findControl(name);
+        return control ? dynamic_cast<T*>(control) : nullptr;
+    }
     // Client area in screen pixels.
     Rect windowRect() const;
     void setWindowRect(const Rect& rect);

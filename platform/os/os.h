@@ -87,6 +87,10 @@ bool listMatching(std::string_view pattern, std::vector<DirEntry>& out);
 bool spawnDetached(const std::string& program, const std::vector<std::string>& arguments,
                    const std::string& workingFolder);
 
+// The first executable file named `name` in the folders of $PATH; "" when
+// there is none. A name with a separator is not searched.
+std::string findProgram(const std::string& name);
+
 // ---- time ----------------------------------------------------------------
 
 // The local time as "hh:mm:ss AM" (12-hour clock, leading zero); "" when the

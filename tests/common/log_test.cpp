@@ -1,4 +1,6 @@
+#include <cstdio>
 #include <filesystem>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -90,4 +92,31 @@ TEST(Log, PageWaitsForTheLastHolder)
     held->write(0, "late but held");
     held.reset();
     EXPECT_EQ(countOf(tmp.read("Log.html"), "late but held"), 1);
+}
+
+TEST(Log, TwoThreadsLoggingAtOnceLoseNoEntryAndKeepEachOrder)
+{
+    TempFolder tmp;
+    startFreshLog();
+    constexpr int kEach = 400;
+    auto writer = [](char who) {
+        for (int i = 0; i < kEach; ++i)
+            Log::error("%c%04d", who, i);
+    };
+    std::thread a(writer, 'a'), b(writer, 'b');
+    a.join();
+    b.join();
+    const std::string page = finishLog();
+    EXPECT_EQ(countOf(page, "Error: "), 2 * kEach);
+    for (char who : {'a', 'b'}) {
+        size_t previous = 0;
+        for (int i = 0; i < kEach; ++i) {
+            char entry[16];
+            std::snprintf(entry, sizeof entry, "Error: %c%04d<", who, i);
+            const size_t at = page.find(entry);
+            ASSERT_NE(at, std::string::npos) << entry;
+            ASSERT_GT(at, previous) << entry;
+            previous = at;
+        }
+    }
 }

@@ -23,7 +23,7 @@ TEST(CommandLine, Words)
     for (const auto& c : cases) {
         commandLineFlags = 0;
         parseCommandLine(c.line);
-        EXPECT_EQ(commandLineFlags, c.flags) << '"' << c.line << '"';
+        EXPECT_EQ(commandLineFlags.load(), c.flags) << '"' << c.line << '"';
     }
     commandLineFlags = 0;
 }

@@ -1,0 +1,168 @@
+// The dialog thread as the main thread drives it, and what runs on it: the
+// notice, the list reopened after a close without a choice, the end asked
+// by the program. Meant to be clean under ThreadSanitizer.
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "DialogThread.h"
+#include "DuiLib.h"
+#include "File.h"
+#include "GameSettings.h"
+#include "HeadlessBackend.h"
+#include "Options.h"
+#include "ProgramState.h"
+#include "SceneList.h"
+#include "Services.h"
+#include "Translations.h"
+#include "UIThread.h"
+#include "support/LogCapture.h"
+#include "support/TempFolder.h"
+
+using namespace DuiLib;
+
+namespace {
+
+class DialogThreadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directory_symlink(TREMAVEN_SOURCE_DIR "/data/UI", folder.path() / "UI");
+        folder.write("Scenes/First/Scene.xml", "<Scene/>");
+        folder.write("Scenes/Second/Scene.xml", "<Scene/>");
+        languageName = "English";
+        setGameSettings(GameSettings::create("ProgramSettings.ini"));
+        setOptions(Options::create());
+        selectedScene.clear();
+        sceneListNotice.clear();
+        quitRequested = false;
+        showNotification = false;
+        dialogEndRequested = false;
+        startFreshLog();
+    }
+    void TearDown() override
+    {
+        setGameSettings(nullptr);
+        setOptions(nullptr);
+        finishLog();
+    }
+
+    // Polls as the main thread's frames do, for at most five seconds.
+    static DialogThread::Outcome waitFor(DialogThread& thread)
+    {
+        for (int i = 0; i < 500; ++i) {
+            const auto outcome = thread.poll();
+            if (outcome != DialogThread::Outcome::Running)
+                return outcome;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return DialogThread::Outcome::Running;
+    }
+
+    static WindowImplBase* windowOf(const std::wstring& className)
+    {
+        for (WindowImplBase* w : detail::windows())
+            if (w->isWindow() && w->windowClassName() == className)
+                return w;
+        return nullptr;
+    }
+    static void press(const std::wstring& className, const wchar_t* control)
+    {
+        WindowImplBase* window = windowOf(className);
+        ASSERT_NE(window, nullptr) << toUtf8(className);
+        headless::click(headless::screenPoint(*window, control));
+    }
+
+    TempFolder folder;
+};
+
+TEST_F(DialogThreadTest, OutcomeFollowsTheResultAndTheQuitFlag)
+{
+    struct Case {
+        int result;
+        bool quit;
+        DialogThread::Outcome outcome;
+    };
+    for (const Case& c : {Case{0, false, DialogThread::Outcome::Start}, Case{1, false, DialogThread::Outcome::Quit},
+                          Case{0, true, DialogThread::Outcome::Quit}}) {
+        quitRequested = false;
+        DialogThread thread;
+        EXPECT_EQ(thread.poll(), DialogThread::Outcome::Running) << "no thread yet";
+        ASSERT_TRUE(thread.start([&] {
+            if (c.quit)
+                quitRequested = true;
+            return c.result;
+        }));
+        EXPECT_EQ(waitFor(thread), c.outcome);
+        EXPECT_FALSE(thread.alive());
+        EXPECT_EQ(thread.poll(), DialogThread::Outcome::Running) << "reported once";
+    }
+}
+
+TEST_F(DialogThreadTest, NoticeThenAListClosedWithoutAChoiceReopensUntilOneIsChosen)
+{
+    showNotification = true;
+    sceneListNotice = "Unable to load scene Broken";
+    DialogThread thread;
+    ASSERT_TRUE(thread.start([] {
+        headless::use();
+        headless::script([] { press(L"UpgradeAvailableWindow", L"ButtonClose"); });
+        headless::script([] {
+            Control* notice = windowOf(L"LoadSceneWindow")->paintManager().findControl(L"LoadError");
+            EXPECT_TRUE(notice && notice->isVisible() && toUtf8(notice->text()) == sceneListNotice);
+            headless::requestClose(*windowOf(L"LoadSceneWindow"));
+        });
+        headless::script([] {
+            auto* list = dynamic_cast<List*>(windowOf(L"LoadSceneWindow")->paintManager().findControl(L"ListContainer"));
+            list->selectItem(1);
+        });
+        headless::script([] { press(L"LoadSceneWindow", L"ButtonLoadScene"); });
+        return runDialogs();
+    }));
+    EXPECT_EQ(waitFor(thread), DialogThread::Outcome::Start);
+    EXPECT_EQ(selectedScene, "Second");
+}
+
+TEST_F(DialogThreadTest, StoppingClosesOpenWindowsAndJoins)
+{
+    for (bool notice : {true, false}) {
+        SCOPED_TRACE(notice ? "notice open" : "list open");
+        showNotification = notice;
+        DialogThread thread;
+        std::atomic<bool> shown{false};
+        ASSERT_TRUE(thread.start([&] {
+            headless::use();
+            // the user does nothing; only the program's request ends it
+            headless::script([&] {
+                shown = true;
+                while (!dialogEndRequested)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                headless::advanceTime(200);
+            });
+            return runDialogs();
+        }));
+        while (!shown)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        thread.stop();
+        EXPECT_FALSE(thread.alive());
+        EXPECT_FALSE(dialogEndRequested) << "cleared for the next thread";
+        EXPECT_TRUE(selectedScene.empty());
+    }
+}
+
+TEST_F(DialogThreadTest, LostDisplayEndsTheProgram)
+{
+    for (bool notice : {true, false}) {
+        showNotification = notice;
+        DialogThread thread;
+        ASSERT_TRUE(thread.start([] {
+            headless::use();  // and no input at all
+            return runDialogs();
+        }));
+        EXPECT_EQ(waitFor(thread), DialogThread::Outcome::Quit);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+// On a display of its own: an updater window that is already open is
+// raised instead of a second updater being started.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "Updater.h"
+#include "support/LogCapture.h"
+#include "support/PrivateXServer.h"
+#include "support/TempFolder.h"
+#include "x11/Connection.h"
+
+namespace {
+
+struct ThreadDisplayGuard {
+    ~ThreadDisplayGuard() { x11::closeThreadDisplay(); }
+};
+
+Window topmostChild(Display* display)
+{
+    Window root, parent, *children = nullptr;
+    unsigned int count = 0;
+    XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
+    const Window top = count ? children[count - 1] : 0;
+    if (children)
+        XFree(children);
+    return top;
+}
+
+Window mappedWindow(Display* display, const char* title)
+{
+    const Window w = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 80, 60, 0, 0, 0);
+    XStoreName(display, w, title);
+    XMapWindow(display, w);
+    XSync(display, False);
+    return w;
+}
+
+TEST(UpdaterWindow, AnOpenUpdaterIsRaisedAndNoSecondOneStarts)
+{
+    PrivateXServer server;
+    ThreadDisplayGuard closeFirst;
+    TempFolder folder;
+    startFreshLog();
+    struct Case {
+        const char* title;
+        bool scenes;
+        const char* script;
+    };
+    for (const Case& c : {Case{"Tremaven Updater 3.2", false, "Updater.exe"},
+                          Case{"Tremaven Scenes Updater", true, "Scenes/Updater.exe"}}) {
+        SCOPED_TRACE(c.title);
+        folder.write(c.script, "#!/bin/sh\necho started > started.txt\n");
+        ::chmod((folder.path() / c.script).c_str(), 0755);
+        Display* display = XOpenDisplay(nullptr);
+        const Window updater = mappedWindow(display, c.title);
+        const Window other = mappedWindow(display, "Something else");
+        ASSERT_EQ(topmostChild(display), other);
+
+        if (c.scenes)
+            runScenesUpdaterCheck();
+        else
+            runUpdaterCheck("");
+        XSync(display, False);
+        for (int i = 0; i < 100 && topmostChild(display) != updater; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(topmostChild(display), updater);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        const auto record = std::filesystem::path(c.script).parent_path() / "started.txt";
+        EXPECT_FALSE(std::filesystem::exists(folder.path() / record)) << "a second updater started";
+        XCloseDisplay(display);
+    }
+    finishLog();
+}
+
+}  // namespace
