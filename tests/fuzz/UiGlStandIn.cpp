@@ -33,6 +33,12 @@ size_t pixelSize(GLenum format)
     }
 }
 
+void GLAPIENTRY compressedUpload(GLenum, GLint, GLenum, GLsizei, GLsizei, GLint, GLsizei size, const void* data)
+{
+    if (size > 0)
+        readAll(data, size_t(size));
+}
+
 GLuint GLAPIENTRY newName() { return nextName++; }
 GLuint GLAPIENTRY newShader(GLenum) { return nextName++; }
 void GLAPIENTRY none1(GLuint) {}
@@ -147,6 +153,7 @@ void installUiGlStandIn()
 {
     __glewActiveTexture = noneEnum;
     __glewGenerateMipmap = noneEnum;
+    __glewCompressedTexImage2D = compressedUpload;
     __glewCreateShader = newShader;
     __glewShaderSource = source;
     __glewCompileShader = none1;
