@@ -64,27 +64,11 @@ Game::Game()
 Game::~Game()
 {
     // A game ended by quit was never shut down: what shutdown would have
-    // ended ends here, so nothing released later reaches a Lua state.
-    delete _scriptTarget;
-    _scriptTarget = nullptr;
-    if (_scriptController) {
-        _scriptController->finalize();
-        delete _scriptController;
-        _scriptController = nullptr;
-    }
-    if (_animationController) {
-        _animationController->stopAllAnimations();
-        _animationController->finalize();
-        delete _animationController;
-        _animationController = nullptr;
-    }
-    // The audio streaming thread is joined and the OpenAL context and
-    // device closed here too.
-    deleteAudioController();
-    // The UI statics, when shutdown did not run; both are idempotent.
-    ControlFactory::finalize();
-    Theme::finalize();
-    deleteAudioListener();
+    // ended ends here (the streaming thread joined, the OpenAL context and
+    // device closed), so nothing released later reaches a Lua state.
+    endSubsystems();
+    delete _scriptController;
+    _scriptController = nullptr;
     delete _properties;
     _properties = nullptr;
     if (instance == this) {
@@ -238,6 +222,18 @@ void Game::shutdown()
             _scriptTarget->fireScriptEvent(GameScriptTarget::FINALIZE);
     }
 
+    endSubsystems();
+
+    FrameBuffer::finalize();
+    RenderState::finalize();
+
+    delete _properties;
+    _properties = nullptr;
+    _state = UNINITIALIZED;
+}
+
+void Game::endSubsystems()
+{
     delete _scriptTarget;
     _scriptTarget = nullptr;
     if (_scriptController)
@@ -255,13 +251,6 @@ void Game::shutdown()
     ControlFactory::finalize();
     Theme::finalize();
     deleteAudioListener();
-
-    FrameBuffer::finalize();
-    RenderState::finalize();
-
-    delete _properties;
-    _properties = nullptr;
-    _state = UNINITIALIZED;
 }
 
 void Game::quit()

@@ -137,6 +137,11 @@ private:
 
     void loadConfig() const;
     bool startup();
+    // What shutdown ends and ~Game ends again when quit skipped shutdown:
+    // the script target, the controllers (the script controller is
+    // finalized, not deleted), the UI statics and the audio listener. Every
+    // step may run twice.
+    void endSubsystems();
     void deleteAudioController();
     // For good: the listener is not made again afterwards.
     void deleteAudioListener();
