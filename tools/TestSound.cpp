@@ -99,4 +99,29 @@ bool writeOggVorbis(const std::string& path, const SoundSpec& spec, std::string*
     return ok ? true : fail(error, "cannot write the file");
 }
 
+std::string monoWav16(uint32_t rate, const std::vector<int16_t>& samples)
+{
+    std::string wav;
+    auto put = [&wav](uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            wav.push_back(char((value >> (8 * i)) & 0xFF));
+    };
+    const uint32_t dataSize = uint32_t(samples.size() * 2);
+    wav += "RIFF";
+    put(36 + dataSize, 4);
+    wav += "WAVEfmt ";
+    put(16, 4);
+    put(1, 2);  // PCM
+    put(1, 2);  // mono
+    put(rate, 4);
+    put(rate * 2, 4);  // bytes per second
+    put(2, 2);         // block align
+    put(16, 2);        // bits per sample
+    wav += "data";
+    put(dataSize, 4);
+    for (int16_t sample : samples)
+        put(uint16_t(sample), 2);
+    return wav;
+}
+
 }  // namespace testsound

@@ -1,10 +1,12 @@
 // Writes Ogg Vorbis sound files (no picture) for the audio tests: any
-// channel count, rate and exact length, each channel a sine tone of its own.
+// channel count, rate and exact length, each channel a sine tone of its own;
+// and the bytes of 16-bit mono PCM WAVE files for the sounds data/ ships.
 // Depends on libvorbisenc and libogg only.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace testsound {
 
@@ -18,5 +20,8 @@ struct SoundSpec {
 
 // Writes the file; false with a reason in `error` when it cannot.
 bool writeOggVorbis(const std::string& path, const SoundSpec& spec, std::string* error = nullptr);
+
+// A whole 16-bit mono PCM WAVE file of `samples` at `rate`.
+std::string monoWav16(uint32_t rate, const std::vector<int16_t>& samples);
 
 }  // namespace testsound

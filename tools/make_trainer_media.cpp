@@ -15,24 +15,14 @@
 
 #include <zlib.h>
 
+#include "TestSound.h"
+
 namespace {
 
 void put32be(std::string& out, uint32_t v)
 {
     for (int shift = 24; shift >= 0; shift -= 8)
         out.push_back(char((v >> shift) & 0xFF));
-}
-
-void put32le(std::string& out, uint32_t v)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-        out.push_back(char((v >> shift) & 0xFF));
-}
-
-void put16le(std::string& out, uint16_t v)
-{
-    out.push_back(char(v & 0xFF));
-    out.push_back(char(v >> 8));
 }
 
 void chunk(std::string& png, const char* tag, const std::string& data)
@@ -97,27 +87,15 @@ bool writeShotWav(const std::filesystem::path& path)
     constexpr int kSamples = kRate * 18 / 100;  // 0.18 s
     std::mt19937 noise(7);
     std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
-    std::string data;
+    std::vector<int16_t> samples;
     for (int i = 0; i < kSamples; ++i) {
         const float t = float(i) / kRate;
         const float envelope = std::exp(-t * 28.0f);
         const float thump = std::sin(2.0f * float(M_PI) * 90.0f * t);
         const float v = envelope * (0.55f * uniform(noise) + 0.45f * thump);
-        put16le(data, uint16_t(int16_t(std::lround(std::fmax(-1.0f, std::fmin(1.0f, v)) * 30000.0f))));
+        samples.push_back(int16_t(std::lround(std::fmax(-1.0f, std::fmin(1.0f, v)) * 30000.0f)));
     }
-    std::string wav = "RIFF";
-    put32le(wav, uint32_t(36 + data.size()));
-    wav += "WAVEfmt ";
-    put32le(wav, 16);
-    put16le(wav, 1);  // PCM
-    put16le(wav, 1);  // mono
-    put32le(wav, kRate);
-    put32le(wav, kRate * 2);
-    put16le(wav, 2);
-    put16le(wav, 16);
-    wav += "data";
-    put32le(wav, uint32_t(data.size()));
-    wav += data;
+    const std::string wav = testsound::monoWav16(kRate, samples);
     std::filesystem::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary);
     out << wav;
