@@ -1,4 +1,5 @@
 #include "ProgramState.h"
+#include "RunHost.h"
 
 std::atomic<bool> pauseOnLastFrame{false};
 std::atomic<bool> quitRequested{false};
@@ -15,3 +16,10 @@ bool storeMousePosition(int x, int y)
     const long long packed = (static_cast<long long>(x) << 32) | static_cast<unsigned int>(y);
     return lastMousePosition.exchange(packed) != packed;
 }
+
+namespace {
+RunHost* runHost = nullptr;
+}
+
+RunHost* getRunHost() { return runHost; }
+void setRunHost(RunHost* host) { runHost = host; }
