@@ -153,8 +153,11 @@ void UpgradeAvailable::onSelectChanged(Notification& notification)
     if (notification.sender->name() != L"CheckDisable")
         return;
     auto* option = dynamic_cast<Option*>(notification.sender);
-    if (auto options = getOptions(); options && option)
+    if (auto options = getOptions(); options && option) {
         options->ShowNotification = !option->isSelected();
+        // the lists that open later in this session ask the copy
+        showNotification = options->ShowNotification;
+    }
 }
 
 // ---- LoadScene -------------------------------------------------------------
