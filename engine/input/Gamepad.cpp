@@ -47,6 +47,14 @@ Gamepad::Gamepad(Form* form)
 
 Gamepad::~Gamepad()
 {
+    for (JoystickControl* joystick : _joysticks) {
+        if (joystick)
+            joystick->release();
+    }
+    for (Button* button : _buttons) {
+        if (button)
+            button->release();
+    }
     _form->release();
 }
 
@@ -64,6 +72,11 @@ void Gamepad::bindControls(const std::vector<Control*>& controls)
                 continue;
             }
             joystick->setConsumeInputEvents(true);
+            // Held, so a control taken out of the form cannot leave a
+            // dangling slot.
+            joystick->addRef();
+            if (_joysticks[index])
+                _joysticks[index]->release();
             _joysticks[index] = joystick;
             ++_joystickCount;
         } else if (std::strcmp(type, "Button") == 0) {
@@ -71,8 +84,12 @@ void Gamepad::bindControls(const std::vector<Control*>& controls)
             const unsigned int mapping = static_cast<unsigned int>(button->getMapping());
             button->setConsumeInputEvents(true);
             button->setCanFocus(false);
-            if (mapping < BUTTON_MAPPING_COUNT)
+            if (mapping < BUTTON_MAPPING_COUNT) {
+                button->addRef();
+                if (_buttons[mapping])
+                    _buttons[mapping]->release();
                 _buttons[mapping] = button;
+            }
             ++_buttonCount;
         }
         if (control->isContainer())

@@ -146,6 +146,15 @@ TEST_F(GamepadTest, ButtonsAndSticksComeFromTheFormsControls)
         EXPECT_EQ(value, Vector2(7, 7)) << index;
     }
     Form::routeTouchEvent(TOUCH_RELEASE, 20, 10, 3);
+
+    // Controls taken out of the pad's form stay readable (at rest).
+    Form* padForm = pad->getForm();
+    padForm->removeControl(padForm->findControl("typo"));
+    padForm->removeControl(padForm->findControl("left"));
+    EXPECT_FALSE(pad->isButtonDown(Gamepad::BUTTON_A));
+    value = Vector2(7, 7);
+    pad->getJoystickValues(0, &value);
+    EXPECT_EQ(value, Vector2(0, 0));
 }
 
 TEST_F(GamepadTest, TwoSticksOnOneIndexCountTwoAndTheEmptySlotReadsZero)
