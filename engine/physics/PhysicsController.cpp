@@ -96,11 +96,18 @@ void PhysicsController::DebugDrawer::drawLine(const btVector3& from, const btVec
 {
     if (!_meshBatch)
         return;
-    float* v = lineVertices;
-    *v++ = from.x(), *v++ = from.y(), *v++ = from.z();
-    *v++ = fromColor.x(), *v++ = fromColor.y(), *v++ = fromColor.z(), *v++ = 1.0f;
-    *v++ = to.x(), *v++ = to.y(), *v++ = to.z();
-    *v++ = toColor.x(), *v++ = toColor.y(), *v++ = toColor.z(), *v++ = 1.0f;
+    const btVector3* points[2] = {&from, &to};
+    const btVector3* colors[2] = {&fromColor, &toColor};
+    for (int i = 0; i < 2; ++i) {
+        float* v = lineVertices + 7 * i;
+        v[0] = points[i]->x();
+        v[1] = points[i]->y();
+        v[2] = points[i]->z();
+        v[3] = colors[i]->x();
+        v[4] = colors[i]->y();
+        v[5] = colors[i]->z();
+        v[6] = 1.0f;
+    }
     _meshBatch->add(lineVertices, sizeof(float) * 7, 2);
     if (++_lineCount >= LINE_BATCH) {
         _meshBatch->finish();
