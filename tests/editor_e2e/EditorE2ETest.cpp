@@ -13,7 +13,7 @@
 #include "support/TempFolder.h"
 
 // Last: Xlib's macros (None, Status...) must not meet the headers above.
-#include "XDriver.h"
+#include "support/XDriver.h"
 
 #include <algorithm>
 #include <cstdlib>
