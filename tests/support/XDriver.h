@@ -35,6 +35,7 @@ public:
             XCloseDisplay(display_);
     }
     bool ok() const { return display_ != nullptr; }
+    Window root() const { return DefaultRootWindow(display_); }
 
     // The newest viewable top-level window of a class, or 0.
     Window find(const std::string& className)
