@@ -40,11 +40,20 @@ int BranchManager::findBranch(const std::string& id) const
 
 void BranchManager::playCurrentBranch()
 {
-    heldAtEnd = false;
-    stretchStart = 0;
     const auto player = getVideoManager();
     const int key = branches[size_t(currentIndex)]->videoIndex;
-    currentVideo = player && key != -1 ? player->findClip(key) : nullptr;
+    auto next = player && key != -1 ? player->findClip(key) : nullptr;
+    if (!next && currentVideo && player) {
+        // A branch without a playable video (logged at load): the picture
+        // holds as at a target that names no branch, rather than the old
+        // video playing on with its shots ignored; Escape ends the scene.
+        player->setCurrentPaused(true);
+        heldAtEnd = true;
+        return;
+    }
+    heldAtEnd = false;
+    stretchStart = 0;
+    currentVideo = std::move(next);
     if (currentVideo)
         player->playClip(0, currentVideo);
 }
@@ -54,6 +63,7 @@ bool BranchManager::start(const std::string& firstBranchID)
     segments.clear();
     ended = false;
     pendingIndex = -1;
+    currentVideo = nullptr;
     const int index = findBranch(firstBranchID);
     if (index < 0)
         return false;

@@ -14,7 +14,35 @@ bool SceneManager::load(const std::string& sceneName)
         player->reset();
         player->setSceneName(sceneName);
     }
-    return readScene(sceneName);
+    if (!readScene(sceneName))
+        return false;
+    reportUnplayableBranches();
+    return true;
+}
+
+void SceneManager::reportUnplayableBranches() const
+{
+    const BranchManager* m = branchManager.get();
+    if (!m)
+        return;
+    for (const auto& branch : m->branches) {
+        // only a scene with something to report opens the log
+        if (branch->videoIndex == -1)
+            if (const auto log = Log::getInstance())
+                log->write(Log::Warning, "Branch %s has no playable video; playback holds when it is reached",
+                           branch->ID.c_str());
+        for (const auto& action : branch->actions) {
+            if (action->branchID.empty())
+                continue;
+            bool known = false;
+            for (const auto& other : m->branches)
+                known = known || other->ID == action->branchID;
+            if (!known)
+                if (const auto log = Log::getInstance())
+                    log->write(Log::Warning, "Branch %s has an action whose target %s names no branch",
+                               branch->ID.c_str(), action->branchID.c_str());
+        }
+    }
 }
 
 bool SceneManager::start()

@@ -26,6 +26,9 @@ public:
 
 private:
     friend SceneState;
+    // Logs each branch whose video did not load and each action target
+    // that names no branch: the scene plays, but holds where they are met.
+    void reportUnplayableBranches() const;
     SceneManager() = default;
 };
 

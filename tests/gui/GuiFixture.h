@@ -52,6 +52,16 @@ inline void copyShippedGUI(const std::filesystem::path& to)
                                        std::filesystem::copy_options::overwrite_existing);
 }
 
+// Every message waiting in the manager's queue, as "sender type", oldest first.
+inline std::vector<std::string> drainMessages(const GUIManager& manager)
+{
+    std::vector<std::string> out;
+    GUIMessage message;
+    while (manager.getMessageQueue()->pop(message))
+        out.push_back(message.sender + " " + std::to_string(message.type));
+    return out;
+}
+
 class GuiFixture : public ::testing::Test {
 protected:
     explicit GuiFixture(int width = 64, int height = 64) : context(width, height) {}
@@ -96,14 +106,7 @@ protected:
     GUIElement* named(const std::string& name) const { return root->getControls()->find(name); }
 
     // Every message waiting, as "sender type".
-    std::vector<std::string> drain() const
-    {
-        std::vector<std::string> out;
-        GUIMessage message;
-        while (manager->getMessageQueue()->pop(message))
-            out.push_back(message.sender + " " + std::to_string(message.type));
-        return out;
-    }
+    std::vector<std::string> drain() const { return drainMessages(*manager); }
 
     GlContext context;
     TempFolder folder;

@@ -2,6 +2,7 @@
 // presses against the first branch's actions, with what the run records for
 // the review and shows on screen. Each case loads a real scene file through
 // the scene manager and drives it as the video player and the run would.
+#include <algorithm>
 #include <random>
 #include <sstream>
 
@@ -230,6 +231,29 @@ TEST_F(BranchSelectionTest, RecordsSplitStretchesAndPlaceEachShotInItsStretch)
         EXPECT_EQ(join(segments, "; "), c.segments);
         EXPECT_EQ(join(shots, "; "), c.shots);
     }
+}
+
+// A branch whose video did not load (or a target naming no branch) is
+// reported when the scene loads; reaching it pauses the picture where it is
+// and holds as at an unknown target, instead of the old video playing on.
+TEST_F(BranchSelectionTest, BranchWithoutAPlayableVideoHoldsThePicture)
+{
+    player->unloadable.insert("B.ogv");
+    loadScene({{"ZoneAction", "Door", "B", true}, {"DefaultAction", "", "Nowhere", false}});
+    const std::string log = takeLog();
+    EXPECT_NE(log.find("Branch B has no playable video"), std::string::npos) << log;
+    EXPECT_NE(log.find("Branch A has an action whose target Nowhere names no branch"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Branch C"), std::string::npos) << log;
+
+    player->calls.clear();
+    run->events.clear();
+    runSteps("frame 30; shoot 150 150; shoot 5 5; escape");
+    EXPECT_EQ(playsOf(*player), "");
+    EXPECT_NE(std::find(player->calls.begin(), player->calls.end(), "pause"), player->calls.end())
+        << join(player->calls, ", ");
+    EXPECT_EQ(segmentsOf(*scene->branchManager), "A@30") << "the stretch is recorded once";
+    EXPECT_EQ(shotsOf(*scene->branchManager), "A:29 150,150 hit; A:29 5,5 miss");
+    EXPECT_EQ(join(run->events, "; "), "marker hit 150,150 1.0s; marker miss 5,5 1.0s; end complete");
 }
 
 TEST_F(BranchSelectionTest, RandomActionsDrawEveryTargetAndNeverTheDefault)

@@ -138,18 +138,17 @@ TEST_F(SceneLoadTest, AVideoThatFailsToLoadLeavesItsBranchWithoutVideo)
     auto& branches = *scene->branchManager;
     EXPECT_EQ(branches.branches[1]->videoIndex, -1);
 
-    // Switching to it leaves no video playing: shots and keys then do nothing.
+    // Switching to it holds the picture where it is: the clip pauses, and
+    // shots and keys count against it as at a target that names no branch.
     ASSERT_TRUE(scene->start());
     player->showFrame(3);
     branches.shoot(5, 5);
     EXPECT_EQ(branches.currentIndex, 1);
-    EXPECT_EQ(branches.currentVideo, nullptr);
-    EXPECT_EQ(player->calls.back(), "play A.ogv@0");
-    branches.shoot(5, 5);
+    EXPECT_EQ(player->calls.back(), "pause");
     branches.keyPress(65);
-    EXPECT_EQ(branches.shots.size(), 1u);
-    // The player still reports the old clip's end: Gone has no actions, so the scene ends.
-    scene->onVideoEnd();
+    EXPECT_EQ(branches.shots.size(), 2u);
+    // Escape ends the scene; the stretch was recorded once, at the switch.
+    branches.endScene(true);
     EXPECT_TRUE(branches.ended);
     ASSERT_EQ(branches.segments.size(), 1u);
     EXPECT_EQ(branches.segments[0], (PlaySegmentRecord{"A.ogv", 3}));

@@ -1,0 +1,237 @@
+// The trainer's game object without its window: the "window" values it
+// writes for the platform, what real and camera input do to the cursor,
+// the start-up settings, the failures of the start-up and what shut-down
+// saves. The whole program under its own X server is the e2e test.
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "CameraInterface.h"
+#include "GameSettings.h"
+#include "GlobalSettings.h"
+#include "MenuMain.h"
+#include "Options.h"
+#include "ProgramState.h"
+#include "Services.h"
+#include "SpaceToStart.h"
+#include "Utility.h"
+#include "core/Properties.h"
+#include "platform/Platform.h"
+#include "support/LogCapture.h"
+#include "support/TempFolder.h"
+#include "x11/Desktop.h"
+
+namespace {
+
+// The protected frame steps, called as the engine would.
+class TestMenu : public MenuMain {
+public:
+    using MenuMain::MenuMain;
+    using MenuMain::initialize;
+    using MenuMain::update;
+};
+
+// Every test its own camera block, so parallel test processes never share one.
+class CameraBlockName {
+public:
+    CameraBlockName()
+    {
+        static int counter = 0;
+        name = "tremaven-menu-test-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+        ::setenv("TREMAVEN_CAMERA_BLOCK", name.c_str(), 1);
+    }
+    ~CameraBlockName() { ::unsetenv("TREMAVEN_CAMERA_BLOCK"); }
+    std::string name;
+};
+
+std::string windowValue(MenuMain& game, const char* name)
+{
+    gameplay::Properties* window = game.getConfig()->getNamespace("window", true);
+    const char* value = window ? window->getString(name) : nullptr;
+    return value ? value : "";
+}
+
+}  // namespace
+
+TEST(MenuMain, WindowValuesForThePlatform)
+{
+    x11::ScreenRect primary;
+    const bool display = x11::primaryScreen(primary);
+    if (!display)
+        primary = {0, 0, 800, 600};  // the constructor's own rectangle below stands in
+    struct Case {
+        const char* name;
+        unsigned flags;
+        const char* borderfix;
+        int width, height;
+    } cases[] = {
+        {"test mode", TestMode, nullptr, 1280, 720},
+        {"test mode ignores borderfix", TestMode, "true", 1280, 720},
+        {"primary screen", 0, nullptr, primary.width, primary.height},
+        {"borderfix", 0, "true", primary.width + 2, primary.height + 2},
+        {"borderfix false", 0, "false", primary.width, primary.height},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        std::string config = "window\n{\n    title = Tremaven Test\n";
+        if (c.borderfix)
+            config += std::string("    borderfix = ") + c.borderfix + "\n";
+        folder.write("game.config", config + "}\n");
+        commandLineFlags = c.flags;
+        MenuMain game(-1920, 40, 800, 600);
+        EXPECT_EQ(windowValue(game, "width"), std::to_string(c.width));
+        EXPECT_EQ(windowValue(game, "height"), std::to_string(c.height));
+        EXPECT_EQ(windowValue(game, "x"), "-1920");
+        EXPECT_EQ(windowValue(game, "y"), "40");
+        EXPECT_EQ(windowValue(game, "screenWidth"), "800");
+        EXPECT_EQ(windowValue(game, "screenHeight"), "600");
+        EXPECT_EQ(game.getTitle(), "Tremaven Test");
+    }
+    commandLineFlags = 0;
+
+    TempFolder folder;
+    folder.write("game.config", "other\n{\n    title = Elsewhere\n}\n");
+    MenuMain game(0, 0, 800, 600);
+    EXPECT_EQ(windowValue(game, "width"), "");
+    EXPECT_EQ(game.getTitle(), "");
+}
+
+TEST(MenuMain, CameraShotsNeverWakeTheCursorRealInputDoes)
+{
+    TempFolder folder;
+    TestMenu game(0, 0, 1280, 720);
+    ASSERT_FALSE(game.isCursorHidden());
+    game.update(1300);
+    ASSERT_TRUE(game.isCursorHidden());
+    EXPECT_FALSE(gameplay::Platform::isCursorVisible());
+
+    using M = gameplay::Mouse;
+    game.mouseEvent(M::MOUSE_PRESS_LEFT_BUTTON, 300, 200, kCameraMarker);
+    game.mouseEvent(M::MOUSE_MOVE, 301, 201, kCameraMarker);
+    EXPECT_TRUE(game.isCursorHidden()) << "a camera shot showed the cursor";
+
+    game.mouseEvent(M::MOUSE_MOVE, 310, 210, 0);
+    EXPECT_FALSE(game.isCursorHidden());
+    EXPECT_TRUE(gameplay::Platform::isCursorVisible());
+
+    game.update(1300);
+    ASSERT_TRUE(game.isCursorHidden());
+    game.mouseEvent(M::MOUSE_MOVE, 310, 210, 0);
+    EXPECT_TRUE(game.isCursorHidden()) << "a move to the same spot is no movement";
+    game.mouseEvent(M::MOUSE_PRESS_LEFT_BUTTON, 310, 210, 0);
+    EXPECT_FALSE(game.isCursorHidden()) << "a real press shows it";
+    // no run exists: every event is still reported as handled
+    EXPECT_TRUE(game.mouseEvent(M::MOUSE_RELEASE_LEFT_BUTTON, 310, 210, 0));
+}
+
+TEST(MenuMain, StartupSettings)
+{
+    struct Case {
+        const char* name;
+        bool spaceFile, spaceFolder;
+        const char* programSettings;
+        const char* shared;  // ../../Settings/Settings.ini, null: missing
+        bool expectSpace, expectPause;
+        float expectDelay;
+    } cases[] = {
+        {"nothing", false, false, nullptr, nullptr, false, false, 1.25f},
+        {"space file", true, false, nullptr, nullptr, true, false, 1.25f},
+        {"space folder is no file", false, true, nullptr, nullptr, false, false, 1.25f},
+        {"pause on last frame", false, false, "pauseonlastframe = true\n", nullptr, false, true, 1.25f},
+        {"True is not true", false, false, "pauseonlastframe = True\n", nullptr, false, false, 1.25f},
+        {"hide time", false, false, nullptr, "mouseHideTime = 3.5\n", false, false, 3.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder root;
+        if (c.shared)
+            root.write("Settings/Settings.ini", c.shared);
+        std::filesystem::create_directories(root.path() / "app/bin");
+        std::filesystem::current_path(root.path() / "app/bin");
+        if (c.spaceFile)
+            root.write("app/bin/SpaceToStart.ini", "StartMessage = Go\n");
+        if (c.spaceFolder)
+            std::filesystem::create_directories(root.path() / "app/bin/SpaceToStart.ini");
+        if (c.programSettings)
+            root.write("app/bin/ProgramSettings.ini", c.programSettings);
+        setGameSettings(GameSettings::create("ProgramSettings.ini"));
+        setSpaceToStart(nullptr);
+        pauseOnLastFrame = !c.expectPause;
+
+        CursorAutoHide cursor;
+        loadStartupSettings(cursor);
+        EXPECT_EQ(getSpaceToStart() != nullptr, c.expectSpace);
+        EXPECT_EQ(pauseOnLastFrame.load(), c.expectPause);
+        ASSERT_TRUE(getGlobalSettings());
+        // the new delay counts from now: just short of it the cursor shows
+        EXPECT_EQ(cursor.update(c.expectDelay * 1000 - 10), CursorAutoHide::Change::None);
+        EXPECT_EQ(cursor.update(20), CursorAutoHide::Change::Hide);
+
+        setGameSettings(nullptr);
+        setSpaceToStart(nullptr);
+        setGlobalSettings(nullptr);
+    }
+}
+
+TEST(MenuMain, StartupFailureEndsTheProgramWithItsMessage)
+{
+    struct Case {
+        const char* name;
+        bool optionsFile;
+        const char* blockName;
+        const char* message;
+    } cases[] = {
+        {"no shot appearance file", false, nullptr, "Unable to load settings."},
+        {"camera block refused", true, "../escape", "Unable to create camera interface."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        CameraBlockName block;
+        if (c.blockName)
+            ::setenv("TREMAVEN_CAMERA_BLOCK", c.blockName, 1);
+        if (c.optionsFile)
+            folder.write("Options/Options.ini", "[Options]\nShotSize = 8\n");
+        startFreshLog();
+        quitRequested = false;
+        {
+            TestMenu game(0, 0, 1280, 720);
+            game.initialize();
+            EXPECT_TRUE(quitRequested.load());
+            EXPECT_FALSE(game.isDialogOpen()) << "no scene list after a failed start-up";
+            EXPECT_FALSE(getGameSettings()) << "the start-up went on after the failure";
+        }
+        const std::string page = finishLog();
+        EXPECT_NE(page.find(c.message), std::string::npos) << page;
+        EXPECT_NE(page.find("Unable to initialize system"), std::string::npos) << page;
+        EXPECT_FALSE(getOptions()) << "shut-down left a service";
+        quitRequested = false;
+    }
+}
+
+TEST(MenuMain, ShutdownSavesTheSettingsAndLeavesTheCameraInactive)
+{
+    TempFolder folder;
+    CameraBlockName block;
+    folder.write("ProgramSettings.ini", "spacetostart = false\nzeta = 1\n");
+    setOptions(Options::create());
+    getOptions()->ShowNotification = false;
+    setGameSettings(GameSettings::create("ProgramSettings.ini"));
+    getGameSettings()->setBool("pauseonlastframe", true);
+    auto camera = CameraInterface::create();
+    ASSERT_TRUE(camera);
+    camera->setActive(true);
+    setCameraInterface(camera);
+
+    shutdownSystem();
+
+    EXPECT_FALSE(camera->isActive());
+    EXPECT_FALSE(getCameraInterface());
+    EXPECT_FALSE(getGameSettings());
+    EXPECT_FALSE(getOptions());
+    EXPECT_EQ(folder.read("ProgramSettings.ini"), "pauseonlastframe = true\r\nspacetostart = false\r\nzeta = 1\r\n");
+    EXPECT_NE(folder.read("Options/SystemOptions.ini").find("ShowNotification"), std::string::npos);
+}

@@ -1,0 +1,257 @@
+// A run's making and unmaking, its shot markers as drawn on screen, its
+// shot sound, and where a click lands in the video.
+#include <chrono>
+#include <thread>
+
+#include "GameTestSupport.h"
+
+using namespace gametest;
+
+namespace {
+
+// One step of the run's making broken; the messages it logs, in order.
+struct FailureCase {
+    const char* name;
+    void (*breakIt)(GameTest&);
+    std::vector<std::string> messages;
+    bool sceneLoadTried;
+    friend void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class InitFailure : public GameTest, public ::testing::WithParamInterface<FailureCase> {
+public:
+    static void removeFile(const char* path) { ASSERT_TRUE(std::filesystem::remove(path)) << path; }
+    static void dropGUIManager(GameTest&) { setGUIManager(nullptr); }
+    static void dropSceneManager(GameTest&) { setSceneManager(nullptr); }
+    static void chooseMissingScene(GameTest&) { selectedScene = "Missing"; }
+};
+
+TEST_P(InitFailure, LogsTheStepAndGivesNoRun)
+{
+    const FailureCase& c = GetParam();
+    c.breakIt(*this);
+    takeLogText();  // what the fixture's setting up said
+
+    EXPECT_FALSE(makeRun());
+    const std::string log = takeLogText();
+    size_t at = 0;
+    for (const std::string& message : c.messages) {
+        const size_t found = log.find(message, at);
+        ASSERT_NE(found, std::string::npos) << "\"" << message << "\" in order in:\n" << log;
+        at = found + message.size();
+    }
+    // the steps after the failed one did not run
+    EXPECT_EQ(!player->calls.empty(), c.sceneLoadTried) << ::testing::PrintToString(player->calls);
+    EXPECT_EQ(manager ? manager->getRoot() : nullptr, nullptr) << "no root of a dropped run stays current";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachStep, InitFailure,
+    ::testing::Values(
+        FailureCase{"ShotTexture", [](GameTest&) { InitFailure::removeFile("res/Textures/Shot.png"); },
+                    {"Unable to load shot texture", "Unable to load textures"}, false},
+        FailureCase{"ShotSound", [](GameTest&) { InitFailure::removeFile("res/Sounds/Shot.wav"); },
+                    {"Unable to load shot sound", "Unable to load sounds"}, false},
+        FailureCase{"ReviewLayout", [](GameTest&) { InitFailure::removeFile("GUI/AARDialog.xml"); },
+                    {"Unable to load AAR dialog", "Unable to load AAR dialog", "Unable to load forms"}, false},
+        FailureCase{"GUIManager", InitFailure::dropGUIManager,
+                    {"GUI manager is invalid", "Unable to load AAR dialog", "Unable to load forms"}, false},
+        FailureCase{"TransitionLayout", [](GameTest&) { InitFailure::removeFile("GUI/Transition.xml"); },
+                    {"Unable to create GUI dialog", "Unable to load transition dialog", "Unable to load forms"},
+                    false},
+        FailureCase{"ReviewForm", [](GameTest&) { InitFailure::removeFile("res/Dialogs/AAR.form"); },
+                    {"Unable to load AAR form", "Unable to load forms"}, false},
+        FailureCase{"SceneFile", InitFailure::chooseMissingScene, {"Unable load load scene", "Unable to load scene"},
+                    true},
+        FailureCase{"SceneManager", InitFailure::dropSceneManager,
+                    {"Unable load load scene", "Unable to load scene"}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GameTest, AWholeRunLogsNoError)
+{
+    startPlaying();
+    playToEnd();
+    frame(2001);
+    EXPECT_TRUE(reviewShown());
+    expectLogged("");
+}
+
+// Everything the run drew with and played through goes in finalize, so the
+// game object can release the video player, the GUI manager and the sound
+// output after it.
+TEST_F(GameTest, FinalizeLetsGoOfTheMarkerTextureAndTheDialogs)
+{
+    startRun();
+    gameplay::Texture* shot = gameplay::Texture::create("res/Textures/Shot.png");
+    ASSERT_NE(shot, nullptr);
+    const unsigned heldByRun = shot->getRefCount();
+    EXPECT_GT(heldByRun, 1u);
+    std::weak_ptr<TransitionDialog> transition = run->getTransitionDialog();
+    std::weak_ptr<AARDialog> review = run->getAARDialog();
+
+    run->finalize();
+    EXPECT_EQ(shot->getRefCount(), 1u);
+    EXPECT_TRUE(transition.expired());
+    EXPECT_TRUE(review.expired());
+    EXPECT_EQ(run->getReviewForm(), nullptr);
+    shot->release();
+
+    // a finalized run draws and hears nothing, and finalizing twice is harmless
+    run->render(16);
+    run->mousePress(10, 10);
+    run->mouseRelease(10, 10);
+    run->finalize();
+}
+
+// A square of white of the given size as the shot texture.
+void writeShotTexture(int width, int height)
+{
+    const std::vector<unsigned char> white(size_t(width) * height * 4, 255);
+    ASSERT_TRUE(writePng("res/Textures/Shot.png", width, height, white.data(), width * 4));
+}
+
+struct Box {
+    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;  // inclusive
+    int width() const { return right - left + 1; }
+    int height() const { return bottom - top + 1; }
+};
+
+// Where the screen holds pixels that `match`.
+template <class Match>
+Box boxOf(const Picture& picture, Match match)
+{
+    Box box;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            if (match(picture.at(x, y))) {
+                box.left = std::min(box.left, x);
+                box.top = std::min(box.top, y);
+                box.right = std::max(box.right, x);
+                box.bottom = std::max(box.bottom, y);
+            }
+    return box;
+}
+
+// Left, top, width and height of a box, for one comparison.
+std::vector<int> placed(const Box& box) { return {box.left, box.top, box.width(), box.height()}; }
+
+bool isGreen(const unsigned char* p) { return p[1] > 200 && p[0] < 60 && p[2] < 60; }
+bool isRed(const unsigned char* p) { return p[0] > 200 && p[1] < 60 && p[2] < 60; }
+
+struct TextureSize {
+    int width, height;
+    friend void PrintTo(const TextureSize& s, std::ostream* out) { *out << s.width << "x" << s.height; }
+};
+
+class MarkerSize : public GameTest, public ::testing::WithParamInterface<TextureSize> {};
+
+// On a 256 x 144 window the video's centre (640, 360) is the window's
+// (128, 72); a 16-pixel marker covers 120 to 135 on x and 64 to 79 on y.
+TEST_P(MarkerSize, SixteenPixelsCentredWhateverTheTexture)
+{
+    writeShotTexture(GetParam().width, GetParam().height);
+    useOptions("ShotSize = 16\nShotHitColor = 00FF00\n");
+    startPlaying();
+
+    run->addShotMarker(1.0f, gameplay::Vector2(640, 360), true);
+    draw(16);
+    EXPECT_EQ(placed(boxOf(screen(), isGreen)), (std::vector<int>{120, 64, 16, 16}));
+
+    // a click on the video is a miss (no zones), in the miss colour the
+    // file leaves at its default, red
+    run->clearShotMarkers();
+    run->mousePress(40, 100);
+    draw(16);
+    EXPECT_EQ(placed(boxOf(screen(), isRed)), (std::vector<int>{32, 92, 16, 16}));
+    ASSERT_FALSE(branches().shots.empty());
+    EXPECT_FALSE(branches().shots.back().hit);
+}
+
+INSTANTIATE_TEST_SUITE_P(Textures, MarkerSize, ::testing::Values(TextureSize{32, 32}, TextureSize{40, 24}, TextureSize{8, 8}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
+
+TEST_F(GameTest, WithoutAnOptionsFileHitsAreRedAndMissesBlueAtEightPixels)
+{
+    writeShotTexture(32, 32);
+    startPlaying();
+    run->addShotMarker(1.0f, gameplay::Vector2(200, 200), true);
+    run->addShotMarker(1.0f, gameplay::Vector2(1000, 500), false);
+    draw(16);
+    const Picture picture = screen();
+    EXPECT_EQ(placed(boxOf(picture, isRed)), (std::vector<int>{40 - 4, 40 - 4, 8, 8}));
+    const auto isBlue = [](const unsigned char* p) { return p[2] > 200 && p[0] < 60 && p[1] < 60; };
+    EXPECT_EQ(placed(boxOf(picture, isBlue)), (std::vector<int>{200 - 4, 100 - 4, 8, 8}));
+}
+
+// Sixteen slots: the 17th shot within a second is heard but not marked;
+// live markers last a second.
+TEST_F(GameTest, SeventeenthShotSoundsWithoutAMarker)
+{
+    writeShotTexture(32, 32);
+    useOptions("");  // misses in the file's default red
+    startPlaying();
+    // window points 40 apart; the video is drawn at a fifth of its size
+    const auto spot = [](int i) { return PixelPoint{20 + 40 * (i % 6), 20 + 40 * (i / 6)}; };
+    for (int i = 0; i < 16; ++i)
+        run->mousePress(spot(i).x, spot(i).y);
+    gameplay::AudioSource* sound = GameMainTestAccess::shotSound(*run);
+    ASSERT_NE(sound, nullptr);
+    EXPECT_EQ(sound->getState(), gameplay::AudioSource::PLAYING);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (sound->getState() == gameplay::AudioSource::PLAYING && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_NE(sound->getState(), gameplay::AudioSource::PLAYING);
+
+    run->mousePress(spot(16).x, spot(16).y);
+    EXPECT_EQ(sound->getState(), gameplay::AudioSource::PLAYING) << "the 17th shot is heard";
+    EXPECT_EQ(branches().shots.size(), 17u);
+
+    const auto marked = [&](const Picture& picture, int i) { return isRed(picture.at(spot(i).x, spot(i).y)); };
+    draw(600);
+    Picture picture = screen();
+    for (int i = 0; i < 16; ++i)
+        EXPECT_TRUE(marked(picture, i)) << i;
+    EXPECT_FALSE(marked(picture, 16));
+
+    draw(600);  // 1.2 s drawn: every marker has had its second
+    draw(16);
+    picture = screen();
+    for (int i = 0; i < 17; ++i)
+        EXPECT_FALSE(marked(picture, i)) << i;
+
+    // and the slots are free again
+    run->mousePress(spot(16).x, spot(16).y);
+    draw(16);
+    EXPECT_TRUE(marked(screen(), 16));
+}
+
+class LargeWindow : public GameTest {
+protected:
+    LargeWindow() : GameTest(1024, 768) {}
+};
+
+// A 1024 x 768 window draws the video 1024 x 576 at y 96.
+TEST_F(LargeWindow, ClicksMapIntoTheVideo)
+{
+    writeShotTexture(8, 8);
+    useOptions("");
+    startPlaying();
+    struct Click {
+        int x, y, videoX, videoY;
+    };
+    for (const Click c : {Click{512, 384, 640, 360}, Click{0, 96, 0, 0}, Click{1023, 671, 1278, 718}}) {
+        run->mousePress(c.x, c.y);
+        ASSERT_FALSE(branches().shots.empty());
+        EXPECT_EQ(branches().shots.back().x, c.videoX) << c.x << "," << c.y;
+        EXPECT_EQ(branches().shots.back().y, c.videoY) << c.x << "," << c.y;
+    }
+    // a marker lands where the click was
+    run->clearShotMarkers();
+    run->mousePress(512, 384);
+    draw(16);
+    EXPECT_EQ(placed(boxOf(screen(), isRed)), (std::vector<int>{512 - 4, 384 - 4, 8, 8}));
+}
+
+}  // namespace
