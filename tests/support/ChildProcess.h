@@ -62,6 +62,7 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     bool started() const { return pid_ > 0 || status_ != kRunning; }
+    pid_t pid() const { return pid_; }
 
     // True while the program runs.
     bool running()

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,6 +58,8 @@ struct Case {
     std::vector<std::string> words;  // the command line
     bool disableNotice;              // tick the notice's "CheckDisable"
 };
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 // A screenshot held as cairo gives it.
 class Picture {
@@ -109,8 +112,26 @@ protected:
         fs::create_directories(folder.path() / "run");
         environment = {{"XDG_RUNTIME_DIR", (folder.path() / "run").string()},
                        {"TREMAVEN_CAMERA_BLOCK", ring.name()}};
+#ifdef TREMAVEN_GL_DRIVER
+        // Mesa unloads its driver when the game's display closes, before the
+        // leak check at exit: what the driver still holds then looks leaked
+        // (an unnamed module no suppression can match). Kept loaded, the
+        // check sees through it.
+        if (fs::is_regular_file(TREMAVEN_GL_DRIVER)) {
+            const char* asan = std::getenv("ASAN_OPTIONS");
+            environment.push_back({"LD_PRELOAD", TREMAVEN_GL_DRIVER});
+            environment.push_back({"ASAN_OPTIONS", (asan && *asan ? std::string(asan) + ":" : std::string()) + "verify_asan_link_order=0"});
+        }
+#endif
         if (const char* shots = std::getenv("TREMAVEN_E2E_SHOTS"))
             shotFolder = shots;
+    }
+
+    // What the game window showed at the last wait, for a failure's report.
+    void TearDown() override
+    {
+        if (HasFailure() && last)
+            shoot(*last, "LastSeenBeforeFailure");
     }
 
     std::unique_ptr<ChildProcess> start()
@@ -151,11 +172,15 @@ protected:
                           limit);
     }
 
-    // Clicks the centre of a control of a toolkit window laid out from its skin.
+    // Clicks the centre of a control of a toolkit window laid out from its
+    // skin. The scene list shows its space-to-start row, hidden in the skin,
+    // since the test's working folder has "SpaceToStart.ini".
     void clickControl(Window w, const std::string& skin, const wchar_t* name)
     {
         const DuiLib::Rect g = x.geometry(w);
         SkinLayout layout(skin, {g.width(), g.height()});
+        if (skin == "LoadScene.xml")
+            layout.show(L"CheckSpaceContainer");
         const DuiLib::Rect r = layout.rect(name);
         ASSERT_FALSE(r.empty()) << DuiLib::toUtf8(name);
         x.click(g.left + r.centre().x, g.top + r.centre().y);
@@ -199,7 +224,10 @@ protected:
     void startSample()
     {
         clickControl(list, "LoadScene.xml", L"ButtonLoadScene");
-        ASSERT_TRUE(x.waitGone("LoadSceneWindow"));
+        if (!x.waitGone("LoadSceneWindow")) {
+            shoot(grab(), "ListStaysOpen");
+            FAIL() << "the list stays open after Load Scene";
+        }
         EXPECT_TRUE(ring.waitActive(true)) << "camera block still inactive after the list closed";
         // space to start: the first frame under the panel with its prompt
         const screen::Box centre{video.x + video.width / 4, video.y + video.height / 2, video.width / 2,
@@ -215,10 +243,17 @@ protected:
         ASSERT_TRUE(waitBranch(0, 20s)) << "Intro does not play after Space";
     }
 
+    // The video's bottom-left corner, which the transition panel (960 x 440,
+    // centred) never covers.
+    screen::Box corner() const
+    {
+        return {video.x, video.bottom() - video.height / 10, video.width / 10, video.height / 10};
+    }
+
     // The end panel: the video gone, the title over black.
     bool waitEndPanel(std::chrono::milliseconds limit)
     {
-        const screen::Box lowerLeft{video.x, video.y + video.height * 5 / 8, video.width / 3, video.height / 4};
+        const screen::Box lowerLeft = corner();
         const screen::Box title{video.x + video.width / 4, video.y, video.width / 2, video.height / 2};
         return waitScreen(
             [&](const screen::Pixels& p) {
@@ -232,7 +267,7 @@ protected:
     // The review: the replay's picture back after the end panel.
     bool waitReview(std::chrono::milliseconds limit)
     {
-        const screen::Box lowerLeft{video.x, video.y + video.height * 5 / 8, video.width / 3, video.height / 4};
+        const screen::Box lowerLeft = corner();
         return waitScreen(
             [&](const screen::Pixels& p) {
                 const int area = lowerLeft.width * lowerLeft.height;
@@ -283,7 +318,7 @@ TEST_P(TrainerE2E, NoticeListRunReviewReplayBackAndExit)
     auto trainer = start();
     ASSERT_TRUE(trainer->started());
 
-    passNotice(setup.disableNotice);
+    ASSERT_NO_FATAL_FAILURE(passNotice(setup.disableNotice));
     game = x.find("gameplay");
     ASSERT_NE(game, 0u) << "no game window";
     gameBox = x.geometry(game);
@@ -306,20 +341,22 @@ TEST_P(TrainerE2E, NoticeListRunReviewReplayBackAndExit)
 
     // First run: a click off the zones misses, a camera shot in Intro's zone
     // switches to Left at once.
-    startSample();
+    ASSERT_NO_FATAL_FAILURE(startSample());
     const auto miss = onScreen(kOffZonesX, kOffZonesY);
     const auto hit = onScreen(kIntroTargetX, kIntroTargetY);
     x.click(miss.first, miss.second);
     ring.shoot(float(hit.first - gameBox.left), float(hit.second - gameBox.top));
+    // markers last a second
     ASSERT_TRUE(waitScreen(
         [&](const screen::Pixels& p) {
-            return branchOf(screen::frameNumber(p, video)) == 1 && markerPixels(p, hit, kHitColour) > 20 &&
-                   markerPixels(p, miss, kMissColour) > 20;
+            return markerPixels(p, hit, kHitColour) > 20 && markerPixels(p, miss, kMissColour) > 20;
         },
-        5s))
-        << "no switch to Left with a hit marker at the shot and a miss marker at the click";
+        1s))
+        << "no hit marker at the shot and miss marker at the click";
     shoot(*last, "Playing");
     EXPECT_EQ(markerPixels(last->pixels(), miss, kHitColour), 0) << "the miss drawn in the hit colour";
+    EXPECT_EQ(markerPixels(last->pixels(), hit, kMissColour), 0) << "the hit drawn in the miss colour";
+    ASSERT_TRUE(waitBranch(1, 5s)) << "the shot in Intro's zone does not switch to Left";
     EXPECT_EQ(ring.readIndex(), ring.writeIndex()) << "the shot stays unread in the ring";
 
     // Left ends into its RandomAction's only target, Right, whose end ends
@@ -341,14 +378,14 @@ TEST_P(TrainerE2E, NoticeListRunReviewReplayBackAndExit)
     ASSERT_TRUE(waitScreen([&](const screen::Pixels& p) { return markerPixels(p, hit, kHitColour) > 20; }, 20s))
         << "the replay shows no hit marker at the shot's point";
     EXPECT_TRUE(standsStill()) << "the replay does not pause at the hit";
-    EXPECT_GT(markerPixels(last->pixels(), miss, kMissColour), 20) << "the miss marker went during the review";
+    EXPECT_EQ(markerPixels(last->pixels(), miss, kMissColour), 0) << "resuming the replay keeps the last shot's marker";
     shoot(*last, "Review");
 
     // Replay runs the scene again. This time K takes Intro's KeypressAction
     // (Right, queued): the shot in the zone then switches to the queued
     // Right instead of its own target.
     clickReviewButton(kReplayButtonY);
-    startSample();
+    ASSERT_NO_FATAL_FAILURE(startSample());
     EXPECT_TRUE(ring.active());
     gameKey(XK_k);
     ring.shoot(float(hit.first - gameBox.left), float(hit.second - gameBox.top));
@@ -362,7 +399,7 @@ TEST_P(TrainerE2E, NoticeListRunReviewReplayBackAndExit)
     ASSERT_TRUE(waitEndPanel(10s)) << "no end panel after Escape";
     ASSERT_TRUE(waitReview(10s)) << "no review after Escape";
     clickReviewButton(kBackButtonY);
-    passNotice(false);  // shown again: the option is taken once, at start-up
+    ASSERT_NO_FATAL_FAILURE(passNotice(false));  // shown again: the option is taken once, at start-up
     clickControl(list, "LoadScene.xml", L"ButtonExit");
     EXPECT_EQ(trainer->wait(30s), 0);
 
