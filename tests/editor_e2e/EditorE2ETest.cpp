@@ -10,18 +10,15 @@
 #include "Translations.h"
 #include "ZoneDisplay.h"
 #include "ZoneManager.h"
+#include "support/ChildProcess.h"
 #include "support/TempFolder.h"
 
 // Last: Xlib's macros (None, Status...) must not meet the headers above.
-#include "XDriver.h"
+#include "support/XDriver.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 using namespace DuiLib;
 namespace fs = std::filesystem;
@@ -29,44 +26,10 @@ namespace fs = std::filesystem;
 namespace {
 
 // The program in a working folder of its own, as staged by the build.
-class Program {
-public:
-    explicit Program(const fs::path& workingFolder)
-    {
-        const std::string program = TREMAVEN_BINARY_DIR "/editor/Quorlan";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
-        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Program()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    bool started() const { return pid_ > 0; }
-    // The exit code, or -1 when it did not end in time.
-    int wait(int seconds = 20)
-    {
-        for (int i = 0; i < seconds * 20 && pid_ > 0; ++i) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-};
+ChildProcess startEditor(const fs::path& workingFolder)
+{
+    return ChildProcess(TREMAVEN_BINARY_DIR "/editor/Quorlan", {}, workingFolder);
+}
 
 class EditorE2E : public ::testing::Test {
 protected:
@@ -188,7 +151,7 @@ TEST_F(EditorE2E, CreateASceneWithBranchesVideoZonesAndActionsThenReopenIt)
 {
     const std::string sceneName = "E2E Scene";
     {
-        Program editor(work);
+        ChildProcess editor = startEditor(work);
         ASSERT_TRUE(editor.started());
         Window open = x.waitFor("OpenSceneWindow");
         ASSERT_NE(open, 0u);
@@ -343,7 +306,7 @@ TEST_F(EditorE2E, CreateASceneWithBranchesVideoZonesAndActionsThenReopenIt)
     // Reopening shows what was saved: the reopened window looks exactly as a
     // branch list filled from the files.
     {
-        Program editor(work);
+        ChildProcess editor = startEditor(work);
         ASSERT_TRUE(editor.started());
         Window open = x.waitFor("OpenSceneWindow");
         ASSERT_NE(open, 0u);

@@ -11,12 +11,13 @@
 #include <stdexcept>
 #include <string>
 
-// Xvfb at 1920 x 1080 x 24. DISPLAY names it while the object lives. A death test's
+// Xvfb at 1920 x 1080 x 24, or the size given ("1366x768x24"). DISPLAY names
+// it while the object lives. A death test's
 // child, which runs the test again, finds the parent's server through the
 // environment and uses it instead of starting another.
 class PrivateXServer {
 public:
-    PrivateXServer()
+    explicit PrivateXServer(const std::string& screen = "1920x1080x24")
     {
         if (const char* previous = getenv("DISPLAY"))
             previousDisplay_ = previous;
@@ -31,7 +32,7 @@ public:
         if (pid_ == 0) {
             close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
                    (char*)nullptr);
             _exit(127);
         }

@@ -35,6 +35,7 @@ public:
             XCloseDisplay(display_);
     }
     bool ok() const { return display_ != nullptr; }
+    Window root() const { return DefaultRootWindow(display_); }
 
     // The newest viewable top-level window of a class, or 0.
     Window find(const std::string& className)
@@ -174,9 +175,13 @@ public:
         cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_RGB24, a.width, a.height);
         unsigned char* data = cairo_image_surface_get_data(out);
         const int stride = cairo_image_surface_get_stride(out);
-        for (int y = 0; y < a.height; ++y)
+        const bool direct = image->bits_per_pixel == 32 && image->byte_order == LSBFirst;  // the usual 24-bit screen
+        for (int y = 0; y < a.height; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
+            const auto* source = reinterpret_cast<const uint32_t*>(image->data + size_t(y) * image->bytes_per_line);
             for (int x = 0; x < a.width; ++x)
-                reinterpret_cast<uint32_t*>(data + y * stride)[x] = uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF;
+                row[x] = (direct ? source[x] : uint32_t(XGetPixel(image, x, y))) & 0xFFFFFF;
+        }
         cairo_surface_mark_dirty(out);
         XDestroyImage(image);
         return out;
@@ -208,6 +213,16 @@ public:
     // Controls of the program's own (the video area) take their place as
     // plain controls.
     DuiLib::Control* createCustomControl(std::wstring_view) override { return new DuiLib::Control; }
+
+    // Shows a control the program shows at run time (hidden in the skin),
+    // so that what follows it moves as it does in the program's window.
+    void show(const wchar_t* name)
+    {
+        if (DuiLib::Control* c = paintManager().findControl(name)) {
+            c->setVisible(true);
+            paintManager().updateLayout();
+        }
+    }
 
     // The control's rectangle in client pixels (empty when it is missing).
     DuiLib::Rect rect(const wchar_t* name)

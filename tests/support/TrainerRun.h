@@ -1,0 +1,103 @@
+// The real trainer as a user starts it, for the end-to-end test and the
+// branching benchmark: the build's staged working folder copied by
+// scripts/refresh-workdir into a folder of the caller's, the program started
+// in its app/bin with a lock folder ($XDG_RUNTIME_DIR) and a camera block
+// name of its own, so that runs never meet another's, and the camera block
+// written as the camera program writes it.
+#pragma once
+
+#include "os/SharedMemory.h"
+#include "support/ChildProcess.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <unistd.h>
+
+namespace trainer_run {
+
+namespace fs = std::filesystem;
+
+// Copies the staged folder into `root` as scripts/run does for a user: the
+// trainer then runs in root/app/bin with Settings/Settings.ini two levels
+// up. False when the copy failed.
+inline bool stageWorkFolder(const fs::path& staged, const fs::path& root, const fs::path& sourceFolder)
+{
+    ChildProcess copy((sourceFolder / "scripts" / "refresh-workdir").string(), {staged.string(), root.string()}, root);
+    return copy.started() && copy.wait(std::chrono::seconds(120)) == 0 && fs::is_directory(root / "app" / "bin");
+}
+
+// The trainer's camera block as the camera program sees it: shots go into
+// the ring entry at the write index, then the write index moves on, which
+// publishes them.
+class CameraRing {
+public:
+    static constexpr size_t kBlockSize = 336;
+    static constexpr size_t kReadIndex = 320, kWriteIndex = 324, kActive = 328;
+
+    explicit CameraRing(std::string name) : name_(std::move(name))
+    {
+        bool created = false;
+        memory_ = os::SharedMemory::openOrCreate(name_, kBlockSize, created);
+    }
+    ~CameraRing()
+    {
+        if (memory_)
+            os::SharedMemory::unlink(name_);
+    }
+    CameraRing(const CameraRing&) = delete;
+    CameraRing& operator=(const CameraRing&) = delete;
+
+    bool ok() const { return memory_ != nullptr; }
+    const std::string& name() const { return name_; }
+
+    bool active() const { return std::atomic_ref<unsigned char>(bytes()[kActive]).load() == 1; }
+    int32_t readIndex() const { return word(kReadIndex).load(std::memory_order_acquire); }
+    int32_t writeIndex() const { return word(kWriteIndex).load(std::memory_order_acquire); }
+
+    // One shot at window pixels (x, y).
+    void shoot(float x, float y)
+    {
+        int32_t w = writeIndex();
+        if (w < 0 || w > 15)
+            w = 0;
+        std::memcpy(bytes() + 4 * size_t(w), &x, 4);
+        std::memcpy(bytes() + 64 + 4 * size_t(w), &y, 4);
+        word(kWriteIndex).store(w == 15 ? 0 : w + 1, std::memory_order_release);
+    }
+
+    // Waits (bounded) until the block's active byte is `wanted`.
+    bool waitActive(bool wanted, std::chrono::milliseconds limit = std::chrono::seconds(20)) const
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (active() != wanted && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return active() == wanted;
+    }
+
+private:
+    unsigned char* bytes() const { return memory_->data(); }
+    std::atomic_ref<int32_t> word(size_t offset) const
+    {
+        return std::atomic_ref<int32_t>(*reinterpret_cast<int32_t*>(bytes() + offset));
+    }
+    std::string name_;
+    std::unique_ptr<os::SharedMemory> memory_;
+};
+
+// Names of this process's own: a lock folder and a camera block.
+inline std::string uniqueName(const std::string& prefix)
+{
+    static int counter = 0;
+    return prefix + "-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+}
+
+}  // namespace trainer_run
