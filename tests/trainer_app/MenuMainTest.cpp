@@ -235,3 +235,25 @@ TEST(MenuMain, ShutdownSavesTheSettingsAndLeavesTheCameraInactive)
     EXPECT_EQ(folder.read("ProgramSettings.ini"), "pauseonlastframe = true\r\nspacetostart = false\r\nzeta = 1\r\n");
     EXPECT_NE(folder.read("Options/SystemOptions.ini").find("ShowNotification"), std::string::npos);
 }
+
+// Without a window there is no trainer: the user gets the log's line and the
+// program's own exit code, not the engine's.
+TEST(MenuMainDeathTest, AWindowThatCannotBeMadeEndsWithOneAndALogLine)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");  // the child writes into this test's folder
+    TempFolder folder;
+    folder.write("game.config", "window\n{\n    title = Tremaven\n}\n");
+    const std::string runtime = (folder.path() / "runtime").string();
+    std::filesystem::create_directories(runtime);
+    const auto startWithoutDisplay = [&] {
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        ::unsetenv("DISPLAY");
+        char name[] = "Tremaven";
+        char* argv[] = {name, nullptr};
+        std::exit(trainerMain(1, argv) == 0 ? 3 : 2);
+    };
+    EXPECT_EXIT(startWithoutDisplay(),
+        ::testing::ExitedWithCode(1), "");
+    EXPECT_NE(folder.read("Log.html").find("Unable to initialize platform"), std::string::npos)
+        << folder.read("Log.html");
+}
