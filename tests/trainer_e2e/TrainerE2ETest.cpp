@@ -235,6 +235,16 @@ protected:
         ASSERT_TRUE(waitScreen([&](const screen::Pixels& p) { return screen::colourCount(p, centre, kPromptColour, 40) > 200; },
                                30s))
             << "no start panel with its prompt";
+        // the first frame waits under it, paused: the video shows around it
+        const screen::Box below = corner();
+        ASSERT_TRUE(waitScreen(
+            [&](const screen::Pixels& p) {
+                return screen::colourCount(p, centre, kPromptColour, 40) > 200 &&
+                       screen::colourCount(p, below, 0x000000, 12) < below.width * below.height / 2;
+            },
+            10s))
+            << "no first frame under the start panel";
+        EXPECT_TRUE(standsStill()) << "the first frame does not wait for Space";
         if (!startPanelShot) {
             shoot(*last, "StartPanel");
             startPanelShot = true;
