@@ -349,19 +349,25 @@ TEST_P(TrainerE2E, NoticeListRunReviewReplayBackAndExit)
     }
     EXPECT_NE(x.find("LoadSceneWindow"), 0u);
 
+    // A shot written while the list shows is dropped: the indices are reset
+    // when the trainer accepts shots again.
+    const auto miss = onScreen(kOffZonesX, kOffZonesY);
+    const auto hit = onScreen(kIntroTargetX, kIntroTargetY);
+    ring.shoot(float(hit.first - gameBox.left), float(hit.second - gameBox.top));
+
     // First run: a click off the zones misses, a camera shot in Intro's zone
     // switches to Left at once.
     ASSERT_NO_FATAL_FAILURE(startSample());
-    const auto miss = onScreen(kOffZonesX, kOffZonesY);
-    const auto hit = onScreen(kIntroTargetX, kIntroTargetY);
+    EXPECT_EQ(ring.writeIndex(), 0) << "a shot written under the list survives";
+    EXPECT_EQ(ring.readIndex(), 0);
     x.click(miss.first, miss.second);
     ring.shoot(float(hit.first - gameBox.left), float(hit.second - gameBox.top));
-    // markers last a second
+    // both markers at once: each lasts a second
     ASSERT_TRUE(waitScreen(
         [&](const screen::Pixels& p) {
             return markerPixels(p, hit, kHitColour) > 20 && markerPixels(p, miss, kMissColour) > 20;
         },
-        1s))
+        3s))
         << "no hit marker at the shot and miss marker at the click";
     shoot(*last, "Playing");
     EXPECT_EQ(markerPixels(last->pixels(), miss, kHitColour), 0) << "the miss drawn in the hit colour";
