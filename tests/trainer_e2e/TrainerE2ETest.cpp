@@ -235,12 +235,14 @@ protected:
         ASSERT_TRUE(waitScreen([&](const screen::Pixels& p) { return screen::colourCount(p, centre, kPromptColour, 40) > 200; },
                                30s))
             << "no start panel with its prompt";
-        // the first frame waits under it, paused: the video shows around it
+        // Intro's first frame waits under it, paused: the video shows around
+        // it, with the number 0 above it
         const screen::Box below = corner();
         ASSERT_TRUE(waitScreen(
             [&](const screen::Pixels& p) {
                 return screen::colourCount(p, centre, kPromptColour, 40) > 200 &&
-                       screen::colourCount(p, below, 0x000000, 12) < below.width * below.height / 2;
+                       screen::colourCount(p, below, 0x000000, 12) < below.width * below.height / 2 &&
+                       screen::upperRowsNumber(p, video) == 0;
             },
             10s))
             << "no first frame under the start panel";
