@@ -1,5 +1,6 @@
 #include "BranchManager.h"
 
+#include <algorithm>
 #include <new>
 
 #include "ProgramState.h"
@@ -54,8 +55,18 @@ void BranchManager::playCurrentBranch()
     heldAtEnd = false;
     stretchStart = 0;
     currentVideo = std::move(next);
-    if (currentVideo)
-        player->playClip(0, currentVideo);
+    if (!currentVideo)
+        return;
+    player->playClip(0, currentVideo);
+    // what this branch's actions may switch to is ready to show at once
+    std::vector<int> candidates;
+    for (const auto& action : branches[size_t(currentIndex)]->actions) {
+        const int target = findBranch(action->branchID);
+        const int key = target < 0 ? -1 : branches[size_t(target)]->videoIndex;
+        if (key != -1 && std::find(candidates.begin(), candidates.end(), key) == candidates.end())
+            candidates.push_back(key);
+    }
+    player->prepareClips(candidates);
 }
 
 bool BranchManager::start(const std::string& firstBranchID)

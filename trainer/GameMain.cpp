@@ -183,7 +183,7 @@ bool GameMain::loadScene()
 void GameMain::finalize()
 {
     inReview = false;
-    // the form's controls hold no reference on their listener
+    // the controls go with the form
     positionSlider = nullptr;
     playButton = nullptr;
     pauseButton = nullptr;

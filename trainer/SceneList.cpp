@@ -153,8 +153,11 @@ void UpgradeAvailable::onSelectChanged(Notification& notification)
     if (notification.sender->name() != L"CheckDisable")
         return;
     auto* option = dynamic_cast<Option*>(notification.sender);
-    if (auto options = getOptions(); options && option)
+    if (auto options = getOptions(); options && option) {
         options->ShowNotification = !option->isSelected();
+        // the lists that open later in this session ask the copy
+        showNotification = options->ShowNotification;
+    }
 }
 
 // ---- LoadScene -------------------------------------------------------------
@@ -162,7 +165,10 @@ void UpgradeAvailable::onSelectChanged(Notification& notification)
 LoadScene::LoadScene() : TrainerWindow("LoadScene.xml")
 {
     mapNotification(L"click", &LoadScene::onClick);
-    mapNotification(L"windowinit", &LoadScene::onWindowInit);
+    // The space-to-start box stands beside its label in the column of the
+    // pause box below it; moving it left by half the label's width, meant
+    // to centre it under the label, drew it over the text.
+    mapNotification(L"windowinit", &LoadScene::ignore);
     mapNotification(L"selectchanged", &LoadScene::ignore);
     mapNotification(L"itemselect", &LoadScene::ignore);
     mapNotification(L"killfocus", &LoadScene::ignore);
@@ -246,21 +252,6 @@ void LoadScene::loadCheckBoxes()
     auto settings = getGameSettings();
     if (auto* space = find<Option>(L"CheckSpaceToStart"))
         space->selected(settings ? settings->getBool("spacetostart", true) : true, false);
-}
-
-void LoadScene::onWindowInit(Notification&)
-{
-    if (!getSpaceToStart() || !find<Control>(L"CheckSpaceContainer"))
-        return;
-    auto* text = find<Label>(L"CheckText");
-    auto* box = find<Option>(L"CheckSpaceToStart");
-    if (!text || !box)
-        return;
-    const int width = paintManager().measureText(text->text(), text->font()).cx;
-    text->setFixedWidth(width);
-    DuiLib::Rect padding = box->padding();
-    padding.left -= width / 2;
-    box->setPadding(padding);
 }
 
 void LoadScene::saveCheckBoxes()

@@ -69,7 +69,6 @@ public:
     std::wstring windowClassName() const override { return L"LoadSceneWindow"; }
     void onSkinLoaded() override;
     void onClick(DuiLib::Notification& notification) override;
-    void onWindowInit(DuiLib::Notification& notification);
 
 private:
     LoadScene();

@@ -19,8 +19,10 @@ bool VideoClip::load(std::shared_ptr<VideoKit> videoKit, const std::string& vide
 
 bool VideoClip::open()
 {
-    if (!clip && kit)
+    if (!clip && kit) {
         clip = kit->openClip(path);
+        untouched = true;
+    }
     if (!clip) {
         Log::error("Unable to load Theora video");
         return false;

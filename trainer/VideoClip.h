@@ -1,8 +1,9 @@
 // One video of the player: the kit's clip while it is open, what the file
 // holds (size, frames, rate) and the number of the frame last shown. A
 // scene's videos are all checked at load, but only the one on screen keeps
-// its decoder and frames: a clip that is not current is released and opened
-// again when it plays, so a scene of many branches holds little memory.
+// its decoder and frames, with those its branch may switch to (prepared, so
+// a switch shows at once): any other clip is released and opened again when
+// it plays, so a scene of many branches holds little memory.
 // Where a replay stretch starts and ends is the caller's. The playback model
 // reads only lastFrame. Main thread only (GL).
 #pragma once
@@ -25,6 +26,10 @@ public:
     bool load(std::shared_ptr<VideoKit> kit, const std::string& path);
     // Opens the released clip again; false (logged) when it no longer opens.
     bool open();
+    // Opened and neither played nor moved since: paused on frame 0, with
+    // its first frames decoding ahead.
+    bool atStart() const { return clip && untouched; }
+    void touch() { untouched = false; }
     // Lets the kit clip go, with its decoder, frames and sound.
     void release() { clip.reset(); }
 
@@ -50,6 +55,7 @@ public:
 
 private:
     std::shared_ptr<KitClip> clip;  // shared: the model's fakes copy clips freely
+    bool untouched = false;
     std::shared_ptr<VideoKit> kit;
     std::string path;
 };

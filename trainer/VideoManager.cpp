@@ -181,14 +181,33 @@ void VideoManager::playClip(int startFrame, const std::shared_ptr<Video>& video)
         else
             currentVideo->clip->release();
     }
-    if (video && video->clip && video->clip->open()) {
-        KitClip& clip = *video->clip->kitClip();
-        clip.play();
-        video->clip->lastFrame = startFrame;
-        clip.seekToFrame(startFrame);
+    if (video && video->clip) {
+        // a prepared clip already holds its first frames: a seek would
+        // throw them away and decode them again
+        const bool prepared = video->clip->atStart() && startFrame == 0;
+        if (video->clip->open()) {
+            KitClip& clip = *video->clip->kitClip();
+            clip.play();
+            video->clip->lastFrame = startFrame;
+            if (!prepared)
+                clip.seekToFrame(startFrame);
+            video->clip->touch();
+        }
     }
     currentVideo = video;
     layoutFor(video);
+}
+
+void VideoManager::prepareClips(const std::vector<int>& keys)
+{
+    for (const auto& [key, video] : clips) {
+        if (!video->clip || video == currentVideo)
+            continue;
+        if (std::find(keys.begin(), keys.end(), key) == keys.end())
+            video->clip->release();
+        else if (!video->clip->kitClip())
+            video->clip->open();
+    }
 }
 
 int VideoManager::getCurrentFrame() const

@@ -62,6 +62,7 @@ public:
     bool hitTest(int x, int y, int frame, int key, std::string& name) const override;
     // Also forgets the previous replay's shots.
     void reset() override;
+    void prepareClips(const std::vector<int>& keys) override;
     void setSceneName(const std::string& sceneName) override { this->sceneName = sceneName; }
 
     void update(float seconds) override;

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class Video;
 
@@ -40,6 +41,11 @@ public:
     virtual bool hitTest(int x, int y, int frame, int key, std::string& name) const = 0;
     // Forgets every loaded video before a scene is loaded.
     virtual void reset() = 0;
+    // The videos stored under `keys` may play next: they are opened and
+    // decoded ahead, paused on their first frame, so a switch shows its
+    // first frame at once. Every other video but the one on screen lets its
+    // decoder go. Players that open videos fast enough need not.
+    virtual void prepareClips(const std::vector<int>& keys) { (void)keys; }
     // The folder under "Scenes/" that loadVideo reads from.
     virtual void setSceneName(const std::string& sceneName) = 0;
 

@@ -10,6 +10,8 @@
 #include "game/GameLink.h"
 #include "game/GameScriptTarget.h"
 #include "graphics/OpenGL.h"
+#include "physics/AIController.h"
+#include "physics/PhysicsController.h"
 #include "platform/Platform.h"
 #include "platform/PlatformEvent.h"
 #include "core/Properties.h"
@@ -51,7 +53,8 @@ ScriptController* linkedScriptController()
 Game::Game()
     : _initialized(false), _state(UNINITIALIZED), _lastFrameRateTime(0.0), _frameCount(0), _frameRate(0),
       _width(0), _height(0), _clearColor(0.0f, 0.0f, 0.0f, 0.0f), _clearDepth(1.0f), _clearStencil(0),
-      _properties(nullptr), _animationController(nullptr), _audioController(nullptr), _audioListener(nullptr),
+      _properties(nullptr), _animationController(nullptr), _audioController(nullptr),
+      _physicsController(nullptr), _aiController(nullptr), _audioListener(nullptr),
       _audioListenerDeleted(false), _scriptController(nullptr), _scriptTarget(nullptr), _previousFrameTime(0.0),
       _firstFrameTimed(false)
 {
@@ -180,13 +183,18 @@ bool Game::startup()
     Form::installRouting();
 
     // Controllers, created and initialized in this order: animation, audio,
-    // then physics and AI as they are built into the engine, scripting last.
+    // physics, AI, scripting.
     if (!_animationController)
         _animationController = new AnimationController();
     _animationController->initialize();
 
     _audioController = new AudioController();
     _audioController->initialize();
+
+    _physicsController = new PhysicsController();
+    _physicsController->initialize();
+
+    _aiController = new AIController();
 
     if (!_scriptController)
         _scriptController = new ScriptController();
@@ -199,8 +207,8 @@ bool Game::startup()
     if (!GameScriptTarget::getFactory())
         GameScriptTarget::setFactory(ScriptedGameTarget::create);
 
-    // Gamepads: one virtual gamepad per top-level "gamepad" or "gamepads"
-    // namespace that names a "form", once gamepads exist.
+    // Before the scripts: the script target hears of no gamepad made here.
+    loadGamepads();
 
     const GameScriptTarget::Setup scripts = GameScriptTarget::readSetup(_properties);
     if (!scripts.isEmpty())
@@ -208,6 +216,18 @@ bool Game::startup()
 
     _state = RUNNING;
     return true;
+}
+
+void Game::loadGamepads()
+{
+    if (!_properties)
+        return;
+    _properties->rewind();
+    while (Properties* space = _properties->getNextNamespace()) {
+        const char* name = space->getNamespace();
+        if ((std::strcmp(name, "gamepads") == 0 || std::strcmp(name, "gamepad") == 0) && space->exists("form"))
+            Gamepad::add(space->getString("form"));
+    }
 }
 
 void Game::shutdown()
@@ -238,7 +258,7 @@ void Game::endSubsystems()
     _scriptTarget = nullptr;
     if (_scriptController)
         _scriptController->finalize();
-    // Every gamepad is deleted here once gamepads exist.
+    Gamepad::deleteAll();
     if (_animationController) {
         _animationController->stopAllAnimations();
         _animationController->finalize();
@@ -246,8 +266,16 @@ void Game::endSubsystems()
         _animationController = nullptr;
     }
     deleteAudioController();
-    // Then the physics and AI controllers are finalized and deleted, as they
-    // are built, and the UI control factory and theme statics finalized.
+    if (_physicsController) {
+        _physicsController->finalize();
+        delete _physicsController;
+        _physicsController = nullptr;
+    }
+    if (_aiController) {
+        _aiController->finalize();
+        delete _aiController;
+        _aiController = nullptr;
+    }
     ControlFactory::finalize();
     Theme::finalize();
     deleteAudioListener();
@@ -283,10 +311,13 @@ void Game::frame()
     const float elapsedTime = (float)(frameTime - _previousFrameTime);
     _previousFrameTime = frameTime;
 
-    // Per-frame updates, in this order: animation, then physics, AI and all
-    // gamepads as they are built.
     if (_animationController)
         _animationController->update(elapsedTime);
+    if (_physicsController)
+        _physicsController->update(elapsedTime);
+    if (_aiController)
+        _aiController->update(elapsedTime);
+    Gamepad::updateAll(elapsedTime);
 
     update(elapsedTime);
     if (FormRouting::installed().updateAll)
@@ -374,6 +405,13 @@ void Game::dispatchResizeEvent(unsigned int width, unsigned int height)
         _scriptTarget->fireScriptEvent(GameScriptTarget::RESIZE_EVENT, width, height);
 }
 
+void Game::dispatchGamepadEvent(Gamepad::GamepadEvent event, Gamepad* gamepad)
+{
+    gamepadEvent(event, gamepad);
+    if (_scriptTarget)
+        _scriptTarget->fireScriptEvent(GameScriptTarget::GAMEPAD_EVENT, (int)event, (void*)gamepad);
+}
+
 void Game::windowMessageEvent(const PlatformEvent&) {}
 void Game::keyEvent(Keyboard::KeyEvent, int) {}
 void Game::touchEvent(Touch::TouchEvent, int, int, unsigned int) {}
@@ -388,6 +426,7 @@ void Game::gestureLongTapEvent(int, int, float) {}
 void Game::gestureTapEvent(int, int) {}
 void Game::gestureDragEvent(int, int) {}
 void Game::gestureDropEvent(int, int) {}
+void Game::gamepadEvent(Gamepad::GamepadEvent, Gamepad*) {}
 void Game::initialize() {}
 void Game::finalize() {}
 void Game::update(float) {}

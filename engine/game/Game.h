@@ -6,6 +6,7 @@
 // thread only.
 #pragma once
 
+#include "input/Gamepad.h"
 #include "platform/Keyboard.h"
 #include "platform/Mouse.h"
 #include "math/Rectangle.h"
@@ -14,10 +15,12 @@
 
 namespace gameplay {
 
+class AIController;
 class AnimationController;
 class AudioController;
 class AudioListener;
 class GameScriptTarget;
+class PhysicsController;
 class Properties;
 class ScriptController;
 struct PlatformEvent;
@@ -73,6 +76,10 @@ public:
     ScriptController* getScriptController() const { return _scriptController; }
     // Null before startup and after shutdown.
     AudioController* getAudioController() const { return _audioController; }
+    // Made and initialized at start-up, stepped every running frame; null
+    // before startup and after shutdown.
+    PhysicsController* getPhysicsController() const { return _physicsController; }
+    AIController* getAIController() const { return _aiController; }
     // Created on the first call; null once shutdown has deleted it (nothing
     // brings it back after that). Owned by the game.
     AudioListener* getAudioListener();
@@ -104,6 +111,8 @@ public:
     void dispatchTouchEvent(Touch::TouchEvent event, int x, int y, unsigned int contactIndex);
     // Nothing when the size is unchanged.
     void dispatchResizeEvent(unsigned int width, unsigned int height);
+    // The gamepads' entry.
+    void dispatchGamepadEvent(Gamepad::GamepadEvent event, Gamepad* gamepad);
 
     // The raw key event, before the key and character events it gives.
     virtual void windowMessageEvent(const PlatformEvent& event);
@@ -121,6 +130,9 @@ public:
     virtual void gestureTapEvent(int x, int y);
     virtual void gestureDragEvent(int x, int y);
     virtual void gestureDropEvent(int x, int y);
+    // A gamepad was connected (a gamepad made at start-up announces itself
+    // before any script target exists).
+    virtual void gamepadEvent(Gamepad::GamepadEvent evt, Gamepad* gamepad);
 
 protected:
     // On the first frame, before any update.
@@ -137,10 +149,13 @@ private:
 
     void loadConfig() const;
     bool startup();
+    // One virtual gamepad per top-level "gamepad" or "gamepads" namespace
+    // that names a "form".
+    void loadGamepads();
     // What shutdown ends and ~Game ends again when quit skipped shutdown:
-    // the script target, the controllers (the script controller is
-    // finalized, not deleted), the UI statics and the audio listener. Every
-    // step may run twice.
+    // the script target, the gamepads, the controllers (the script
+    // controller is finalized, not deleted), the UI statics and the audio
+    // listener. Every step may run twice.
     void endSubsystems();
     void deleteAudioController();
     // For good: the listener is not made again afterwards.
@@ -160,6 +175,8 @@ private:
     mutable Properties* _properties;
     AnimationController* _animationController;
     AudioController* _audioController;
+    PhysicsController* _physicsController;
+    AIController* _aiController;
     AudioListener* _audioListener;
     bool _audioListenerDeleted;
     ScriptController* _scriptController;

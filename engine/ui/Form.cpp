@@ -9,6 +9,7 @@
 #include "game/Game.h"
 #include "game/GameLink.h"
 #include "graphics/SpriteBatch.h"
+#include "input/Gamepad.h"
 #include "math/Plane.h"
 #include "math/Ray.h"
 #include "math/Vector3.h"
@@ -26,6 +27,14 @@ std::vector<Form*> forms;
 Control* focusControl = nullptr;
 Control* pointerTable[Form::MAX_CONTACT_INDICES] = {};
 bool shiftDown = false;
+// Game time of the last focus move by a gamepad (0: none), and whether a
+// gamepad stick is scrolling a container.
+double lastGamepadFocusMove = 0;
+bool gamepadScrolling = false;
+
+const float GAMEPAD_STICK_THRESHOLD = 0.75f;
+const double GAMEPAD_FOCUS_REPEAT_MS = 300.0;
+const float GAMEPAD_SCROLL_SPEED = 600.0f;
 
 const int KEY_ESCAPE = 27;
 const int KEY_TAB = 9;
@@ -557,8 +566,83 @@ void Form::routeResizeEvent()
         form->setDirty(DIRTY_BOUNDS | DIRTY_STATE);
 }
 
+bool Form::routeGamepadEvent(Gamepad* gamepad)
+{
+    if (!focusControl || !gamepad)
+        return false;
+
+    // Held for the call: a focus move may run listeners that drop controls.
+    Container* parent = focusControl->getParent();
+    Container* scrollTarget = nullptr;
+    if (focusControl->isContainer() && static_cast<Container*>(focusControl)->getScrollMode() != Container::SCROLL_NONE)
+        scrollTarget = static_cast<Container*>(focusControl);
+    else if (parent && parent->getScrollMode() != Container::SCROLL_NONE)
+        scrollTarget = parent;
+    if (parent)
+        parent->addRef();
+    if (scrollTarget)
+        scrollTarget->addRef();
+
+    const double now = Game::getAbsoluteTime();
+    const double sinceLastMove = now - lastGamepadFocusMove;
+    bool directionSeen = false;
+    bool scrolled = false;
+
+    if (gamepad->isButtonDown(Gamepad::BUTTON_A) || gamepad->isButtonDown(Gamepad::BUTTON_X)) {
+        lastGamepadFocusMove = 0;
+    } else if (parent) {
+        // The left stick steers only a pad that also has a right stick.
+        Vector2 stick(0, 0);
+        if (gamepad->getJoystickCount() >= 2)
+            gamepad->getJoystickValues(0, &stick);
+        const struct {
+            Container::Direction direction;
+            bool held;
+        } directions[] = {
+            {Container::UP, gamepad->isButtonDown(Gamepad::BUTTON_UP) || stick.y > GAMEPAD_STICK_THRESHOLD},
+            {Container::DOWN, gamepad->isButtonDown(Gamepad::BUTTON_DOWN) || stick.y < -GAMEPAD_STICK_THRESHOLD},
+            {Container::LEFT, gamepad->isButtonDown(Gamepad::BUTTON_LEFT) || stick.x < -GAMEPAD_STICK_THRESHOLD},
+            {Container::RIGHT, gamepad->isButtonDown(Gamepad::BUTTON_RIGHT) || stick.x > GAMEPAD_STICK_THRESHOLD},
+        };
+        for (const auto& d : directions) {
+            if (!d.held)
+                continue;
+            directionSeen = true;
+            if (sinceLastMove > GAMEPAD_FOCUS_REPEAT_MS && parent->moveFocus(d.direction))
+                lastGamepadFocusMove = now;
+        }
+    }
+
+    if (scrollTarget && gamepad->getJoystickCount() >= 1) {
+        Vector2 stick(0, 0);
+        gamepad->getJoystickValues(gamepad->getJoystickCount() >= 2 ? 1 : 0, &stick);
+        if (std::fabs(stick.x) > GAMEPAD_STICK_THRESHOLD || std::fabs(stick.y) > GAMEPAD_STICK_THRESHOLD) {
+            scrollTarget->startScrolling(stick.x * GAMEPAD_SCROLL_SPEED, stick.y * GAMEPAD_SCROLL_SPEED,
+                                         !gamepadScrolling);
+            gamepadScrolling = true;
+            scrolled = true;
+        }
+    }
+
+    if (!directionSeen)
+        lastGamepadFocusMove = 0;
+    if (gamepadScrolling && !scrolled) {
+        gamepadScrolling = false;
+        if (scrollTarget)
+            scrollTarget->stopScrolling();
+    }
+
+    if (scrollTarget)
+        scrollTarget->release();
+    if (parent)
+        parent->release();
+    return directionSeen || gamepadScrolling;
+}
+
 void Form::updateAll(float elapsedTime)
 {
+    if (Gamepad::getGamepadCount() > 0)
+        routeGamepadEvent(Gamepad::getGamepad(0, true));
     HeldForms held;
     for (Form* form : held.get()) {
         if (isListed(form) && form->isEnabled() && form->isVisible())

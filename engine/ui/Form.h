@@ -50,6 +50,13 @@ public:
     static bool routeMouseEvent(int evt, int x, int y, int wheelDelta);
     static bool routeTouchEvent(int evt, int x, int y, unsigned int contactIndex);
     static void routeResizeEvent();
+    // The pad's direction buttons and left stick move the focus (at most
+    // once per 300 ms while held); its right stick scrolls the focused
+    // scrolling container. True while a direction is held or the pad
+    // scrolls.
+    static bool routeGamepadEvent(Gamepad* gamepad);
+    // Routes gamepad 0 (when there is one), then updates every enabled,
+    // visible form.
     static void updateAll(float elapsedTime);
     // Hands the routing to the platform layer and the frame (game start-up).
     static void installRouting();

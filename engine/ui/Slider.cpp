@@ -5,6 +5,7 @@
 #include "core/Base.h"
 #include "core/Properties.h"
 #include "graphics/SpriteBatch.h"
+#include "input/Gamepad.h"
 #include "ui/Container.h"
 #include "ui/Form.h"
 
@@ -153,12 +154,16 @@ bool Slider::mouseEvent(int evt, int, int, int wheelDelta)
     return true;
 }
 
-bool Slider::gamepadJoystickEvent(Gamepad*, unsigned int index)
+bool Slider::gamepadJoystickEvent(Gamepad* gamepad, unsigned int index)
 {
-    // The gamepad's joystick values arrive with the gamepads themselves.
     if (index != 1)
         return false;
     _gamepadAccumulatedValue = _value;
+    // A pad without a second stick leaves the value at rest.
+    Vector2 stick(0, 0);
+    if (gamepad)
+        gamepad->getJoystickValues(1, &stick);
+    _gamepadValue = stick.x;
     return true;
 }
 

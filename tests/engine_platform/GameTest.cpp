@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdarg>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include <filesystem>
 #include <fstream>
@@ -15,12 +17,17 @@
 #include "core/FileSystem.h"
 #include "scene/Node.h"
 #include "game/GameScriptTarget.h"
+#include "input/Gamepad.h"
+#include "physics/AIController.h"
+#include "physics/PhysicsController.h"
 #include "core/Properties.h"
 #include "RecordingGame.h"
 #include "graphics/OpenGL.h"
 #include "platform/Platform.h"
 #include "TestDisplay.h"
 #include "support/TempFolder.h"
+
+#include <btBulletDynamicsCommon.h>
 
 using namespace gameplay;
 
@@ -72,6 +79,9 @@ private:
                 line += " " + std::to_string(va_arg(args, unsigned int));
             } else if (*s == 'f') {
                 line += " " + std::to_string((int)va_arg(args, double));
+            } else if (*s == '<') {
+                s = std::strchr(s, '>');
+                line += va_arg(args, void*) ? " object" : " nil";
             }
         }
         scriptCalls.push_back(line);
@@ -381,6 +391,109 @@ TEST_F(GameTest, AGameEndedByQuitAndDeletedLeavesNothingBehind)
     EXPECT_NE(testing::internal::GetCapturedStderr().find("no animation controller"), std::string::npos);
     survivor->release();
     EXPECT_EQ(Game::getInstance(), nullptr);
+}
+
+// Records each gamepad it is told of, by its place in the gamepad list.
+class GamepadGame : public RecordingGame {
+public:
+    void gamepadEvent(Gamepad::GamepadEvent event, Gamepad* gamepad) override
+    {
+        unsigned int index = 0;
+        while (index < Gamepad::getGamepadCount() && Gamepad::getGamepad(index) != gamepad)
+            ++index;
+        calls.push_back("gamepad " + std::to_string(event) + " #" + std::to_string(index));
+    }
+};
+
+// A gamepad form needs the sprite shaders of the default theme.
+void writeGamepadForm(const TempFolder& folder)
+{
+    for (const char* shader : {"sprite.vert", "sprite.frag"}) {
+        std::ifstream in(std::string(TREMAVEN_SOURCE_DIR) + "/data/res/shaders/" + shader, std::ios::binary);
+        folder.write(std::string("res/shaders/") + shader,
+                     std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    }
+    folder.write("pad.form", "form pad\n{\n    size = 100, 100\n    button a\n    {\n        size = 20, 20\n"
+                             "        mapping = A\n    }\n}\n");
+}
+
+TEST_F(GameTest, ConfiguredGamepadsAreAnnouncedToTheGameBeforeAnyScriptExists)
+{
+    writeGamepadForm(folder);
+    // Only top-level namespaces named exactly "gamepad" or "gamepads" that
+    // name a form count.
+    useScripts("script = res/game.lua\n"
+               "gamepad\n{\n    form = pad.form\n}\n"
+               "gamepads second\n{\n    form = pad.form\n}\n"
+               "gamepads\n{\n}\n"
+               "GAMEPAD\n{\n    form = pad.form\n}\n"
+               "other\n{\n    gamepad\n    {\n        form = pad.form\n    }\n}\n");
+    GamepadGame game;
+    openWindow(game);
+    game.run();
+    EXPECT_EQ(Gamepad::getGamepadCount(), 2u);
+    EXPECT_EQ(game.calls, (std::vector<std::string>{"gamepad 0 #0", "gamepad 0 #1"}));
+    EXPECT_EQ(scriptCalls, (std::vector<std::string>{"script res/game.lua"}));
+
+    // One added while the game runs reaches the handler and the script.
+    game.frame();
+    game.calls.clear();
+    scriptCalls.clear();
+    ASSERT_NE(Gamepad::add("pad.form"), nullptr);
+    EXPECT_EQ(game.calls, (std::vector<std::string>{"gamepad 0 #2"}));
+    EXPECT_EQ(scriptCalls, (std::vector<std::string>{"script gamepadEvent 0 object"}));
+
+    game.shutdown();
+    EXPECT_EQ(Gamepad::getGamepadCount(), 0u);
+    EXPECT_EQ(Gamepad::getGamepad(0), nullptr);
+}
+
+TEST_F(GameTest, ThePhysicsAndAIControllersLiveFromStartupToShutdown)
+{
+    RecordingGame game;
+    EXPECT_EQ(game.getPhysicsController(), nullptr);
+    EXPECT_EQ(game.getAIController(), nullptr);
+    openWindow(game);
+    game.run();
+    ASSERT_NE(game.getPhysicsController(), nullptr);
+    ASSERT_NE(game.getAIController(), nullptr);
+    btDiscreteDynamicsWorld* world = game.getPhysicsController()->getWorld();
+    ASSERT_NE(world, nullptr);
+    EXPECT_EQ(world->getGravity(), btVector3(0.0f, -9.8f, 0.0f));
+
+    // Each running frame steps the world: a body added falls.
+    btSphereShape shape(1.0f);
+    btDefaultMotionState motion;
+    btRigidBody body(1.0f, &motion, &shape, btVector3(0.4f, 0.4f, 0.4f));
+    world->addRigidBody(&body);
+    game.frame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    game.frame();
+    EXPECT_LT(body.getLinearVelocity().y(), 0.0f);
+    world->removeRigidBody(&body);
+
+    game.shutdown();
+    EXPECT_EQ(game.getPhysicsController(), nullptr);
+    EXPECT_EQ(game.getAIController(), nullptr);
+}
+
+// The trainer's way out: quit, then delete. The gamepads and both
+// controllers go with the game (LeakSanitizer checks at exit).
+TEST_F(GameTest, AGameEndedByQuitTakesItsGamepadsAndControllersWithIt)
+{
+    writeGamepadForm(folder);
+    folder.write("game.config", "gamepad\n{\n    form = pad.form\n}\n");
+    {
+        GamepadGame game;
+        openWindow(game);
+        game.run();
+        game.frame();
+        ASSERT_EQ(Gamepad::getGamepadCount(), 1u);
+        ASSERT_NE(game.getPhysicsController(), nullptr);
+        game.quit();
+        game.frame();
+    }
+    EXPECT_EQ(Gamepad::getGamepadCount(), 0u);
 }
 
 }  // namespace

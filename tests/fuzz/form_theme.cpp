@@ -1,10 +1,13 @@
 // Any bytes as a ".form" file and the theme it may name ("t.theme", the
 // input's second part, over a small atlas): the theme read alone, then the
-// form made, laid out, updated and handed a few pointer and key events.
+// form made, laid out, updated and handed a few pointer and key events,
+// then the same file made into a virtual gamepad that steers the form.
 // Fatal errors on malformed keywords are the reader's designed answer.
 #include "EngineFuzz.h"
 #include "FuzzSupport.h"
 #include "UiGlStandIn.h"
+#include "input/Gamepad.h"
+#include "math/Vector2.h"
 #include "ui/ControlFactory.h"
 #include "ui/Form.h"
 #include "ui/Theme.h"
@@ -62,11 +65,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             gameplay::Form::routeKeyEvent(2, 'a');
             gameplay::Form::routeMouseEvent(8, 30, 30, 2);
             form->update(0.016f);
+            // The same file as a gamepad: its sticks and buttons, read
+            // and routed to the form's first control.
+            if (gameplay::Gamepad* pad = gameplay::Gamepad::add("input.form")) {
+                for (int contact = 4; contact < 7; ++contact)
+                    gameplay::Form::routeTouchEvent(0, 10 * contact, 10 * contact, static_cast<unsigned int>(contact));
+                if (form->getControlCount() > 0)
+                    gameplay::Form::setFocusControl(form->getControl(0));
+                for (unsigned int mapping = 0; mapping < 20; ++mapping)
+                    pad->isButtonDown(static_cast<gameplay::Gamepad::ButtonMapping>(mapping));
+                gameplay::Vector2 value;
+                for (unsigned int index = 0; index < 3; ++index)
+                    pad->getJoystickValues(index, &value);
+                gameplay::Form::routeGamepadEvent(pad);
+                gameplay::Form::updateAll(0.016f);
+            }
             gameplay::Form::setFocusControl(nullptr);
+            gameplay::Gamepad::deleteAll();
             form->release();
         }
     } catch (const fuzz::EngineFatal&) {
         gameplay::Form::setFocusControl(nullptr);
+        gameplay::Gamepad::deleteAll();
     }
     gameplay::ControlFactory::finalize();
     gameplay::Theme::finalize();

@@ -417,7 +417,15 @@ TEST_P(TrainerE2E, NoticeListRunReviewReplayBackAndExit)
     ASSERT_TRUE(waitEndPanel(10s)) << "no end panel after Escape";
     ASSERT_TRUE(waitReview(10s)) << "no review after Escape";
     clickReviewButton(kBackButtonY);
-    ASSERT_NO_FATAL_FAILURE(passNotice(false));  // shown again: the option is taken once, at start-up
+    if (setup.disableNotice) {
+        // turned off for the session: the list comes back alone
+        list = x.waitFor("LoadSceneWindow", 60);
+        ASSERT_NE(list, 0u) << "no scene list after Back";
+        EXPECT_EQ(x.waitFor("UpgradeAvailableWindow", 1), 0u) << "the notice turned off shows again";
+        EXPECT_FALSE(ring.active()) << "camera block active under the scene list";
+    } else {
+        ASSERT_NO_FATAL_FAILURE(passNotice(false));
+    }
     clickControl(list, "LoadScene.xml", L"ButtonExit");
     EXPECT_EQ(trainer->wait(30s), 0);
 

@@ -66,8 +66,8 @@ TEST_F(GameTest, SpaceToStartPanelHoldsTheFirstFrameUntilSpace)
     EXPECT_EQ(labelText("TimeValue"), "Press the bar");
     const std::vector<std::string> calls = player->takeCalls();
     ASSERT_GE(calls.size(), 2u);
-    EXPECT_EQ(std::vector<std::string>(calls.end() - 2, calls.end()), (std::vector<std::string>{"play A.ogv@0", "pause"}))
-        << "started, then paused";
+    const std::vector<std::string> last(calls.end() - 2, calls.end());
+    EXPECT_EQ(last, (std::vector<std::string>{"play A.ogv@0", "pause"})) << "started, then paused";
 
     frame(60000);
     EXPECT_TRUE(transitionShown()) << "no countdown";

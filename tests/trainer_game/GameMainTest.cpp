@@ -167,7 +167,8 @@ TEST_P(MarkerSize, SixteenPixelsCentredWhateverTheTexture)
     EXPECT_FALSE(branches().shots.back().hit);
 }
 
-INSTANTIATE_TEST_SUITE_P(Textures, MarkerSize, ::testing::Values(TextureSize{32, 32}, TextureSize{40, 24}, TextureSize{8, 8}),
+INSTANTIATE_TEST_SUITE_P(Textures, MarkerSize,
+                         ::testing::Values(TextureSize{32, 32}, TextureSize{40, 24}, TextureSize{8, 8}),
                          [](const auto& info) {
                              return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
                          });

@@ -93,6 +93,24 @@ TEST_F(Review, ANewReviewStartsWithAnEmptyQueue)
     EXPECT_TRUE(reviewFormEnabled());
 }
 
+// Under the end panel (Escape in the review) the review's buttons and icons
+// are not seen, so they do not act either.
+TEST_F(Review, ButtonsAndIconsRestUnderTheEndPanel)
+{
+    run->keyEvent(27);
+    ASSERT_TRUE(transitionShown());
+    EXPECT_FALSE(reviewShown());
+    EXPECT_FALSE(reviewFormEnabled());
+    click("ReplayButton");
+    EXPECT_TRUE(queued().empty());
+    EXPECT_TRUE(guitest::playedSounds.empty());
+    frame(2001);
+    EXPECT_TRUE(reviewShown());
+    EXPECT_TRUE(reviewFormEnabled());
+    run->update(16);
+    EXPECT_FALSE(host.replayRequested);
+}
+
 TEST_F(Review, PressesOutsideTheButtonsAreNoShots)
 {
     run->mousePress(640, 360);

@@ -256,6 +256,22 @@ TEST_F(BranchSelectionTest, BranchWithoutAPlayableVideoHoldsThePicture)
     EXPECT_EQ(join(run->events, "; "), "marker hit 150,150 1.0s; marker miss 5,5 1.0s; end complete");
 }
 
+// Each branch that starts has the player ready the videos its actions may
+// switch to (each once, whatever the number of actions naming it), so a
+// switch shows its first frame at once.
+TEST_F(BranchSelectionTest, EachBranchPreparesTheVideosItMaySwitchTo)
+{
+    player->unloadable.insert("C.ogv");
+    loadScene({{"ZoneAction", "Door", "B", true},
+               {"KeypressAction", "K", "B", false},
+               {"DefaultAction", "", "C", false},
+               {"RandomAction", "", "A", false},
+               {"DefaultAction", "", "Nowhere", false}});
+    EXPECT_EQ(join(player->prepared, "; "), "B.ogv A.ogv");
+    runSteps("frame 5; shoot 150 150");
+    EXPECT_EQ(join(player->prepared, "; "), "B.ogv A.ogv; ") << "B has no actions: nothing to ready";
+}
+
 TEST_F(BranchSelectionTest, RandomActionsDrawEveryTargetAndNeverTheDefault)
 {
     std::mt19937 bits(20261214);

@@ -69,6 +69,14 @@ public:
         zones.clear();
         current = nullptr;
     }
+    // Kept apart from `calls`: the videos named, in key order, per call.
+    void prepareClips(const std::vector<int>& keys) override
+    {
+        std::string names;
+        for (int key : keys)
+            names += (names.empty() ? "" : " ") + (clips.count(key) ? clips.at(key)->name : "?");
+        prepared.push_back(names);
+    }
     void setSceneName(const std::string& name) override
     {
         calls.push_back("scene " + name);
@@ -98,6 +106,7 @@ public:
 
     std::set<std::string> unloadable;  // names whose load fails
     std::vector<std::string> calls;
+    std::vector<std::string> prepared;
     std::map<std::string, int> keys;
     std::map<int, std::shared_ptr<Video>> clips;
     std::map<int, int> endFrames;

@@ -2,6 +2,7 @@
 // live play, and the replay's stretches, pauses, position and seeks, with a
 // FakeRun recording markers and the review's pause state.
 #include <algorithm>
+#include <set>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -424,6 +425,36 @@ TEST_F(VideoManagerTest, OnlyTheClipOnScreenIsOpen)
     EXPECT_EQ(kit->open.size(), 1u);
     player->reset();
     EXPECT_TRUE(kit->open.empty());
+}
+
+// The videos the current branch may switch to stay open besides it, paused
+// on their first frame; playing one from its start keeps what it decoded
+// (no seek), and a video no longer named lets its decoder go.
+TEST_F(VideoManagerTest, PreparedClipsWaitOpenAndStartWithoutASeek)
+{
+    const int a = player->loadVideo("A.ogv", -1);
+    const int b = player->loadVideo("B.ogv", -1);
+    const int c = player->loadVideo("C.ogv", -1);
+    player->playClip(0, player->findClip(a));
+    player->prepareClips({b, c, a});
+    std::set<std::string> open;
+    for (const auto* clip : kit->open)
+        open.insert(clip->name);
+    EXPECT_EQ(open, (std::set<std::string>{"A.ogv", "B.ogv", "C.ogv"}));
+
+    kit->calls.clear();
+    player->playClip(0, player->findClip(b));
+    EXPECT_EQ(joined(kit->calls), "play B.ogv") << "a prepared clip is seeked and decoded anew";
+    player->render();
+    EXPECT_EQ(player->getCurrentFrame(), 0);
+    player->prepareClips({});
+    ASSERT_EQ(kit->open.size(), 1u) << "clips no branch may switch to stay open";
+    EXPECT_EQ((*kit->open.begin())->name, "B.ogv");
+
+    // Not prepared, or not from its start: opened, then sought.
+    kit->calls.clear();
+    player->playClip(7, player->findClip(c));
+    EXPECT_EQ(joined(kit->calls), "open Scenes/Range/C.ogv; play C.ogv; seek C.ogv 7");
 }
 
 TEST_F(VideoManagerTest, NoKitGivesNoPlayer)

@@ -125,6 +125,42 @@ TEST_F(DialogThreadTest, NoticeThenAListClosedWithoutAChoiceReopensUntilOneIsCho
     EXPECT_EQ(selectedScene, "Second");
 }
 
+// Ticking "Do not show this again" keeps the notice away from the lists
+// that open later in the same session (after a review's Back), not only
+// from the next start.
+TEST_F(DialogThreadTest, ANoticeTurnedOffStaysAwayForTheRestOfTheSession)
+{
+    showNotification = true;
+    DialogThread thread;
+    ASSERT_TRUE(thread.start([] {
+        headless::use();
+        headless::script([] {
+            auto* box = dynamic_cast<Option*>(
+                windowOf(L"UpgradeAvailableWindow")->paintManager().findControl(L"CheckDisable"));
+            ASSERT_TRUE(box);
+            box->selected(true);
+            press(L"UpgradeAvailableWindow", L"ButtonClose");
+        });
+        headless::script([] { press(L"LoadSceneWindow", L"ButtonLoadScene"); });
+        return runDialogs();
+    }));
+    ASSERT_EQ(waitFor(thread), DialogThread::Outcome::Start);
+    EXPECT_FALSE(getOptions()->ShowNotification);
+
+    std::atomic<bool> listFirst{false};
+    ASSERT_TRUE(thread.start([&] {
+        headless::use();
+        headless::script([&] {
+            listFirst = windowOf(L"LoadSceneWindow") != nullptr;
+            if (listFirst)
+                press(L"LoadSceneWindow", L"ButtonLoadScene");
+        });
+        return runDialogs();
+    }));
+    waitFor(thread);
+    EXPECT_TRUE(listFirst) << "the notice showed again";
+}
+
 TEST_F(DialogThreadTest, StoppingClosesOpenWindowsAndJoins)
 {
     for (bool notice : {true, false}) {

@@ -223,6 +223,10 @@ TEST_F(SceneListTest, CheckBoxesLoadAndSaveTable)
             ASSERT_TRUE(space && pause);
             if (c.containerVisible) {
                 EXPECT_EQ(space->isSelected(), c.spaceBoxShown);
+                // the box stands beside its label, in the pause box's column
+                const auto label = w->paintManager().findControl(L"CheckText")->pos();
+                EXPECT_GE(space->pos().left, label.right);
+                EXPECT_EQ(space->pos().left, pause->pos().left);
             }
             EXPECT_EQ(pause->isSelected(), c.pauseBoxShown);
             for (const wchar_t* toggle : c.toggles)
