@@ -3,9 +3,9 @@
 // ring (as the camera program writes them) or clicked with XTest onto
 // Intro's target, whose zone switches to Left at once; the time runs from
 // the shot to the first picture of Left on the screen, read back from the
-// screen (XShm of the video's top half, where the frame number is painted)
-// in a tight poll. Between measurements a camera shot on Left's zone queues
-// Intro again, which plays when Left ends.
+// screen (XShm of the video's top half, where the frame number is painted),
+// read every millisecond or so. Between measurements a camera shot on Left's
+// zone queues Intro again, which plays when Left ends.
 //
 // Prints p50, p95 and the largest time per kind of shot, the poll period
 // (the measuring grain) and how often the first picture seen was Left's
@@ -280,16 +280,18 @@ int main(int argc, char** argv)
             ring.shoot(float(introX), float(introY));
         else
             reader.click(gameBox.left + introX, gameBox.top + introY);
+        // a read, then a short sleep: the grain is the time between reads
         int number = -1;
         auto seen = shot;
         while (Clock::now() - shot < 3s) {
-            const auto before = Clock::now();
+            const auto previous = seen;
             number = reader.frame();
             seen = Clock::now();
-            pollSeconds += std::chrono::duration<double>(seen - before).count();
+            pollSeconds += std::chrono::duration<double>(seen - previous).count();
             ++polls;
             if (branchOf(number) == 1)
                 break;
+            std::this_thread::sleep_for(1ms);
         }
         if (branchOf(number) != 1) {
             ++kind.lost;
@@ -308,10 +310,12 @@ int main(int argc, char** argv)
         }
     }
 
-    std::printf("branching_bench: trainer %s on a %s screen (video %dx%d), branches of %d s\n",
+    double load[3] = {0, 0, 0};
+    getloadavg(load, 3);
+    std::printf("branching_bench: trainer %s on a %s screen (video %dx%d), branches of %d s; load average %.2f\n",
                 testMode ? "TestMode 1280x720" : "full screen", screenSize.c_str(), video.width, video.height,
-                seconds);
-    std::printf("poll period %.2f ms (the measuring grain)\n", polls ? pollSeconds * 1000.0 / double(polls) : NAN);
+                seconds, load[0]);
+    std::printf("poll period %.2f ms (the measuring grain: a read and a 1 ms sleep)\n", polls ? pollSeconds * 1000.0 / double(polls) : NAN);
     bool met = true;
     for (const Kind& kind : kinds) {
         std::printf("%-12s n=%zu p50=%.1f ms p95=%.1f ms max=%.1f ms; first picture seen was Left's frame 0: %d; "

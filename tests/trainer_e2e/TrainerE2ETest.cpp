@@ -363,6 +363,19 @@ TEST_P(TrainerE2E, NoticeListRunReviewReplayBackAndExit)
     EXPECT_EQ(ring.writeIndex(), 0) << "a shot written under the list survives";
     EXPECT_EQ(ring.readIndex(), 0);
     x.click(miss.first, miss.second);
+    // The hit a few frames after the miss, so that the replay has two frames
+    // to stop at.
+    int missFrame = -1;
+    ASSERT_TRUE(waitScreen(
+        [&](const screen::Pixels& p) {
+            missFrame = screen::frameNumber(p, video);
+            return markerPixels(p, miss, kMissColour) > 20 && branchOf(missFrame) == 0;
+        },
+        3s))
+        << "no miss marker at the click";
+    ASSERT_TRUE(waitScreen([&](const screen::Pixels& p) { return screen::frameNumber(p, video) >= missFrame + 3; },
+                           3s))
+        << "Intro does not play on after the miss";
     ring.shoot(float(hit.first - gameBox.left), float(hit.second - gameBox.top));
     // both markers at once: each lasts a second
     ASSERT_TRUE(waitScreen(
