@@ -3,9 +3,9 @@
 // ring (as the camera program writes them) or clicked with XTest onto
 // Intro's target, whose zone switches to Left at once; the time runs from
 // the shot to the first picture of Left on the screen, read back from the
-// screen (XShm of the video's top half, where the frame number is painted)
-// in a tight poll. Between measurements a camera shot on Left's zone queues
-// Intro again, which plays when Left ends.
+// screen (XShm of the video's top half, where the frame number is painted),
+// read every millisecond or so. Between measurements a camera shot on Left's
+// zone queues Intro again, which plays when Left ends.
 //
 // Prints p50, p95 and the largest time per kind of shot, the poll period
 // (the measuring grain) and how often the first picture seen was Left's
@@ -49,6 +49,7 @@ namespace {
 // The sample scene in video pixels: the centres of Intro's and Left's targets.
 constexpr int kIntroTargetX = 980, kIntroTargetY = 520;
 constexpr int kLeftTargetX = 280, kLeftTargetY = 520;
+constexpr uint32_t kHitColour = 0xFFFF00;  // a colour the sample never shows
 
 int branchOf(int frameNumber) { return frameNumber < 0 ? -1 : frameNumber / 1000; }
 
@@ -142,6 +143,25 @@ bool waitBranch(ScreenReader& reader, int branch, std::chrono::milliseconds limi
     return false;
 }
 
+// The hit marker (the bench's hit colour) around a window point.
+bool waitMarker(XDriver& x, Window game, int windowX, int windowY, std::chrono::milliseconds limit)
+{
+    const auto end = Clock::now() + limit;
+    do {
+        cairo_surface_t* image = x.grab(game);
+        if (image) {
+            const screen::Pixels pixels{cairo_image_surface_get_data(image), cairo_image_surface_get_width(image),
+                                        cairo_image_surface_get_height(image), cairo_image_surface_get_stride(image)};
+            const int count = screen::colourCount(pixels, windowX, windowY, 4, kHitColour);
+            cairo_surface_destroy(image);
+            if (count > 20)
+                return true;
+        }
+        std::this_thread::sleep_for(20ms);
+    } while (Clock::now() < end);
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -190,6 +210,7 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    folder.write("app/bin/Options/Options.ini", "[Options]\nShotHitColor = FFFF00\nShotSize = 24\n");
     folder.write("app/bin/Options/SystemOptions.ini",
                  "[Options]\nShowShots = true\nShowMouse = false\nShowNotification = false\n");
     fs::create_directories(folder.path() / "run");
@@ -230,7 +251,11 @@ int main(int argc, char** argv)
     }
     x.moveTo(gameBox.right - 1, gameBox.top);  // the pointer out of the way
     if (!waitBranch(reader, 0, 30s)) {
-        std::fprintf(stderr, "branching_bench: Intro does not play\n");
+        if (cairo_surface_t* image = x.grab(x.root())) {
+            cairo_surface_write_to_png(image, "branching_bench-failure.png");
+            cairo_surface_destroy(image);
+        }
+        std::fprintf(stderr, "branching_bench: Intro does not play (screen in branching_bench-failure.png)\n");
         return 1;
     }
 
@@ -239,6 +264,7 @@ int main(int argc, char** argv)
     Kind kinds[2] = {{"camera ring", {}}, {"XTest click", {}}};
     std::mt19937 random(12345);
     std::uniform_int_distribution<int> phase(0, 33000);
+    int leftRepeats = 0;
     long polls = 0;
     double pollSeconds = 0;
     for (int i = 0; i < 2 * shots; ++i) {
@@ -254,16 +280,18 @@ int main(int argc, char** argv)
             ring.shoot(float(introX), float(introY));
         else
             reader.click(gameBox.left + introX, gameBox.top + introY);
+        // a read, then a short sleep: the grain is the time between reads
         int number = -1;
         auto seen = shot;
         while (Clock::now() - shot < 3s) {
-            const auto before = Clock::now();
+            const auto previous = seen;
             number = reader.frame();
             seen = Clock::now();
-            pollSeconds += std::chrono::duration<double>(seen - before).count();
+            pollSeconds += std::chrono::duration<double>(seen - previous).count();
             ++polls;
             if (branchOf(number) == 1)
                 break;
+            std::this_thread::sleep_for(1ms);
         }
         if (branchOf(number) != 1) {
             ++kind.lost;
@@ -271,14 +299,23 @@ int main(int argc, char** argv)
         }
         kind.ms.push_back(std::chrono::duration<double, std::milli>(seen - shot).count());
         kind.firstFrameSeen += number == 1000;
-        // Left's zone queues Intro for the end of Left
-        ring.shoot(float(leftX), float(leftY));
+        // Left's zone queues Intro for the end of Left; its hit marker says
+        // the shot was taken (shot again when none shows)
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (attempt > 0)
+                ++leftRepeats;
+            ring.shoot(float(leftX), float(leftY));
+            if (waitMarker(x, game, leftX, leftY, 600ms))
+                break;
+        }
     }
 
-    std::printf("branching_bench: trainer %s on a %s screen (video %dx%d), branches of %d s\n",
+    double load[3] = {0, 0, 0};
+    getloadavg(load, 3);
+    std::printf("branching_bench: trainer %s on a %s screen (video %dx%d), branches of %d s; load average %.2f\n",
                 testMode ? "TestMode 1280x720" : "full screen", screenSize.c_str(), video.width, video.height,
-                seconds);
-    std::printf("poll period %.2f ms (the measuring grain)\n", polls ? pollSeconds * 1000.0 / double(polls) : NAN);
+                seconds, load[0]);
+    std::printf("poll period %.2f ms (the measuring grain: a read and a 1 ms sleep)\n", polls ? pollSeconds * 1000.0 / double(polls) : NAN);
     bool met = true;
     for (const Kind& kind : kinds) {
         std::printf("%-12s n=%zu p50=%.1f ms p95=%.1f ms max=%.1f ms; first picture seen was Left's frame 0: %d; "
@@ -288,6 +325,7 @@ int main(int argc, char** argv)
                     kind.lost);
         met = met && !kind.ms.empty() && percentile(kind.ms, 0.95) <= 1000.0 / 30.0;
     }
+    std::printf("shots on Left's zone taken again (no marker within 600 ms): %d\n", leftRepeats);
     std::printf("goal p95 <= 33.3 ms (one frame at 30 fps): %s\n", met ? "met" : "not met");
     return 0;
 }

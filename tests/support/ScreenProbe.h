@@ -84,6 +84,28 @@ inline int frameNumber(const Pixels& pixels, const Box& video)
     return testvideo::readFrameNumber(thumb.data(), kThumbWidth, kThumbHeight, kThumbWidth * 3);
 }
 
+// The number as the pattern's two upper rows give it, without the check of
+// the two lower rows, which a panel centred on the screen may hide; -1 when
+// a cell is neither black nor white.
+inline int upperRowsNumber(const Pixels& pixels, const Box& video)
+{
+    int number = 0;
+    for (int row = 0; row < 2; ++row)
+        for (int column = 0; column < 8; ++column) {
+            const int x = video.x + column * video.width / 8 + video.width / 16;
+            const int y = video.y + row * video.height / 8 + video.height / 16;
+            if (x < 0 || y < 0 || x >= pixels.width || y >= pixels.height)
+                return -1;
+            const uint32_t c = pixels.at(x, y);
+            const int mean = int((c >> 16 & 0xFF) + (c >> 8 & 0xFF) + (c & 0xFF)) / 3;
+            if (mean > 90 && mean < 165)
+                return -1;
+            if (mean >= 165)
+                number |= 1 << (row * 8 + column);
+        }
+    return number;
+}
+
 // How many pixels of a box are within `tolerance` of `colour`.
 inline int colourCount(const Pixels& pixels, const Box& box, uint32_t colour, int tolerance = 48)
 {

@@ -235,6 +235,18 @@ protected:
         ASSERT_TRUE(waitScreen([&](const screen::Pixels& p) { return screen::colourCount(p, centre, kPromptColour, 40) > 200; },
                                30s))
             << "no start panel with its prompt";
+        // Intro's first frame waits under it, paused: the video shows around
+        // it, with the number 0 above it
+        const screen::Box below = corner();
+        ASSERT_TRUE(waitScreen(
+            [&](const screen::Pixels& p) {
+                return screen::colourCount(p, centre, kPromptColour, 40) > 200 &&
+                       screen::colourCount(p, below, 0x000000, 12) < below.width * below.height / 2 &&
+                       screen::upperRowsNumber(p, video) == 0;
+            },
+            10s))
+            << "no first frame under the start panel";
+        EXPECT_TRUE(standsStill()) << "the first frame does not wait for Space";
         if (!startPanelShot) {
             shoot(*last, "StartPanel");
             startPanelShot = true;
@@ -339,19 +351,38 @@ TEST_P(TrainerE2E, NoticeListRunReviewReplayBackAndExit)
     }
     EXPECT_NE(x.find("LoadSceneWindow"), 0u);
 
+    // A shot written while the list shows is dropped: the indices are reset
+    // when the trainer accepts shots again.
+    const auto miss = onScreen(kOffZonesX, kOffZonesY);
+    const auto hit = onScreen(kIntroTargetX, kIntroTargetY);
+    ring.shoot(float(hit.first - gameBox.left), float(hit.second - gameBox.top));
+
     // First run: a click off the zones misses, a camera shot in Intro's zone
     // switches to Left at once.
     ASSERT_NO_FATAL_FAILURE(startSample());
-    const auto miss = onScreen(kOffZonesX, kOffZonesY);
-    const auto hit = onScreen(kIntroTargetX, kIntroTargetY);
+    EXPECT_EQ(ring.writeIndex(), 0) << "a shot written under the list survives";
+    EXPECT_EQ(ring.readIndex(), 0);
     x.click(miss.first, miss.second);
+    // The hit a few frames after the miss, so that the replay has two frames
+    // to stop at.
+    int missFrame = -1;
+    ASSERT_TRUE(waitScreen(
+        [&](const screen::Pixels& p) {
+            missFrame = screen::frameNumber(p, video);
+            return markerPixels(p, miss, kMissColour) > 20 && branchOf(missFrame) == 0;
+        },
+        3s))
+        << "no miss marker at the click";
+    ASSERT_TRUE(waitScreen([&](const screen::Pixels& p) { return screen::frameNumber(p, video) >= missFrame + 3; },
+                           3s))
+        << "Intro does not play on after the miss";
     ring.shoot(float(hit.first - gameBox.left), float(hit.second - gameBox.top));
-    // markers last a second
+    // both markers at once: each lasts a second
     ASSERT_TRUE(waitScreen(
         [&](const screen::Pixels& p) {
             return markerPixels(p, hit, kHitColour) > 20 && markerPixels(p, miss, kMissColour) > 20;
         },
-        1s))
+        3s))
         << "no hit marker at the shot and miss marker at the click";
     shoot(*last, "Playing");
     EXPECT_EQ(markerPixels(last->pixels(), miss, kHitColour), 0) << "the miss drawn in the hit colour";
