@@ -195,19 +195,33 @@ void VideoManager::playClip(int startFrame, const std::shared_ptr<Video>& video)
         }
     }
     currentVideo = video;
+    shownSinceSwitch = false;
     layoutFor(video);
 }
 
 void VideoManager::prepareClips(const std::vector<int>& keys)
 {
-    for (const auto& [key, video] : clips) {
-        if (!video->clip || video == currentVideo)
-            continue;
-        if (std::find(keys.begin(), keys.end(), key) == keys.end())
+    // Opening a clip reads its headers and starts its decoder: done now, it
+    // would hold back the first frame of the clip just switched to.
+    toPrepare = keys;
+    prepareDue = true;
+}
+
+void VideoManager::prepareStep()
+{
+    for (const auto& [key, video] : clips)
+        if (video->clip && video != currentVideo && video->clip->kitClip() &&
+            std::find(toPrepare.begin(), toPrepare.end(), key) == toPrepare.end())
             video->clip->release();
-        else if (!video->clip->kitClip())
+    // one clip a frame, so no frame waits on more than one opening
+    for (int key : toPrepare) {
+        const auto video = findClip(key);
+        if (video && video->clip && video != currentVideo && !video->clip->kitClip()) {
             video->clip->open();
+            return;
+        }
     }
+    prepareDue = false;
 }
 
 int VideoManager::getCurrentFrame() const
@@ -234,6 +248,8 @@ void VideoManager::reset()
     currentVideo = nullptr;
     replayMode = replayPaused = replayRunning = false;
     clearPending = true;
+    toPrepare.clear();
+    prepareDue = false;
     kit->setAudioFactory(audioFactory.get());
     // A previous replay's shots must not pause or mark the live run.
     replayShotList.clear();
@@ -258,6 +274,8 @@ void VideoManager::update(float seconds)
     // The replay holds still while paused: its clip's time must not move.
     const bool advancing = !replayMode || (!replayPaused && replayRunning);
     kit->update(advancing ? seconds : 0.0f);
+    if (prepareDue && shownSinceSwitch && !replayMode)
+        prepareStep();
     if (!advancing || !currentVideo)
         return;
     if (!currentVideo->clip || currentVideo->clip->finished(lastAllowedFrame()))
@@ -289,6 +307,7 @@ void VideoManager::render()
     texture->bind();
     if (currentVideo->clip && currentVideo->clip->uploadFrame(lastAllowedFrame())) {
         clearPending = false;
+        shownSinceSwitch = true;
         if (replayMode)
             replayShots();
     } else if (clearPending) {

@@ -63,6 +63,8 @@ public:
     // Also forgets the previous replay's shots.
     void reset() override;
     void prepareClips(const std::vector<int>& keys) override;
+    // Lets unwanted clips go and opens the next wanted one.
+    void prepareStep();
     void setSceneName(const std::string& sceneName) override { this->sceneName = sceneName; }
 
     void update(float seconds) override;
@@ -142,4 +144,9 @@ private:
     bool replayPaused = false;
     bool clearPending = true;
     bool replayRunning = false;
+    // The videos the current branch may switch to; opened one a frame once
+    // the clip on screen has shown its first frame.
+    std::vector<int> toPrepare;
+    bool prepareDue = false;
+    bool shownSinceSwitch = false;
 };

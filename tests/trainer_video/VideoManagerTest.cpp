@@ -437,10 +437,21 @@ TEST_F(VideoManagerTest, PreparedClipsWaitOpenAndStartWithoutASeek)
     const int c = player->loadVideo("C.ogv", -1);
     player->playClip(0, player->findClip(a));
     player->prepareClips({b, c, a});
-    std::set<std::string> open;
-    for (const auto* clip : kit->open)
-        open.insert(clip->name);
-    EXPECT_EQ(open, (std::set<std::string>{"A.ogv", "B.ogv", "C.ogv"}));
+    const auto openNames = [&] {
+        std::set<std::string> open;
+        for (const auto* clip : kit->open)
+            open.insert(clip->name);
+        return open;
+    };
+    // nothing opens before the clip on screen shows its first frame, then
+    // one clip a frame
+    player->update(0);
+    EXPECT_EQ(openNames(), (std::set<std::string>{"A.ogv"}));
+    player->render();
+    player->update(0);
+    EXPECT_EQ(openNames(), (std::set<std::string>{"A.ogv", "B.ogv"}));
+    player->update(0);
+    EXPECT_EQ(openNames(), (std::set<std::string>{"A.ogv", "B.ogv", "C.ogv"}));
 
     kit->calls.clear();
     player->playClip(0, player->findClip(b));
@@ -448,6 +459,7 @@ TEST_F(VideoManagerTest, PreparedClipsWaitOpenAndStartWithoutASeek)
     player->render();
     EXPECT_EQ(player->getCurrentFrame(), 0);
     player->prepareClips({});
+    player->update(0);
     ASSERT_EQ(kit->open.size(), 1u) << "clips no branch may switch to stay open";
     EXPECT_EQ((*kit->open.begin())->name, "B.ogv");
 
