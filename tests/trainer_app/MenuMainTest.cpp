@@ -212,6 +212,28 @@ TEST(MenuMain, StartupFailureEndsTheProgramWithItsMessage)
     }
 }
 
+// A chosen scene whose run cannot be made (here: no services at all) gives
+// the list back with a line naming it, instead of a black screen.
+TEST(MenuMain, ASceneThatCannotStartReopensTheListSayingSo)
+{
+    TempFolder folder;
+    startFreshLog();
+    selectedScene = "Broken";
+    sceneListNotice.clear();
+    showNotification = false;
+    {
+        TestMenu game(0, 0, 1280, 720);
+        game.startScene();
+        EXPECT_FALSE(game.isGameActive());
+        EXPECT_TRUE(game.isDialogOpen()) << "the list did not open again";
+        EXPECT_NE(sceneListNotice.find("SceneLoadFailed Broken"), std::string::npos) << sceneListNotice;
+    }  // the list is asked to close and joined
+    finishLog();
+    selectedScene.clear();
+    sceneListNotice.clear();
+    showNotification = true;
+}
+
 TEST(MenuMain, ShutdownSavesTheSettingsAndLeavesTheCameraInactive)
 {
     TempFolder folder;
