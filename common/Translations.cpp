@@ -71,4 +71,10 @@ std::string Translations::translate(const std::string& key) const
 
 std::shared_ptr<Translations> getTranslations() { return programTranslations.get(); }
 
+std::string translate(const std::string& key)
+{
+    const auto translations = getTranslations();
+    return translations ? translations->translate(key) : key;
+}
+
 void setTranslations(std::shared_ptr<Translations> translations) { programTranslations.set(std::move(translations)); }

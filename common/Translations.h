@@ -51,3 +51,6 @@ private:
 // called from any thread.
 std::shared_ptr<Translations> getTranslations();
 void setTranslations(std::shared_ptr<Translations> translations);
+
+// `key` through the program-wide translations; the key itself without them.
+std::string translate(const std::string& key);

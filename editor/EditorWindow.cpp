@@ -108,10 +108,4 @@ void addComboItem(Combo* combo, const std::string& text)
     combo->add(item);
 }
 
-std::string translate(const std::string& key)
-{
-    auto translations = getTranslations();
-    return translations ? translations->translate(key) : key;
-}
-
 std::string controlText(const Control* control) { return control ? toUtf8(control->text()) : std::string(); }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "DuiLib.h"
+#include "Translations.h"
 
 #include <cstdint>
 #include <string>
@@ -57,8 +58,6 @@ void selectComboItemByText(DuiLib::Combo* combo, const std::string& text);
 // Sets the text of a named control (UTF-8) and repaints it; nothing when
 // the window has no such control.
 void setControlText(DuiLib::PaintManager& manager, const std::string& name, const std::string& text);
-// The user's text of a translation key (the key itself without translations).
-std::string translate(const std::string& key);
 // Appends a plain text item to a combo.
 void addComboItem(DuiLib::Combo* combo, const std::string& text);
 // The UTF-8 text of a control.

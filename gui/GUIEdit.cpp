@@ -5,6 +5,7 @@
 
 #include "GUIManager.h"
 #include "GlyphAtlas.h"
+#include "Translations.h"
 #include "ValueConversions.h"
 
 namespace {
@@ -43,7 +44,7 @@ bool GUIEdit::load(const tinyxml2::XMLElement* node)
         if (readBaseProperty(property, value) || readEvenSize(property, value))
             return true;
         if (property == "DefaultText")
-            text = translated(value);
+            text = translate(value);
         else if (property == "ClearDefault")
             clearDefault = propertyBool(value);
         else if (property == "Color")

@@ -107,7 +107,7 @@ bool GUIElement::readCaptionProperty(const std::string& property, const char* va
                                      gameplay::Vector4& color, float& pointSize)
 {
     if (property == "Text")
-        text = translated(value);
+        text = translate(value);
     else if (property == "Color")
         color = propertyColour(value);
     else if (property == "PointSize")
@@ -209,12 +209,6 @@ gameplay::Vector4 propertyColour(const char* value)
     const uint32_t colour = convertHexStringToUnsigned32(value);
     return gameplay::Vector4(((colour >> 16) & 255) / 255.0f, ((colour >> 8) & 255) / 255.0f,
                              (colour & 255) / 255.0f, ((colour >> 24) & 255) / 255.0f);
-}
-
-std::string translated(const std::string& text)
-{
-    const auto translations = getTranslations();
-    return translations ? translations->translate(text) : text;
 }
 
 int truncateToInt(float value)

@@ -143,8 +143,6 @@ int propertyInt(const char* value);
 bool propertyBool(const char* value);
 // 0xAARRGGBB (six digits give alpha 0) as red, green, blue, alpha in 0..1.
 gameplay::Vector4 propertyColour(const char* value);
-// The text through the program-wide translations (unchanged without them).
-std::string translated(const std::string& text);
 // (int)value with its lowest bit cleared, the int range clamped and NaN 0:
 // out-of-range float-to-int conversions are undefined.
 int truncateToEvenInt(float value);

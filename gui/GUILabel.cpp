@@ -1,6 +1,7 @@
 #include "GUILabel.h"
 
 #include "GUIManager.h"
+#include "Translations.h"
 
 GUIElement* GUILabel::create(GUIElement* parent, const tinyxml2::XMLElement* node)
 {
@@ -32,7 +33,7 @@ bool GUILabel::load(const tinyxml2::XMLElement* node)
     });
 }
 
-void GUILabel::setText(const std::string& value) { text = translateInput ? translated(value) : value; }
+void GUILabel::setText(const std::string& value) { text = translateInput ? translate(value) : value; }
 
 void GUILabel::step(float) {}
 

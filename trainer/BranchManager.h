@@ -58,9 +58,11 @@ public:
     std::vector<ShotRecord> shots;
     bool ended = false;
 
+    // The index of the first branch whose ID is `id`; -1 when none is.
+    int findBranch(const std::string& id) const;
+
 private:
     BranchManager() = default;
-    int findBranch(const std::string& id) const;
     bool playing() const { return !ended && currentIndex >= 0 && currentVideo; }
     // Appends {current video, frame on screen}; nothing without a current
     // video, after the end, or when the stretch was recorded at its end.

@@ -182,14 +182,6 @@ bool MenuMain::mouseEvent(gameplay::Mouse::MouseEvent evt, int x, int y, int ext
     return true;
 }
 
-void MenuMain::wakeCursor() { applyCursor(cursor.wake()); }
-
-void MenuMain::onMouseMove(int x, int y)
-{
-    if (storeMousePosition(x, y))
-        wakeCursor();
-}
-
 void MenuMain::applyCursor(CursorAutoHide::Change change)
 {
     if (change != CursorAutoHide::Change::None)
@@ -252,9 +244,7 @@ void MenuMain::startScene()
     run = GameMain::create();
     if (!run) {
         // the list comes back with a line saying why nothing started
-        auto translations = getTranslations();
-        const std::string failed = translations ? translations->translate("SceneLoadFailed") : "SceneLoadFailed";
-        sceneListNotice = failed + " " + selectedScene;
+        sceneListNotice = translate("SceneLoadFailed") + " " + selectedScene;
         gameActive = false;
         if (!startDialogThread())
             reportDialogThreadFailure();

@@ -32,8 +32,6 @@ public:
 
     void startScene();
     void replayScene();
-    void wakeCursor();
-    void onMouseMove(int x, int y);
 
     bool isGameActive() const { return gameActive; }
     bool isCursorHidden() const { return cursor.isHidden(); }

@@ -206,9 +206,7 @@ void LoadScene::showVersion()
     auto* title = find<Label>(L"Title");
     if (!title)
         return;
-    auto translations = getTranslations();
-    const std::string version = translations ? translations->translate("Version") : std::string("Version");
-    title->setText(title->text() + L" " + fromUtf8(version) + L" " + getFileVersionString());
+    title->setText(title->text() + L" " + fromUtf8(translate("Version")) + L" " + getFileVersionString());
 }
 
 void LoadScene::fillSceneList()

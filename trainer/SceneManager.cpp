@@ -34,10 +34,7 @@ void SceneManager::reportUnplayableBranches() const
         for (const auto& action : branch->actions) {
             if (action->branchID.empty())
                 continue;
-            bool known = false;
-            for (const auto& other : m->branches)
-                known = known || other->ID == action->branchID;
-            if (!known)
+            if (m->findBranch(action->branchID) < 0)
                 if (const auto log = Log::getInstance())
                     log->write(Log::Warning, "Branch %s has an action whose target %s names no branch",
                                branch->ID.c_str(), action->branchID.c_str());

@@ -2,6 +2,7 @@
 // what Space, Escape and other keys do in each state, what is drawn, how the
 // replay is paced and how the review's slider and icons follow it.
 #include "GameTestSupport.h"
+#include "Translations.h"
 
 using namespace gametest;
 
@@ -25,8 +26,8 @@ TEST_F(GameTest, CountdownStartPanelCountsFiveSecondsAndIgnoresSpace)
 {
     startRun();
     EXPECT_TRUE(transitionShown());
-    EXPECT_EQ(labelText("TitleValue"), translated("SceneLoading"));
-    EXPECT_EQ(labelText("MessageValue"), translated("GetReady"));
+    EXPECT_EQ(labelText("TitleValue"), translate("SceneLoading"));
+    EXPECT_EQ(labelText("MessageValue"), translate("GetReady"));
     EXPECT_FALSE(contains(player->takeCalls(), "play A.ogv@0")) << "the scene waits for the countdown";
 
     struct Step {
@@ -61,7 +62,7 @@ TEST_F(GameTest, SpaceToStartPanelHoldsTheFirstFrameUntilSpace)
     useSpaceToStart("StartMessage = Press the bar\nShowStartDialog = true\n");
     startRun();
     EXPECT_TRUE(transitionShown());
-    EXPECT_EQ(labelText("TitleValue"), translated("SceneReady"));
+    EXPECT_EQ(labelText("TitleValue"), translate("SceneReady"));
     EXPECT_EQ(labelText("MessageValue"), " ");
     EXPECT_EQ(labelText("TimeValue"), "Press the bar");
     const std::vector<std::string> calls = player->takeCalls();
@@ -108,7 +109,7 @@ TEST_F(GameTest, ProgramSettingTurnsSpaceToStartOff)
     folder.write("ProgramSettings.ini", "spacetostart=false\n");
     setGameSettings(GameSettings::create("ProgramSettings.ini"));
     startRun();
-    EXPECT_EQ(labelText("TitleValue"), translated("SceneLoading"));
+    EXPECT_EQ(labelText("TitleValue"), translate("SceneLoading"));
     EXPECT_FALSE(contains(player->takeCalls(), "play A.ogv@0"));
     run->update(1000);
     EXPECT_EQ(labelText("TimeValue"), "4");
@@ -131,8 +132,8 @@ protected:
     void endPanel()
     {
         ASSERT_TRUE(transitionShown());
-        EXPECT_EQ(labelText("TitleValue"), translated("SceneComplete"));
-        EXPECT_EQ(labelText("MessageValue"), translated("LoadingAAR"));
+        EXPECT_EQ(labelText("TitleValue"), translate("SceneComplete"));
+        EXPECT_EQ(labelText("MessageValue"), translate("LoadingAAR"));
         run->update(1000);
         EXPECT_EQ(labelText("TimeValue"), " ");
         run->update(999);
