@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "NumberText.h"
 #include "TrueTypeCheck.h"
 
 namespace {
@@ -539,7 +540,7 @@ void GlyphAtlas::getQuad(GlyphFont* font, int previousIndex, const Glyph* glyph,
 {
     if (previousIndex != -1) {
         const float kern = stbtt_GetGlyphKernAdvance(&font->font, previousIndex, glyph->index) * scale;
-        *x += static_cast<int>(kern + spacing + 0.5f);
+        *x += truncateToInt(kern + spacing + 0.5f);
     }
     const float ox = glyph->xoff + 1.0f;
     const float oy = glyph->yoff + 1.0f;
@@ -547,8 +548,9 @@ void GlyphAtlas::getQuad(GlyphFont* font, int previousIndex, const Glyph* glyph,
     quad->t0 = glyph->y0 + 1.0f;
     quad->s1 = glyph->x1 - 1.0f;
     quad->t1 = glyph->y1 - 1.0f;
-    quad->x0 = static_cast<float>(static_cast<int>(*x + ox));
-    quad->y0 = static_cast<float>(static_cast<int>(*y + oy));
+    // The pen comes from layout positions, which may be huge or NaN.
+    quad->x0 = static_cast<float>(truncateToInt(*x + ox));
+    quad->y0 = static_cast<float>(truncateToInt(*y + oy));
     quad->x1 = quad->x0 + quad->s1 - quad->s0;
     quad->y1 = quad->y0 + quad->t1 - quad->t0;
     *x += static_cast<int>(glyph->xadv / 10.0f + 0.5f);

@@ -1,10 +1,12 @@
 // The glyph atlas without GL: the skyline packer, the glyph cache, blur,
 // layout and alignment, UTF-8 decoding, and what the callbacks are handed.
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -591,6 +593,37 @@ TEST(GlyphAtlas, DrawsAGlyphWhoseOutlineLeavesItsBoxAsEmpty)
         EXPECT_EQ(glyph.x1 - glyph.x0, 4) << "only the padding";
         EXPECT_EQ(glyph.y1 - glyph.y0, 4);
         EXPECT_EQ(a.atlas->textBounds(0, 100, "A", nullptr, nullptr), 70) << "it still advances the pen";
+    }
+}
+
+TEST(GlyphAtlas, PlacesTextAtAPenBeyondTheIntRangeAtTheRangesEnd)
+{
+    // Layout positions come from files: 1e20, infinity and NaN all read.
+    // Each keeps its side of the screen, and NaN counts as 0.
+    const float huge = 1e20f, infinite = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* what;
+        float x, y;
+        int sideX, sideY;  // where the glyph lands: -1 far left or up, 1 far right or down, 0 near 0
+    };
+    const Case cases[] = {
+        {"far right", huge, 50, 1, 0},    {"far left", -huge, 50, -1, 0},
+        {"far down", 10, huge, 0, 1},     {"far up", 10, -infinite, 0, -1},
+        {"no number across", std::nanf(""), 50, 0, 0}, {"no number down", 10, std::nanf(""), 0, 0},
+    };
+    const auto side = [](float value) { return value > 1e9f ? 1 : value < -1e9f ? -1 : 0; };
+    Atlas a;
+    const int font = a.addFont();
+    a.use(font, 20);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto quads = a.draw(c.x, c.y, "Hi");
+        ASSERT_EQ(quads.size(), 2u);
+        for (const Quad& q : quads) {
+            EXPECT_EQ(side(q.x0), c.sideX);
+            EXPECT_EQ(side(q.y0), c.sideY);
+            EXPECT_TRUE(std::isfinite(q.x1) && std::isfinite(q.y1));
+        }
     }
 }
 
