@@ -19,16 +19,16 @@
 #include <string>
 #include <thread>
 
-#include "OpenAL_AudioInterface.h"
-#include "VideoClip.h"
 #include "TestVideo.h"
-#include "VideoKit.h"
-#include "VideoManager.h"
 #include "audio/AudioController.h"
 #include "core/FileSystem.h"
 #include "game/GameLink.h"
 #include "graphics/RenderState.h"
 #include "support/GlContext.h"
+#include "video/OpenAL_AudioInterface.h"
+#include "video/VideoClip.h"
+#include "video/VideoKit.h"
+#include "video/VideoManager.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "CameraInterface.h"
 #include "FuzzSupport.h"
+#include "services/CameraInterface.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

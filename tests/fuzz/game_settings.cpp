@@ -7,7 +7,7 @@
 #include <iterator>
 
 #include "FuzzSupport.h"
-#include "GameSettings.h"
+#include "services/GameSettings.h"
 
 namespace {
 

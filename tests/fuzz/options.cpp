@@ -1,9 +1,9 @@
 // Any bytes as the trainer's "Options/SystemOptions.ini" and as the shot
 // appearance in "Options/Options.ini".
 #include "FuzzSupport.h"
-#include "Options.h"
 #include "Settings.h"
-#include "ShotAppearance.h"
+#include "services/Options.h"
+#include "services/ShotAppearance.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

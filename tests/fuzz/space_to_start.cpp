@@ -1,6 +1,6 @@
 // Any bytes as the optional "SpaceToStart.ini".
 #include "FuzzSupport.h"
-#include "SpaceToStart.h"
+#include "services/SpaceToStart.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,7 +1,7 @@
 // A ".bin" zone file through the trainer's zone reader, then hit tests.
 #include <string>
 
-#include "ZoneManager.h"
+#include "model/ZoneManager.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -10,8 +10,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "CameraInterface.h"
 #include "os/SharedMemory.h"
+#include "services/CameraInterface.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "CameraInterface.h"
+#include "services/CameraInterface.h"
 #include "support/TrainerRun.h"
 
 TEST(CameraRing, ShotsWrittenByTheTestCameraReachTheTrainersReader)

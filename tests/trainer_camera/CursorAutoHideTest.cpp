@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "CameraInterface.h"
-#include "CursorAutoHide.h"
-#include "ProgramState.h"
+#include "services/CameraInterface.h"
+#include "services/CursorAutoHide.h"
+#include "services/ProgramState.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ScenarioRunner.h"
+#include "model/ScenarioRunner.h"
 
 class FakeRun : public ScenarioRunner {
 public:

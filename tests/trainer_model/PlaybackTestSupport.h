@@ -14,16 +14,16 @@
 #include <gtest/gtest.h>
 
 #include "Log.h"
-#include "ProgramState.h"
-#include "RandomInt.h"
-#include "SceneManager.h"
-#include "Video.h"
-#include "VideoPlayer.h"
 #include "ZoneFormat.h"
-#include "ZoneManager.h"
-#include "trainer_model/FakeRun.h"
+#include "model/RandomInt.h"
+#include "model/SceneManager.h"
+#include "model/VideoPlayer.h"
+#include "model/ZoneManager.h"
+#include "services/ProgramState.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
+#include "trainer_model/FakeRun.h"
+#include "video/Video.h"
 
 // Plays nothing: each loaded name becomes a Video whose clip shows the frame
 // the test sets. Records its calls, e.g. "reset", "scene S", "load A.ogv", "play A.ogv@0".
@@ -49,6 +49,7 @@ public:
         const auto found = clips.find(key);
         return found == clips.end() ? nullptr : found->second;
     }
+    std::string getVideoName(const Video& video) const override { return video.name; }
     void playClip(int startFrame, const std::shared_ptr<Video>& video) override
     {
         calls.push_back("play " + video->name + "@" + std::to_string(startFrame));

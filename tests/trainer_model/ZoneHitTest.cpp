@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "PlaybackTestSupport.h"
-#include "ZoneShape.h"
+#include "model/ZoneShape.h"
 
 namespace {
 

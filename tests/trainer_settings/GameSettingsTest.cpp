@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "GameSettings.h"
 #include "Settings.h"
+#include "services/GameSettings.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
 

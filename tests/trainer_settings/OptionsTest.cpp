@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Options.h"
+#include "services/Options.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Settings.h"
-#include "ShotAppearance.h"
+#include "services/ShotAppearance.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
 

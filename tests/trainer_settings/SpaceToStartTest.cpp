@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "SpaceToStart.h"
+#include "services/SpaceToStart.h"
 #include "support/TempFolder.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "VideoKit.h"
+#include "video/VideoKit.h"
 
 struct FakeClipSpec {
     int width = 1280;

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "VideoLayout.h"
+#include "video/VideoLayout.h"
 
 namespace {
 

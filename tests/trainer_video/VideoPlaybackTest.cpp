@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "TestVideo.h"
-#include "VideoKit.h"
 #include "VideoTestSupport.h"
 #include "trainer_model/PlaybackTestSupport.h"
+#include "video/VideoKit.h"
 
 namespace {
 

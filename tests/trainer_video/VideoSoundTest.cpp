@@ -11,12 +11,12 @@
 
 #include <gtest/gtest.h>
 
-#include "OpenAL_AudioInterface.h"
 #include "TestVideo.h"
-#include "VideoKit.h"
 #include "VideoTestSupport.h"
 #include "audio/AudioController.h"
 #include "theora/TheoraVideoManager.h"
+#include "video/OpenAL_AudioInterface.h"
+#include "video/VideoKit.h"
 
 namespace {
 

@@ -11,15 +11,15 @@
 #include <gtest/gtest.h>
 
 #include "Log.h"
-#include "SceneManager.h"
-#include "VideoManager.h"
 #include "core/FileSystem.h"
 #include "game/GameLink.h"
 #include "graphics/RenderState.h"
+#include "model/SceneManager.h"
 #include "support/GlContext.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
 #include "trainer_model/FakeRun.h"
+#include "video/VideoManager.h"
 
 inline gameplay::Rectangle& testViewport()
 {

@@ -7,19 +7,19 @@
 
 #include <gtest/gtest.h>
 
-#include "DialogThread.h"
 #include "DuiLib.h"
 #include "File.h"
-#include "GameSettings.h"
 #include "HeadlessBackend.h"
-#include "Options.h"
-#include "ProgramState.h"
-#include "SceneList.h"
-#include "Services.h"
 #include "Translations.h"
 #include "UIThread.h"
+#include "services/GameSettings.h"
+#include "services/Options.h"
+#include "services/ProgramState.h"
+#include "services/Services.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
+#include "windows/DialogThread.h"
+#include "windows/SceneList.h"
 
 using namespace DuiLib;
 

@@ -9,22 +9,22 @@
 
 #include <gtest/gtest.h>
 
-#include "CameraInterface.h"
 #include "DuiLib.h"
 #include "File.h"
-#include "GameSettings.h"
 #include "HeadlessBackend.h"
-#include "Options.h"
-#include "ProgramState.h"
-#include "SceneList.h"
-#include "Services.h"
-#include "SpaceToStart.h"
 #include "Translations.h"
 #include "UIThread.h"
-#include "Updater.h"
 #include "Utility.h"
+#include "services/CameraInterface.h"
+#include "services/GameSettings.h"
+#include "services/Options.h"
+#include "services/ProgramState.h"
+#include "services/Services.h"
+#include "services/SpaceToStart.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
+#include "windows/SceneList.h"
+#include "windows/Updater.h"
 
 using namespace DuiLib;
 

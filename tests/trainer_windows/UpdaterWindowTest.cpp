@@ -10,10 +10,10 @@
 #include <filesystem>
 #include <thread>
 
-#include "Updater.h"
 #include "support/LogCapture.h"
 #include "support/PrivateXServer.h"
 #include "support/TempFolder.h"
+#include "windows/Updater.h"
 #include "x11/Connection.h"
 
 namespace {

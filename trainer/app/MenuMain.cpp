@@ -1,0 +1,394 @@
+#include "app/MenuMain.h"
+
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "GlobalSettings.h"
+#include "GUIManager.h"
+#include "Log.h"
+#include "Settings.h"
+#include "Translations.h"
+#include "Utility.h"
+#include "core/Logger.h"
+#include "core/Properties.h"
+#include "graphics/Image.h"
+#include "model/SceneManager.h"
+#include "os/os.h"
+#include "os/SingleInstance.h"
+#include "platform/Platform.h"
+#include "run/GameMain.h"
+#include "services/CameraInterface.h"
+#include "services/GameSettings.h"
+#include "services/Options.h"
+#include "services/ProgramState.h"
+#include "services/Services.h"
+#include "services/SpaceToStart.h"
+#include "video/VideoManager.h"
+#include "windows/Updater.h"
+#include "x11/Desktop.h"
+
+namespace {
+
+constexpr const char* kSharedSettings = "../../Settings/Settings.ini";
+
+std::string decimal(int value) { return std::to_string(value); }
+
+// The window's icon from the installation's "res/Icon.png"; without it the
+// window keeps the desktop's default.
+void decorateWindow(const std::string& title)
+{
+    gameplay::Image* image = gameplay::Image::create("res/Icon.png");
+    if (!image)
+        return;
+    const int width = int(image->getWidth());
+    const int height = int(image->getHeight());
+    const int channels = image->getFormat() == gameplay::Image::RGBA ? 4 : 3;
+    std::vector<uint32_t> argb(size_t(width) * size_t(height));
+    const unsigned char* data = image->getData();
+    for (int row = 0; row < height; ++row) {
+        // the image holds its bottom row first, the icon its top row
+        const unsigned char* source = data + size_t(height - 1 - row) * size_t(width) * channels;
+        for (int column = 0; column < width; ++column, source += channels) {
+            const uint32_t alpha = channels == 4 ? source[3] : 255;
+            argb[size_t(row) * width + column] = alpha << 24 | uint32_t(source[0]) << 16 | uint32_t(source[1]) << 8 | source[2];
+        }
+    }
+    image->release();
+    if (unsigned long window = x11::findWindow("gameplay", title))
+        x11::setWindowIcon(window, width, height, argb);
+}
+
+// A fatal engine error while the window is being made: the user gets the
+// log's line and the program's own exit code instead of the engine's.
+void platformCreationFailed()
+{
+    Log::error("Unable to initialize platform");
+    Log::releaseInstance();
+    std::exit(1);
+}
+
+void reportDialogThreadFailure()
+{
+    // DialogThread::start has logged "Unable to create dialog thread"
+    quitRequested = true;
+}
+
+}  // namespace
+
+MenuMain::MenuMain(int x, int y, int width, int height)
+{
+    setRunHost(this);
+    gameplay::Properties* config = getConfig();
+    gameplay::Properties* window = config ? config->getNamespace("window", true) : nullptr;
+    if (!window)
+        return;
+    if (commandLineFlags & TestMode) {
+        window->setString("width", "1280");
+        window->setString("height", "720");
+    } else {
+        x11::ScreenRect primary;
+        if (!x11::primaryScreen(primary))
+            primary = {0, 0, width, height};
+        const int border = window->getBool("borderfix", false) ? 2 : 0;
+        window->setString("width", decimal(primary.width + border).c_str());
+        window->setString("height", decimal(primary.height + border).c_str());
+    }
+    window->setString("x", decimal(x).c_str());
+    window->setString("y", decimal(y).c_str());
+    window->setString("screenWidth", decimal(width).c_str());
+    window->setString("screenHeight", decimal(height).c_str());
+    if (const char* configured = window->getString("title"))
+        title = configured;
+}
+
+MenuMain::~MenuMain()
+{
+    finalize();
+    if (cursor.isHidden())
+        gameplay::Platform::setCursorVisible(true);
+    if (getRunHost() == this)
+        setRunHost(nullptr);
+}
+
+void MenuMain::initialize()
+{
+    if (!initializeSystem(cursor)) {
+        Log::error("Unable to initialize system");
+        quitRequested = true;
+        return;
+    }
+    setVsync(true);
+    runQuietUpdate(kSharedSettings, "");
+    if (!startDialogThread())
+        reportDialogThreadFailure();
+}
+
+void MenuMain::finalize()
+{
+    if (finalized)
+        return;
+    finalized = true;
+    // the windows close without a choice, so the join cannot wait on a user
+    dialogThread.stop();
+    // the run's textures, sounds and clips go before the services they use
+    releaseRun();
+    shutdownSystem();
+}
+
+void MenuMain::update(float elapsedTime)
+{
+    pollDialogThread();
+    if (replayRequested) {
+        replayRequested = false;
+        replayScene();
+    }
+    pollCameraInterface();
+    applyCursor(cursor.update(elapsedTime));
+    if (gameActive && run)
+        run->update(elapsedTime);
+}
+
+void MenuMain::render(float elapsedTime)
+{
+    clear(CLEAR_COLOR_DEPTH, gameplay::Vector4(0, 0, 0, 0), 1.0f, 0);
+    if (quitRequested) {
+        gameActive = false;
+        quit();
+        return;
+    }
+    if (gameActive && run)
+        run->render(elapsedTime);
+}
+
+void MenuMain::keyEvent(gameplay::Keyboard::KeyEvent evt, int key)
+{
+    if (evt != gameplay::Keyboard::KEY_PRESS || gameInputBlocked)
+        return;
+    if (gameActive && run)
+        run->keyEvent(key);
+}
+
+bool MenuMain::mouseEvent(gameplay::Mouse::MouseEvent evt, int x, int y, int extra)
+{
+    applyCursor(cursor.mouseEvent(evt, x, y, extra));
+    if (gameInputBlocked || !gameActive || !run)
+        return true;
+    if (evt == gameplay::Mouse::MOUSE_PRESS_LEFT_BUTTON)
+        run->mousePress(x, y);
+    else if (evt == gameplay::Mouse::MOUSE_RELEASE_LEFT_BUTTON)
+        run->mouseRelease(x, y);
+    return true;
+}
+
+void MenuMain::applyCursor(CursorAutoHide::Change change)
+{
+    if (change != CursorAutoHide::Change::None)
+        gameplay::Platform::setCursorVisible(change == CursorAutoHide::Change::Show);
+}
+
+void MenuMain::pollCameraInterface()
+{
+    auto camera = getCameraInterface();
+    if (!camera || dialogThread.alive())
+        return;
+    camera->poll([this](int x, int y) { mouseEvent(gameplay::Mouse::MOUSE_PRESS_LEFT_BUTTON, x, y, kCameraMarker); });
+}
+
+void MenuMain::pollDialogThread()
+{
+    switch (dialogThread.poll()) {
+    case DialogThread::Outcome::Running:
+        return;
+    case DialogThread::Outcome::Quit:
+        quitRequested = true;
+        return;
+    case DialogThread::Outcome::Start:
+        if (auto camera = getCameraInterface())
+            camera->setActive(true);
+        startScene();
+        return;
+    }
+}
+
+bool MenuMain::startDialogThread()
+{
+    // shots written while the windows are open are dropped
+    if (auto camera = getCameraInterface())
+        camera->setActive(false);
+    return dialogThread.start(runDialogs);
+}
+
+void MenuMain::openSceneList()
+{
+    if (!gameActive)
+        return;
+    gameActive = false;
+    if (!startDialogThread())
+        reportDialogThreadFailure();
+}
+
+void MenuMain::releaseRun()
+{
+    if (!run)
+        return;
+    run->finalize();
+    setGameMain(nullptr);
+    run.reset();
+}
+
+void MenuMain::startScene()
+{
+    releaseRun();
+    run = GameMain::create();
+    if (!run) {
+        // the list comes back with a line saying why nothing started
+        sceneListNotice = translate("SceneLoadFailed") + " " + selectedScene;
+        gameActive = false;
+        if (!startDialogThread())
+            reportDialogThreadFailure();
+        return;
+    }
+    sceneListNotice.clear();
+    setGameMain(run);
+    run->start();
+    gameActive = true;
+}
+
+void MenuMain::replayScene()
+{
+    gameActive = false;
+    if (auto videos = getVideoManager())
+        videos->reset();
+    startScene();
+}
+
+void loadStartupSettings(CursorAutoHide& cursor)
+{
+    if (os::isFile("SpaceToStart.ini"))
+        setSpaceToStart(SpaceToStart::create(""));
+    auto settings = getGameSettings();
+    pauseOnLastFrame = settings && settings->getBool("pauseonlastframe", false);
+    auto global = GlobalSettings::create(kSharedSettings);
+    setGlobalSettings(global);
+    if (global)
+        cursor.setDelay(global->mouseHideTime);
+}
+
+bool initializeSystem(CursorAutoHide& cursor)
+{
+    auto options = Options::create();
+    if (!options) {
+        Log::error("Unable to load options.");
+        return false;
+    }
+    setOptions(options);
+    showNotification = options->ShowNotification;
+
+    auto optionsFile = Settings::create("Options/Options.ini");
+    if (!optionsFile) {
+        Log::error("Unable to load settings.");
+        return false;
+    }
+    setOptionsFile(optionsFile);
+
+    auto camera = CameraInterface::create();
+    if (!camera) {
+        Log::error("Unable to create camera interface.");
+        return false;
+    }
+    camera->setActive(true);
+    setCameraInterface(camera);
+
+    auto settings = GameSettings::create("ProgramSettings.ini");
+    if (!settings)
+        return false;
+    setGameSettings(settings);
+    loadStartupSettings(cursor);
+
+    auto global = getGlobalSettings();
+    auto translations = Translations::create("Translations.ini", global ? global->language : "English");
+    if (!translations)
+        return false;
+    setTranslations(translations);
+
+    auto gui = GUIManager::create("GUI/");
+    if (!gui)
+        return false;
+    setGUIManager(gui);
+
+    auto videos = VideoManager::create();
+    if (!videos) {
+        Log::error("Unable to create video manager");
+        return false;
+    }
+    setVideoManager(videos);
+
+    auto scene = SceneManager::create();
+    if (!scene) {
+        Log::error("Unable to create scene manager");
+        return false;
+    }
+    setSceneManager(scene);
+
+    quitRequested = false;
+    return true;
+}
+
+void shutdownSystem()
+{
+    setVideoManager(nullptr);
+    setGUIManager(nullptr);
+    if (auto settings = getGameSettings())
+        settings->save();
+    setGameSettings(nullptr);
+    setTranslations(nullptr);
+    setSceneManager(nullptr);
+    setGlobalSettings(nullptr);
+    if (auto camera = getCameraInterface())
+        camera->setActive(false);
+    setCameraInterface(nullptr);
+    setSpaceToStart(nullptr);
+    setOptionsFile(nullptr);
+    if (auto options = getOptions())
+        options->save();
+    setOptions(nullptr);
+}
+
+int trainerMain(int argc, char** argv)
+{
+    auto guard = os::InstanceLock::acquire("Tremaven");
+    if (!guard)
+        return 1;
+    parseCommandLine(joinArguments(argc, argv));
+    // every run leaves its "Log.html", also one that logged nothing
+    Log::getInstance();
+
+    x11::ScreenRect screen;
+    x11::trainerScreen((commandLineFlags & SecondaryMonitor) != 0, screen);
+
+    MenuMain* game = new (std::nothrow) MenuMain(screen.x, screen.y, screen.width, screen.height);
+    if (!game) {
+        Log::error("Unable to create main menu interface");
+        Log::releaseInstance();
+        return 1;
+    }
+    gameplay::setFatalHook(platformCreationFailed);
+    gameplay::Platform* platform = gameplay::Platform::create(game);
+    gameplay::setFatalHook(nullptr);
+    decorateWindow(game->getTitle());
+
+    const int exitCode = platform->runMessageLoop();
+    if (exitCode != 0)
+        Log::error("System configuration error");
+
+    // the game's GL and AL objects go while the window's context and the
+    // engine's audio still exist
+    delete game;
+    delete platform;
+    Log::releaseInstance();
+    if (commandLineFlags & Launcher)
+        returnToLauncher();
+    return exitCode;
+}

@@ -1,0 +1,61 @@
+// One video of the player: the kit's clip while it is open, what the file
+// holds (size, frames, rate) and the number of the frame last shown. A
+// scene's videos are all checked at load, but only the one on screen keeps
+// its decoder and frames, with those its branch may switch to (prepared, so
+// a switch shows at once): any other clip is released and opened again when
+// it plays, so a scene of many branches holds little memory.
+// Where a replay stretch starts and ends is the caller's. Main thread only
+// (GL).
+#pragma once
+
+#include <memory>
+#include <string>
+
+class KitClip;
+class VideoKit;
+
+// Uploads width x height RGB pixels (rows top first, width x 3 bytes a row)
+// into the bound texture at its top-left corner.
+void uploadRgbPixels(const unsigned char* pixels, int width, int height);
+
+class VideoClip {
+public:
+    // Opens `path` through the kit (RGB, no restart at the end, paused) and
+    // notes what it holds. False ("Unable to load Theora video") when the
+    // kit cannot play it.
+    bool load(std::shared_ptr<VideoKit> kit, const std::string& path);
+    // Opens the released clip again; false (logged) when it no longer opens.
+    bool open();
+    // Opened and neither played nor moved since: paused on frame 0, with
+    // its first frames decoding ahead.
+    bool atStart() const { return clip && untouched; }
+    void touch() { untouched = false; }
+    // Lets the kit clip go, with its decoder, frames and sound.
+    void release() { clip.reset(); }
+
+    // Null until loaded and while released.
+    KitClip* kitClip() const { return clip.get(); }
+
+    // What the file holds, from its first opening.
+    int width = 0, height = 0, frames = 0;
+    float fps = 0;
+
+    // Uploads the frame due now into the bound 1280 x 720 RGB texture at its
+    // top-left corner and makes it lastFrame; false when no frame is due, or
+    // the due one lies past `lastAllowed` (-1: no limit), which then stays.
+    bool uploadFrame(int lastAllowed);
+    // The clip has shown `lastAllowed` (-1: its last frame) and its time is
+    // past it, or it has no kit clip.
+    bool finished(int lastAllowed);
+
+    // The last frame uploaded, or the frame a play or seek started at.
+    int lastFrame = 0;
+    // The last frame to show in live play; -1 for all.
+    int endFrame = -1;
+
+private:
+    std::shared_ptr<KitClip> clip;  // shared: the model's fakes copy clips freely
+    bool untouched = false;
+    std::shared_ptr<VideoKit> kit;
+    std::string path;
+};
