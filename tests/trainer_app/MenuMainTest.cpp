@@ -2,9 +2,13 @@
 // writes for the platform, what real and camera input do to the cursor,
 // the start-up settings, the failures of the start-up and what shut-down
 // saves. The whole program under its own X server is the e2e test.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +16,7 @@
 #include "Utility.h"
 #include "app/MenuMain.h"
 #include "core/Properties.h"
+#include "os/SharedMemory.h"
 #include "platform/Platform.h"
 #include "services/CameraInterface.h"
 #include "services/GameSettings.h"
@@ -33,18 +38,45 @@ public:
     using MenuMain::update;
 };
 
-// Every test its own camera block, so parallel test processes never share one.
+std::vector<std::string>& blockNamesGiven()
+{
+    static std::vector<std::string> names;
+    return names;
+}
+
+// Every test its own camera block, so parallel test processes never share
+// one; the block outlives the trainer's handle, so the test removes it.
 class CameraBlockName {
 public:
     CameraBlockName()
     {
         static int counter = 0;
         name = "tremaven-menu-test-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+        blockNamesGiven().push_back(name);
         ::setenv("TREMAVEN_CAMERA_BLOCK", name.c_str(), 1);
     }
-    ~CameraBlockName() { ::unsetenv("TREMAVEN_CAMERA_BLOCK"); }
+    ~CameraBlockName()
+    {
+        ::unsetenv("TREMAVEN_CAMERA_BLOCK");
+        os::SharedMemory::unlink(name);
+    }
     std::string name;
 };
+
+// No camera block of this program is left in the system when it ends.
+class NoCameraBlockLeft : public ::testing::Environment {
+public:
+    void TearDown() override
+    {
+        for (const std::string& name : blockNamesGiven()) {
+            const int fd = ::shm_open(("/" + name).c_str(), O_RDONLY, 0);
+            EXPECT_LT(fd, 0) << "left behind: " << name;
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+};
+::testing::Environment* const noCameraBlockLeft = ::testing::AddGlobalTestEnvironment(new NoCameraBlockLeft);
 
 std::string windowValue(MenuMain& game, const char* name)
 {
