@@ -6,8 +6,13 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -310,4 +315,35 @@ TEST(MenuMainDeathTest, AWindowThatCannotBeMadeEndsWithOneAndALogLine)
         ::testing::ExitedWithCode(1), "");
     EXPECT_NE(folder.read("Log.html").find("Unable to initialize platform"), std::string::npos)
         << folder.read("Log.html");
+}
+
+// Started from the launcher, the trainer hands control back to it however
+// its run ends, here a start-up that fails on a missing options file: the
+// window opens, the first frame ends the program, and the launcher named
+// in "../../Settings/Launcher.ini" is started.
+TEST(MenuMainDeathTest, EndingStartsTheLauncherItCameFrom)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");  // the child writes into this test's folder
+    TempFolder folder;
+    folder.write("launcher/menu.sh", "#!/bin/sh\necho started > launched.tmp && mv launched.tmp launched.txt\n");
+    ::chmod((folder.path() / "launcher/menu.sh").c_str(), 0755);
+    folder.write("Settings/Launcher.ini", (folder.path() / "launcher/menu.sh").string() + "\r\n");
+    folder.write("app/bin/game.config", "window\n{\n    title = Tremaven\n}\n");
+    const std::string runtime = (folder.path() / "runtime").string();
+    std::filesystem::create_directories(runtime);
+    const auto runFromTheLauncher = [&] {
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        std::filesystem::current_path(folder.path() / "app/bin");
+        char name[] = "Tremaven", launcher[] = "Launcher", testMode[] = "TestMode";
+        char* argv[] = {name, testMode, launcher, nullptr};
+        std::exit(trainerMain(3, argv));
+    };
+    EXPECT_EXIT(runFromTheLauncher(), ::testing::ExitedWithCode(0), "");
+    EXPECT_NE(folder.read("app/bin/Log.html").find("Unable to initialize system"), std::string::npos)
+        << folder.read("app/bin/Log.html");
+    // the launcher runs on its own: wait for what it writes
+    const auto launched = folder.path() / "launcher/launched.txt";
+    for (int i = 0; i < 500 && !std::filesystem::exists(launched); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(folder.read("launcher/launched.txt"), "started\n");
 }
