@@ -542,8 +542,12 @@ std::vector<Theme::Style::Overlay*> Control::overlaysOf(int states)
 void Control::refreshStateCache()
 {
     // The overlay just let go of what the control cached from it (the skin,
-    // font and images of the current state): read them again at once.
+    // font and images of the current state): read them again at once. A
+    // refresh still due stays due: while a control reads its namespace, what
+    // its images show (checked, selected) may not be read yet.
+    const int pending = _dirtyBits & DIRTY_STATE;
     updateState(getState());
+    _dirtyBits |= pending;
 }
 
 void Control::markBoundsDirtyIfAutoSized()

@@ -76,6 +76,25 @@ theme c
             region = 18, 2, 12, 12
         }
     }
+    imageList marks
+    {
+        image checked
+        {
+            region = 18, 2, 12, 12
+        }
+        image selected
+        {
+            region = 18, 2, 12, 12
+        }
+        image unchecked
+        {
+            region = 2, 2, 12, 12
+        }
+        image unselected
+        {
+            region = 2, 2, 12, 12
+        }
+    }
     skin red
     {
         border
@@ -661,6 +680,36 @@ TEST_F(ControlsTest, TextBoxKeysDeleteAndTypeWithItsFont)
         // What was typed is drawn.
         EXPECT_NE(litColumns(drawn(form), 0, 30).first, -1);
         Form::setFocusControl(nullptr);
+        form->release();
+    }
+}
+
+TEST_F(ControlsTest, AMarkWithImagesOfItsOwnShowsTheStateItWasReadWith)
+{
+    // Green for checked or selected, red for neither.
+    const struct {
+        const char* control;
+        const char* key;
+        bool green;
+    } cases[] = {
+        {"checkBox", "checked = true", true},
+        {"checkBox", "checked = false", false},
+        {"radioButton", "selected = true", true},
+        {"radioButton", "selected = false", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.control) + " " + c.key);
+        Form* form = load(std::string("    ") + c.control + R"( mark
+    {
+        position = 10, 10
+        size = 40, 20
+        imageList = marks
+        )" + c.key + "\n    }\n");
+        ASSERT_NE(form, nullptr);
+        const std::vector<unsigned char> pixels = drawn(form);
+        // The image fills the height at the start of the control.
+        EXPECT_EQ(pixel(pixels, 20, 20)[1] > 200, c.green);
+        EXPECT_EQ(pixel(pixels, 20, 20)[0] > 200, !c.green);
         form->release();
     }
 }
