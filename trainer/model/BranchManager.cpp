@@ -29,14 +29,19 @@ std::shared_ptr<BranchManager> BranchManager::create()
     return std::shared_ptr<BranchManager>(new (std::nothrow) BranchManager());
 }
 
-void BranchManager::addBranch(const std::shared_ptr<Branch>& branch) { branches.push_back(branch); }
+void BranchManager::addBranch(const std::shared_ptr<Branch>& branch)
+{
+    if (!branch)
+        return;
+    // a later branch of the same ID is kept but never found, as before
+    branchIndex.emplace(branch->ID, int(branches.size()));
+    branches.push_back(branch);
+}
 
 int BranchManager::findBranch(const std::string& id) const
 {
-    for (size_t i = 0; i < branches.size(); ++i)
-        if (branches[i] && branches[i]->ID == id)
-            return int(i);
-    return -1;
+    const auto found = branchIndex.find(id);
+    return found == branchIndex.end() ? -1 : found->second;
 }
 
 void BranchManager::playCurrentBranch()
