@@ -67,6 +67,51 @@ INSTANTIATE_TEST_SUITE_P(
                     {"Unable load load scene", "Unable to load scene"}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A scene that could never show a picture gives no run (the scene list
+// comes back naming it): the caller learns which line the list shows.
+TEST_F(GameTest, ASceneThatCannotShowItsFirstPictureGivesNoRun)
+{
+    struct Case {
+        const char* what;
+        const char* scene;  // the file's body; empty: no file
+        const char* unloadable;
+        const char* failure;  // "" when the run is made
+    };
+    const std::string branches = branchText("A", "A.ogv", {}) + branchText("B", "B.ogv", {});
+    const std::string named = "\t<FirstBranch>A</FirstBranch>\n" + branches;
+    const Case cases[] = {
+        {"the first branch's video cannot play", named.c_str(), "A.ogv", "SceneNoFirstVideo"},
+        {"no first branch", branches.c_str(), "", "SceneNoFirstBranch"},
+        {"no scene file", "", "", "SceneLoadFailed"},
+        {"another branch's video cannot play", named.c_str(), "B.ogv", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        selectedScene = *c.scene ? "Made" : "Absent";
+        if (*c.scene)
+            writeScene("Made", c.scene);
+        player->unloadable.clear();
+        if (*c.unloadable)
+            player->unloadable.insert(c.unloadable);
+        takeLogText();
+        std::string failure = "untouched";
+        run = GameMain::create(&failure);
+        const std::string log = takeLogText();
+        if (!*c.failure) {
+            ASSERT_TRUE(run) << log;
+            EXPECT_EQ(failure, "untouched");
+            run->finalize();
+            run.reset();
+            continue;
+        }
+        EXPECT_FALSE(run);
+        EXPECT_EQ(failure, c.failure);
+        EXPECT_EQ(log.find("Unable to start scene") != std::string::npos, std::string(c.failure) != "SceneLoadFailed")
+            << log;
+        EXPECT_EQ(manager->getRoot(), nullptr) << "no root of a dropped run stays current";
+    }
+}
+
 TEST_F(GameTest, AWholeRunLogsNoError)
 {
     startPlaying();

@@ -212,6 +212,38 @@ TEST_F(VideoManagerTest, ZonesAreHitOnTheVideoTheyBelongTo)
     EXPECT_FALSE(player->hitTest(250, 150, 10, a, name));
 }
 
+// A zone file that is there but cannot be read is told apart from none:
+// the scene reports the first, not the second.
+TEST_F(VideoManagerTest, TellsAZoneFileThatCannotBeReadFromNone)
+{
+    const std::string whole = ZoneFile().square("Door", 100, 100, 200, 200, 150).bytes;
+    struct Case {
+        const char* what;
+        std::string file;  // "-": none
+        bool unreadable;
+    };
+    const Case cases[] = {
+        {"a zone file read whole", whole, false},
+        {"no zone file", "-", false},
+        {"a zone file cut short", whole.substr(0, whole.size() - 5), true},
+        {"an empty zone file", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        player->reset();
+        const std::string path = zoneBinaryPath(zoneBasePath("Scenes/Range/A.ogv"));
+        std::filesystem::remove(path);
+        if (c.file != "-")
+            folder.write(path, c.file);
+        const int key = player->loadVideo("A.ogv", -1);
+        ASSERT_NE(key, -1);
+        EXPECT_EQ(player->zonesUnreadable(key), c.unreadable);
+        EXPECT_FALSE(player->zonesUnreadable(player->loadVideo("B.ogv", -1)));
+        player->reset();
+        EXPECT_FALSE(player->zonesUnreadable(key)) << "a reset forgets it";
+    }
+}
+
 TEST_F(VideoManagerTest, LivePlayTellsTheSceneWhenTheClipEnds)
 {
     folder.write("Scenes/Range/Scene.xml", "<Scene>\n<FirstBranch>A</FirstBranch>\n" +

@@ -55,9 +55,11 @@ void BranchManager::playCurrentBranch()
         // video playing on with its shots ignored; Escape ends the scene.
         player->setCurrentPaused(true);
         heldAtEnd = true;
+        heldWithoutVideo = true;
         return;
     }
     heldAtEnd = false;
+    heldWithoutVideo = false;
     stretchStart = 0;
     currentVideo = std::move(next);
     if (!currentVideo)
@@ -115,7 +117,9 @@ void BranchManager::switchToPendingBranch()
 
 void BranchManager::onVideoEnd()
 {
-    if (ended || currentIndex < 0)
+    // (held for a branch without video, the old clip's end is not that
+    // branch's: it would pass the branch over to its own targets)
+    if (ended || currentIndex < 0 || heldWithoutVideo)
         return;
     if (pendingIndex != -1) {
         switchToPendingBranch();

@@ -87,6 +87,9 @@ private:
     // The current video ended on a target that names no branch and its
     // stretch is recorded; cleared when another video starts.
     bool heldAtEnd = false;
+    // The current branch has no video to play: the clip on screen is the
+    // previous branch's, paused; its end changes nothing.
+    bool heldWithoutVideo = false;
     // First frame of the stretch being played: 0 when its branch started,
     // the frame after a hit's record when the hit did not switch.
     int stretchStart = 0;

@@ -48,11 +48,14 @@ BranchManager* branchManager()
 
 }  // namespace
 
-std::shared_ptr<GameMain> GameMain::create()
+std::shared_ptr<GameMain> GameMain::create(std::string* failure)
 {
     std::shared_ptr<GameMain> run(new GameMain());
-    if (!run->initialize()) {
+    std::string why = "SceneLoadFailed";
+    if (!run->initialize(why)) {
         run->finalize();
+        if (failure)
+            *failure = why;
         return nullptr;
     }
     return run;
@@ -60,7 +63,7 @@ std::shared_ptr<GameMain> GameMain::create()
 
 GameMain::~GameMain() { finalize(); }
 
-bool GameMain::initialize()
+bool GameMain::initialize(std::string& failure)
 {
     loadOptions();
     scene = gameplay::Scene::create();
@@ -85,7 +88,8 @@ bool GameMain::initialize()
         Log::error("Unable to load scene");
         return false;
     }
-    return true;
+    // a run that could never show a picture is not started: the list says why
+    return sceneCanStart(failure);
 }
 
 void GameMain::loadOptions()
@@ -178,6 +182,23 @@ bool GameMain::loadScene()
         return false;
     }
     return true;
+}
+
+bool GameMain::sceneCanStart(std::string& failure)
+{
+    const auto sceneManager = getSceneManager();
+    switch (sceneManager ? sceneManager->startProblem() : SceneManager::StartProblem::NoFirstBranch) {
+    case SceneManager::StartProblem::CanStart:
+        return true;
+    case SceneManager::StartProblem::NoFirstBranch:
+        failure = "SceneNoFirstBranch";
+        break;
+    case SceneManager::StartProblem::NoFirstVideo:
+        failure = "SceneNoFirstVideo";
+        break;
+    }
+    Log::error("Unable to start scene");
+    return false;
 }
 
 void GameMain::finalize()

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "math/Vector2.h"
 #include "math/Vector4.h"
@@ -40,8 +41,11 @@ public:
     static constexpr int kMarkerSlots = 16;
 
     // A run of the program-wide selected scene, ready to start; empty, with
-    // the failed step logged, when any part cannot be made or loaded.
-    static std::shared_ptr<GameMain> create();
+    // the failed step logged, when any part cannot be made or loaded, or
+    // the scene cannot show its first picture. `failure` then receives the
+    // translation key of what the scene list says: "SceneLoadFailed",
+    // "SceneNoFirstBranch" or "SceneNoFirstVideo".
+    static std::shared_ptr<GameMain> create(std::string* failure = nullptr);
     ~GameMain() override;
     GameMain(const GameMain&) = delete;
     GameMain& operator=(const GameMain&) = delete;
@@ -97,13 +101,16 @@ private:
 
     GameMain() = default;
 
-    bool initialize();
+    bool initialize(std::string& failure);
     void loadOptions();
     void createCamera();
     bool loadTextures();
     bool loadSounds();
     bool loadForms();
     bool loadScene();
+    // The loaded scene can show its first picture; else "Unable to start
+    // scene" and the notice key of why.
+    bool sceneCanStart(std::string& failure);
 
     bool transitionShown() const;
     bool reviewDialogShown() const;
