@@ -285,6 +285,8 @@ void GameMain::showTransition(bool startTransition, bool completeTransition)
 
 bool GameMain::transitionShown() const { return transitionDialog && transitionDialog->isShown(); }
 
+bool GameMain::playing() const { return !transitionShown() && !inReview; }
+
 bool GameMain::reviewDialogShown() const { return aarDialog && aarDialog->isShown(); }
 
 void GameMain::hideTransition()
@@ -403,6 +405,9 @@ void GameMain::keyEvent(int key)
             host->openSceneList();
         return;
     }
+    // under the start panel the scene waits: a key must not switch it
+    if (!playing())
+        return;
     if (BranchManager* branches = branchManager())
         branches->keyPress(key);
 }
@@ -414,7 +419,7 @@ void GameMain::mousePress(int x, int y)
         return;
     }
     const auto player = getVideoManager();
-    if (!player)
+    if (!player || !playing())
         return;
     const PixelPoint shot = player->toVideoPixels(float(x), float(y));
     if (BranchManager* branches = branchManager())

@@ -113,6 +113,8 @@ private:
     bool sceneCanStart(std::string& failure);
 
     bool transitionShown() const;
+    // Shots and keys act: no panel is shown and the scene has not ended.
+    bool playing() const;
     bool reviewDialogShown() const;
     void hideTransition();
     // Starts the scene's first branch; "Unable to start scene" when it cannot.
