@@ -300,4 +300,25 @@ TEST_F(LargeWindow, ClicksMapIntoTheVideo)
     EXPECT_EQ(placed(boxOf(screen(), isRed)), (std::vector<int>{512 - 4, 384 - 4, 8, 8}));
 }
 
+// A live marker is placed by the clip the shot was taken on, also when an
+// immediate switch has put a clip of another size on screen.
+TEST_F(GameTest, AMarkerStaysWhereTheShotWasAfterASwitchToAnotherSize)
+{
+    writeShotTexture(8, 8);
+    useOptions("ShotHitColor = 00FF00\n");
+    writeScene("Range", "\t<FirstBranch>A</FirstBranch>\n" +
+                            branchText("A", "A.ogv", {{"ZoneAction", "Door", "B", true}}) + branchText("B", "B.ogv", {}));
+    folder.write(zoneBinaryPath(zoneBasePath("Scenes/Range/A.ogv")),
+                 ZoneFile().square("Door", 150, 450, 250, 550, 10).bytes);
+    player->sizes["B.ogv"] = {640, 360};  // twice A's scale on this window
+    startPlaying();
+
+    // window (40, 100) is A's pixel (200, 500), in the door
+    run->mousePress(40, 100);
+    ASSERT_EQ(branches().currentIndex, 1) << "the hit did not switch";
+    ASSERT_TRUE(branches().shots.back().hit);
+    draw(16);
+    EXPECT_EQ(placed(boxOf(screen(), isGreen)), (std::vector<int>{36, 96, 8, 8}));
+}
+
 }  // namespace

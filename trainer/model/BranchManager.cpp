@@ -199,6 +199,9 @@ void BranchManager::shoot(int x, int y)
     record.y = y;
     record.hit = hit;
     shots.push_back(std::move(record));
+    // marked while the clip it was fired on is still the one on screen
+    if (const auto run = getGameMain())
+        run->addShotMarker(kShotMarkerSeconds, gameplay::Vector2(float(x), float(y)), hit);
 
     if (hit) {
         bool immediate = false;
@@ -208,8 +211,6 @@ void BranchManager::shoot(int x, int y)
         else
             splitStretch();  // the stretch up to the hit, also for a zone without an action
     }
-    if (const auto run = getGameMain())
-        run->addShotMarker(kShotMarkerSeconds, gameplay::Vector2(float(x), float(y)), hit);
 }
 
 void BranchManager::keyPress(int key)

@@ -434,11 +434,15 @@ void GameMain::mouseRelease(int x, int y)
 
 void GameMain::addShotMarker(float seconds, const gameplay::Vector2& position, bool hit)
 {
+    // placed now, by the clip on screen, which is the one the shot was on
+    const auto player = getVideoManager();
+    const PixelPoint at = player ? player->toWindowPixels(int(position.x), int(position.y))
+                                 : PixelPoint{int(position.x), int(position.y)};
     for (ShotMarker& marker : markers) {
         if (marker.active)
             continue;
-        marker.x = int(position.x);
-        marker.y = int(position.y);
+        marker.x = at.x;
+        marker.y = at.y;
         marker.colour = hit ? hitColour : missColour;
         marker.remaining = seconds * 1000.0f;
         marker.active = true;
@@ -453,16 +457,12 @@ void GameMain::drawShots(float elapsedMs)
 {
     if (!shotBatch)
         return;
-    const auto player = getVideoManager();
-    if (!player)
-        return;
     const gameplay::Rectangle source(0, 0, shotTextureSize.x, shotTextureSize.y);
     shotBatch->start();
     for (ShotMarker& marker : markers) {
         if (!marker.active || (marker.remaining <= 0 && !inReview))
             continue;
-        const PixelPoint at = player->toWindowPixels(marker.x, marker.y);
-        const gameplay::Rectangle target(at.x - shotSize.x / 2, at.y - shotSize.y / 2, shotSize.x, shotSize.y);
+        const gameplay::Rectangle target(marker.x - shotSize.x / 2, marker.y - shotSize.y / 2, shotSize.x, shotSize.y);
         shotBatch->draw(target, source, gameplay::Vector4(marker.colour.x, marker.colour.y, marker.colour.z, 1.0f));
         marker.remaining -= elapsedMs;
         if (!inReview && marker.remaining <= 0) {

@@ -93,7 +93,9 @@ private:
     friend struct GameMainTestAccess;
 
     struct ShotMarker {
-        int x = 0, y = 0;  // video pixels
+        // window pixels: where the shot lay on the clip it was taken on,
+        // whatever clip shows now
+        int x = 0, y = 0;
         gameplay::Vector4 colour;
         float remaining = 0;  // milliseconds
         bool active = false;
