@@ -104,6 +104,9 @@ bool VideoManager::createSpriteBatch()
         Log::error("Unable to create video sprite batch");
         return false;
     }
+    // filtering at the picture's outer edges reads its own edge texels, not
+    // the texture's far side
+    spriteBatch->getSampler()->setWrapMode(GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE);
     layoutFor(nullptr);
     return true;
 }
