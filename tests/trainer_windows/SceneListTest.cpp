@@ -332,8 +332,10 @@ TEST_F(SceneListTest, UpdateButtonsWithoutAnUpdaterKeepTheTrainer)
             Control* notice = w->paintManager().findControl(L"LoadError");
             EXPECT_TRUE(notice->isVisible());
             EXPECT_EQ(toUtf8(notice->text()), translate("UpdaterNotStarted"));
+        });
+        headless::script([&] {
             std::filesystem::create_directories(TREMAVEN_BINARY_DIR "/screenshots");
-            headless::writePng(*w, TREMAVEN_BINARY_DIR "/screenshots/LoadScene-NoUpdater.png");
+            headless::writePng(*windowOf(L"LoadSceneWindow"), TREMAVEN_BINARY_DIR "/screenshots/LoadScene-NoUpdater.png");
             press(L"LoadSceneWindow", L"ButtonExit");
         });
         EXPECT_TRUE(window->show());
