@@ -46,8 +46,8 @@ void SceneManager::reportProblems()
         if (firstBranch.empty())
             warn(formatString("Scene %s names no first branch; it cannot start", name.c_str()));
         else
-            warn(formatString("Scene %s starts with branch %s, which it does not have; it cannot start", name.c_str(),
-                 firstBranch.c_str()));
+            warn(formatString("Scene %s starts with branch %s, which it does not have; it cannot start",
+                              name.c_str(), firstBranch.c_str()));
     }
     std::unordered_set<int> unreadZones;  // each video once
     for (size_t i = 0; i < m->branches.size(); ++i) {
@@ -56,22 +56,22 @@ void SceneManager::reportProblems()
             ++problems;
             if (int(i) == first)
                 warn(formatString("Branch %s has no playable video; the scene starts with it, so it cannot start",
-                     branch.ID.c_str()));
+                                  branch.ID.c_str()));
             else
                 warn(formatString("Branch %s has no playable video; where it is chosen the picture holds on the frame "
                                   "shown, and Escape ends the scene",
-                     branch.ID.c_str()));
+                                  branch.ID.c_str()));
         } else if (player && player->zonesUnreadable(branch.videoIndex) && unreadZones.insert(branch.videoIndex).second) {
             ++problems;
             warn(formatString("Branch %s: the zone file of its video could not be read; every shot on it misses",
-                 branch.ID.c_str()));
+                              branch.ID.c_str()));
         }
         for (const auto& action : branch.actions) {
             if (action->branchID.empty() || m->findBranch(action->branchID) >= 0)
                 continue;
             ++problems;
             warn(formatString("Branch %s has an action whose target %s names no branch", branch.ID.c_str(),
-                 action->branchID.c_str()));
+                              action->branchID.c_str()));
         }
     }
 }
