@@ -241,16 +241,21 @@ void MenuMain::releaseRun()
 void MenuMain::startScene()
 {
     releaseRun();
-    run = GameMain::create();
+    std::string failure;
+    run = GameMain::create(&failure);
     if (!run) {
         // the list comes back with a line saying why nothing started
-        sceneListNotice = translate("SceneLoadFailed") + " " + selectedScene;
+        sceneListNotice = translate(failure) + " " + selectedScene;
         gameActive = false;
         if (!startDialogThread())
             reportDialogThreadFailure();
         return;
     }
-    sceneListNotice.clear();
+    // a scene that plays, but not all of it as made, is named when the list
+    // next shows; Log.html has the details
+    const auto scene = getSceneManager();
+    sceneListNotice = scene && scene->loadedWithProblems() ? translate("SceneLoadedWithProblems") + " " + selectedScene
+                                                           : std::string();
     setGameMain(run);
     run->start();
     gameActive = true;
