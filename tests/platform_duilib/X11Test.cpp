@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "SampleImages.h"
+#include "support/DrawingWatch.h"
 #include "support/PrivateXServer.h"
 #include "support/TempFolder.h"
 
@@ -16,7 +17,6 @@
 #include <X11/Xutil.h>
 #include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
-#include <X11/extensions/Xdamage.h>
 #include <X11/keysym.h>
 #include <cairo.h>
 
@@ -464,63 +464,6 @@ TEST(X11, SampleSkinShowsTakesInputAndIsPhotographed)
     onOwnThread(sampleSkinOnTheServer);
 }
 
-namespace {
-
-// The drawing operations that reach a window, as the server reports them to
-// a connection of their own: each operation's damaged area (its rectangles
-// joined), in the order drawn.
-class DrawingWatch {
-public:
-    explicit DrawingWatch(Window window) : display_(XOpenDisplay(nullptr))
-    {
-        int errorBase = 0;
-        if (!display_ || !XDamageQueryExtension(display_, &eventBase_, &errorBase))
-            return;
-        damage_ = XDamageCreate(display_, window, XDamageReportRawRectangles);
-        operations();  // the server reports the whole window once at the start
-    }
-    ~DrawingWatch()
-    {
-        if (damage_)
-            XDamageDestroy(display_, damage_);
-        if (display_)
-            XCloseDisplay(display_);
-    }
-    bool watching() const { return damage_ != 0; }
-    // What was drawn since the last call. The drawing connection has been
-    // synchronised, so its requests are done and their reports sent.
-    std::vector<Rect> operations()
-    {
-        std::vector<Rect> done;
-        XSync(display_, False);
-        Rect current;
-        bool open = false;
-        while (XPending(display_) > 0) {
-            XEvent event;
-            XNextEvent(display_, &event);
-            if (event.type != eventBase_ + XDamageNotify)
-                continue;
-            const auto& notify = reinterpret_cast<const XDamageNotifyEvent&>(event);
-            const Rect box{notify.area.x, notify.area.y, notify.area.x + notify.area.width,
-                           notify.area.y + notify.area.height};
-            current = open ? current.unite(box) : box;
-            open = true;
-            if (!notify.more) {  // the operation's last rectangle
-                done.push_back(current);
-                open = false;
-            }
-        }
-        return done;
-    }
-
-private:
-    Display* display_;
-    int eventBase_ = 0;
-    Damage damage_ = 0;
-};
-
-}  // namespace
-
 TEST(X11, AWholeRepaintReachesTheScreenInOneDrawing)
 {
     // An image far larger than one request of the core protocol carries. On
@@ -538,15 +481,14 @@ TEST(X11, AWholeRepaintReachesTheScreenInOneDrawing)
         ASSERT_TRUE(pumpUntil([&] { return findByClass(d, "WholeRepaintWindow") != 0; }));
         DrawingWatch watch(static_cast<Window>(window.nativeHandle()));
         ASSERT_TRUE(watch.watching());
-        const Rect client{0, 0, 1280, 800};
-        const Rect parts[] = {client, {100, 50, 1180, 750}};
+        const Rect parts[] = {{0, 0, 1280, 800}, {100, 50, 1180, 750}};
         for (const Rect& part : parts) {
             window.paintManager().invalidate(part);
             window.paintNow();
             XSync(d, False);
-            const std::vector<Rect> drawn = watch.operations();
+            const std::vector<DrawnArea> drawn = watch.operations();
             ASSERT_EQ(drawn.size(), 1u) << "part " << part.left << "," << part.top;
-            EXPECT_EQ(drawn[0], part);
+            EXPECT_EQ(drawn[0], (DrawnArea{part.left, part.top, part.right, part.bottom}));
         }
         window.destroyWindow();
         messageLoop();
