@@ -170,8 +170,8 @@ int main(int argc, char** argv)
         check(p);
     }
 
-    // A window opened afresh at the interval's first frame, the user looks,
-    // then steps back across the keyframe.
+    // A window opened afresh at a keyframe, the user looks, then steps back
+    // across it.
     std::vector<double> cold;
     const auto [coldKeyframe, coldInterval] = longestIntervalEnd(path);
     for (int attempt = 0; attempt < coldTries && coldKeyframe > 0; ++attempt) {
@@ -210,8 +210,10 @@ int main(int argc, char** argv)
         std::printf("cold %d -> %d (%d frames after the keyframe before) after %d ms idle, %zu fresh videos: "
                     "p50 %.1f ms, p95 %.1f ms, max %.1f ms\n",
                     coldKeyframe, coldKeyframe - 1, coldInterval, idleMs, cold.size(), percentile(cold, 0.5),
-                    percentile(cold, 0.95),
-                    *std::max_element(cold.begin(), cold.end()));
+                    percentile(cold, 0.95), *std::max_element(cold.begin(), cold.end()));
+    if (!cold.empty())
+        std::printf("goal for the cold step p95 <= 33.3 ms (one frame at 30 fps): %s\n",
+                    percentile(cold, 0.95) <= 1000.0 / 30.0 ? "met" : "not met");
     std::printf("frames not as asked: %d%s\n", wrong, numbered ? "" : " (the clip carries no numbers: not checked)");
     std::printf("peak memory: %.1f MB\n", usage.ru_maxrss / 1024.0);
     std::printf("load average %.2f %.2f %.2f\n", load[0], load[1], load[2]);
