@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "SampleImages.h"
+#include "support/DrawingWatch.h"
 #include "support/PrivateXServer.h"
 #include "support/TempFolder.h"
 
@@ -461,6 +462,37 @@ TEST(X11, SampleSkinShowsTakesInputAndIsPhotographed)
     TempFolder folder;
     prepareSkin();
     onOwnThread(sampleSkinOnTheServer);
+}
+
+TEST(X11, AWholeRepaintReachesTheScreenInOneDrawing)
+{
+    // An image far larger than one request of the core protocol carries. On
+    // a server of its own no other window overlaps it or draws.
+    PrivateXServer server;
+    TempFolder folder;
+    prepareSkin();
+    onOwnThread([] {
+        selectBackend(BackendKind::X11);
+        SampleWindow window(L"WholeRepaintWindow");
+        ASSERT_TRUE(window.create(nullptr, L"Load Scene", Style::Popup | Style::Visible, ExStyle::AppWindow));
+        window.setWindowRect({40, 30, 40 + 1280, 30 + 800});
+        window.showWindow();
+        Display* d = x11::threadDisplay();
+        ASSERT_TRUE(pumpUntil([&] { return findByClass(d, "WholeRepaintWindow") != 0; }));
+        DrawingWatch watch(static_cast<Window>(window.nativeHandle()));
+        ASSERT_TRUE(watch.watching());
+        const Rect parts[] = {{0, 0, 1280, 800}, {100, 50, 1180, 750}};
+        for (const Rect& part : parts) {
+            window.paintManager().invalidate(part);
+            window.paintNow();
+            XSync(d, False);
+            const std::vector<DrawnArea> drawn = watch.operations();
+            ASSERT_EQ(drawn.size(), 1u) << "part " << part.left << "," << part.top;
+            EXPECT_EQ(drawn[0], (DrawnArea{part.left, part.top, part.right, part.bottom}));
+        }
+        window.destroyWindow();
+        messageLoop();
+    });
 }
 
 TEST(X11, ClipboardTextCrossesConnectionsThroughTheServer)
