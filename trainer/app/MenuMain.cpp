@@ -15,6 +15,7 @@
 #include "core/Properties.h"
 #include "graphics/Image.h"
 #include "model/SceneManager.h"
+#include "os/EndSignals.h"
 #include "os/os.h"
 #include "os/SingleInstance.h"
 #include "platform/Platform.h"
@@ -388,6 +389,10 @@ int trainerMain(int argc, char** argv)
     delete game;
     delete platform;
     Log::releaseInstance();
+    // asked to end from outside (a logout, a kill): no launcher, and the
+    // parent sees the signal once everything is saved
+    if (const int signal = os::endSignal())
+        os::endBySignal(signal);
     if (commandLineFlags & Launcher)
         returnToLauncher();
     return exitCode;
