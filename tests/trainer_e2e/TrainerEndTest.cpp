@@ -1,6 +1,7 @@
 // How the real trainer ends when it is not through its own buttons: a
-// signal from outside (a logout, a kill, Ctrl-C). What it must leave is on
-// disk: the settings saved, the log ended.
+// signal from outside (a logout, a kill, Ctrl-C) and a fatal engine error.
+// What it must leave is on disk: the settings saved, the log with the
+// reason.
 #include <gtest/gtest.h>
 
 #include "support/PrivateXServer.h"
@@ -122,5 +123,19 @@ INSTANTIATE_TEST_SUITE_P(Signals, TrainerEndBySignal,
                                            SignalCase{"IntAtList", SIGINT, true},
                                            SignalCase{"HupAtList", SIGHUP, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// No sound device is fatal for the engine; the trainer's log says why.
+TEST_F(TrainerEnd, NoSoundDeviceEndsItWithTheReasonInItsLog)
+{
+    auto trainer = start({{"ALSOFT_DRIVERS", "no-such-driver"}});
+    ASSERT_TRUE(trainer->started());
+    EXPECT_EQ(trainer->wait(60s), 255);
+    const std::string log = read("Log.html");
+    EXPECT_NE(log.find("<FONT COLOR=#FF0000>Error: gameplay::AudioController::initialize -- Unable to open OpenAL "
+                       "device.</FONT><BR>"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.substr(log.size() - std::min(log.size(), kLogEnd.size())), kLogEnd) << log;
+}
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "app/MenuMain.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -61,10 +62,18 @@ void decorateWindow(const std::string& title)
         x11::setWindowIcon(window, width, height, argb);
 }
 
-// A fatal engine error while the window is being made: the user gets the
-// log's line and the program's own exit code instead of the engine's.
-void platformCreationFailed()
+// Whether Platform::create is running: a fatal engine error then ends the
+// program with its own exit code instead of the engine's.
+std::atomic<bool> creatingPlatform{false};
+
+// A fatal engine error (no sound device, a broken GL context...): the
+// reason goes into Log.html before the engine ends the process, so the user
+// can find out why the trainer went.
+void engineFailed(const char* reason)
 {
+    Log::error("%s", reason);
+    if (!creatingPlatform.load())
+        return;
     Log::error("Unable to initialize platform");
     Log::releaseInstance();
     std::exit(1);
@@ -375,9 +384,10 @@ int trainerMain(int argc, char** argv)
         Log::releaseInstance();
         return 1;
     }
-    gameplay::setFatalHook(platformCreationFailed);
+    gameplay::setFatalHook(engineFailed);
+    creatingPlatform = true;
     gameplay::Platform* platform = gameplay::Platform::create(game);
-    gameplay::setFatalHook(nullptr);
+    creatingPlatform = false;
     decorateWindow(game->getTitle());
 
     const int exitCode = platform->runMessageLoop();
@@ -389,6 +399,7 @@ int trainerMain(int argc, char** argv)
     delete game;
     delete platform;
     Log::releaseInstance();
+    gameplay::setFatalHook(nullptr);
     // asked to end from outside (a logout, a kill): no launcher, and the
     // parent sees the signal once everything is saved
     if (const int signal = os::endSignal())
