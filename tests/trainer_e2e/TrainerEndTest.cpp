@@ -1,7 +1,8 @@
 // How the real trainer ends when it is not through its own buttons: a
 // signal from outside (a logout, a kill, Ctrl-C) and a fatal engine error.
 // What it must leave is on disk: the settings saved, the log with the
-// reason.
+// reason. And the windows the user answers before a run are owned by the
+// game window, so no window manager can put them behind it.
 #include <gtest/gtest.h>
 
 #include "support/PrivateXServer.h"
@@ -123,6 +124,23 @@ INSTANTIATE_TEST_SUITE_P(Signals, TrainerEndBySignal,
                                            SignalCase{"IntAtList", SIGINT, true},
                                            SignalCase{"HupAtList", SIGHUP, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TrainerEnd, NoticeAndSceneListAreOwnedByTheGameWindow)
+{
+    auto trainer = start();
+    ASSERT_TRUE(trainer->started());
+    const Window notice = x.waitFor("UpgradeAvailableWindow", 60);
+    ASSERT_NE(notice, 0u) << "no upgrade notice";
+    const Window game = x.find("gameplay");
+    ASSERT_NE(game, 0u) << "no game window";
+    EXPECT_EQ(x.owner(notice), game) << "the notice is not owned by the game window";
+    clickControl(notice, "UpgradeAvailable.xml", L"ButtonClose");
+    const Window list = x.waitFor("LoadSceneWindow", 60);
+    ASSERT_NE(list, 0u) << "no scene list";
+    EXPECT_EQ(x.owner(list), game) << "the scene list is not owned by the game window";
+    clickControl(list, "LoadScene.xml", L"ButtonExit");
+    EXPECT_EQ(trainer->wait(60s), 0);
+}
 
 // No sound device is fatal for the engine; the trainer's log says why.
 TEST_F(TrainerEnd, NoSoundDeviceEndsItWithTheReasonInItsLog)

@@ -28,6 +28,7 @@
 #include "services/Services.h"
 #include "services/SpaceToStart.h"
 #include "video/VideoManager.h"
+#include "windows/SceneList.h"
 #include "windows/Updater.h"
 #include "x11/Desktop.h"
 
@@ -111,6 +112,8 @@ MenuMain::MenuMain(int x, int y, int width, int height)
     window->setString("screenHeight", decimal(height).c_str());
     if (const char* configured = window->getString("title"))
         title = configured;
+    // the scene list and the notice find their owner by it
+    gameWindowTitle = title;
 }
 
 MenuMain::~MenuMain()
