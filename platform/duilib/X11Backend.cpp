@@ -4,6 +4,7 @@
 
 #include "UIBase.h"
 
+#include "os/EndSignals.h"
 #include "x11/Connection.h"
 #include "x11/Hints.h"
 #include "x11/Monitors.h"
@@ -111,9 +112,10 @@ bool X11Backend::wait(int timeoutMs)
         return false;
     XFlush(display_);
     if (XPending(display_) == 0) {
-        pollfd fd{ConnectionNumber(display_), POLLIN, 0};
-        const int ready = ::poll(&fd, 1, timeoutMs);
-        if (ready > 0 && (fd.revents & (POLLERR | POLLHUP)))
+        // a signal asking the program to end wakes the wait too
+        pollfd fds[2] = {{ConnectionNumber(display_), POLLIN, 0}, {os::endSignalDescriptor(), POLLIN, 0}};
+        const int ready = ::poll(fds, 2, timeoutMs);
+        if (ready > 0 && (fds[0].revents & (POLLERR | POLLHUP)))
             return false;
     }
     while (display_ && XPending(display_) > 0) {
@@ -121,6 +123,9 @@ bool X11Backend::wait(int timeoutMs)
         XNextEvent(display_, &event);
         translate(event);
     }
+    // the program is to end: no window is answered any more
+    if (os::endSignal())
+        return false;
     return display_ != nullptr;
 }
 
