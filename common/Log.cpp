@@ -1,21 +1,23 @@
-// "Log.html": one line of HTML built from pieces, written when the log ends.
-// Message texts are escaped because they quote scene and zone files, which
-// are outside input.
+// "Log.html": one line of HTML built from pieces. The page is on disk, whole
+// and closed by its footer, after every entry, so a crash or a kill loses
+// nothing logged. Message texts are escaped because they quote scene and
+// zone files, which are outside input.
 #include "Log.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
 
-#include "File.h"
 #include "os/os.h"
 
 namespace {
 
 constexpr size_t kMessageBuffer = 8192;
+constexpr const char* kPageName = "Log.html";
+constexpr const char* kFooter = "</BODY></HTML>\n";
 
 // The trainer's scene-list thread logs too. Recursive: creating the log
-// writes its first line, and the last holder dropping it writes the page.
+// writes its first line, and the last holder dropping it writes the last.
 std::recursive_mutex logMutex;
 std::shared_ptr<Log> programLog;
 bool released = false;
@@ -42,6 +44,16 @@ std::string escapeHtml(const std::string& text)
         }
     }
     return out;
+}
+
+// The page is a text file: every "\n" is stored as CR LF.
+void appendAsText(std::string& out, const std::string& piece)
+{
+    for (char c : piece) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
 }
 
 }  // namespace
@@ -91,7 +103,7 @@ void Log::write(int level, const char* format, ...)
 
 Log::Log()
 {
-    os::removeFile("Log.html");
+    os::removeFile(kPageName);
     writeHeader();
     write(Information, "Logging started");
 }
@@ -123,18 +135,47 @@ void Log::writeLine(int level, const std::string& text)
     }
     pieces.push_back(escapeHtml(text));
     pieces.emplace_back("</FONT><BR>");
+    store();
+}
+
+// Errors are rare, so each entry costs one open, one write and one close:
+// the new pieces go over the footer and the footer follows them. When the
+// file on disk is not the one last written (removed, replaced, or the
+// working folder has changed), the whole page is written anew there.
+void Log::store()
+{
+    std::FILE* file = os::openFile(kPageName, "r+b");
+    os::FileStamp stamp;
+    const bool ours = file && stored.pieces > 0 && os::stampOf(file, stamp) && stamp == stored.stamp;
+    size_t from = stored.pieces;
+    long long at = stored.stamp.size - (long long)stored.footer;
+    if (!ours) {
+        if (file)
+            std::fclose(file);
+        file = os::openFile(kPageName, "wb");
+        from = 0;
+        at = 0;
+    }
+    stored = Stored{};
+    if (!file)
+        return;
+
+    std::string bytes;
+    for (size_t i = from; i < pieces.size(); ++i)
+        appendAsText(bytes, pieces[i]);
+    std::string footer;
+    appendAsText(footer, kFooter);
+    bytes += footer;
+    const bool written = fseeko(file, off_t(at), SEEK_SET) == 0 &&
+                         std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() &&
+                         std::fflush(file) == 0 && os::stampOf(file, stamp);
+    if (std::fclose(file) == 0 && written && stamp.size == at + (long long)bytes.size())
+        stored = Stored{pieces.size(), footer.size(), stamp};
 }
 
 void Log::close()
 {
     std::lock_guard<std::recursive_mutex> lock(logMutex);
     write(Information, "Logging ended");
-    pieces.emplace_back("</BODY></HTML>\n");
-    auto file = File::create();
-    if (file && file->open("Log.html", "wt")) {
-        for (const auto& piece : pieces)
-            file->writeString(piece);
-        file->close();
-    }
     pieces.clear();
 }

@@ -1,11 +1,14 @@
-// The program-wide message log of both programs. Entries are kept in memory
-// and written once, as the HTML page "Log.html" in the working folder, when
-// the log ends. Any thread may log; entries keep the order of the calls.
+// The program-wide message log of both programs: the HTML page "Log.html" in
+// the working folder, on disk and complete after every entry, and closed by
+// the entry "Logging ended" when the log ends. Any thread may log; entries
+// keep the order of the calls.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "os/os.h"
 
 class Log {
 public:
@@ -41,6 +44,17 @@ private:
     void writeTimestamp();
     void writeLine(int level, const std::string& text);
     void close();
+    // Brings "Log.html" up to date with the pieces.
+    void store();
+
+    // What is on disk: the pieces written, the footer's size after them,
+    // and the file as it was left.
+    struct Stored {
+        size_t pieces = 0;
+        size_t footer = 0;
+        os::FileStamp stamp;
+    };
 
     std::vector<std::string> pieces;
+    Stored stored;
 };

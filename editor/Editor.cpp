@@ -12,6 +12,7 @@
 
 #include <tinyxml2.h>
 #include "ZoneManager.h"
+#include "os/EndSignals.h"
 #include "os/os.h"
 
 EditorScreen currentScreen = EditorScreen::OpenOrCreateScene;
@@ -190,7 +191,8 @@ int editorMain(const std::string& commandLine)
     resetEditorState();
     const int exitCode = runEditor() ? 0 : 1;
     releaseEditorInterfaces();
-    if (commandLineFlags & Launcher)
+    // asked to end from outside (a logout, a kill): no launcher
+    if ((commandLineFlags & Launcher) && !os::endSignal())
         returnToLauncher();
     return exitCode;
 }

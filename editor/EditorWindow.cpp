@@ -3,6 +3,7 @@
 #include "File.h"
 #include "Log.h"
 #include "Translations.h"
+#include "os/EndSignals.h"
 
 using namespace DuiLib;
 
@@ -36,10 +37,11 @@ bool runWindowSequence(EditorWindow& window, WindowImplBase* owner, std::wstring
     window.centerWindow();
     window.showModal();
     // Without the window's own quit message, input has ended (the display
-    // is gone): no window can be answered any more.
+    // is gone, or a signal asks the editor to end): no window can be
+    // answered any more.
     const bool ended = messageLoop() >= 0;
     shutdownToolkit();
-    if (!ended)
+    if (!ended && !os::endSignal())
         Log::error("Input ended while window %s was shown", toUtf8(window.windowClassName()).c_str());
     return ended;
 }

@@ -1,8 +1,9 @@
 // Quorlan, the scenario editor: its command-line words, the screens, and the
-// log written at the end.
+// log ended at the end.
 #include "Editor.h"
 #include "Log.h"
 #include "Utility.h"
+#include "os/EndSignals.h"
 
 #ifdef QUORLAN_ZONE_EDIT
 bool runZoneEditWindow();
@@ -13,7 +14,14 @@ int main(int argc, char** argv)
 #ifdef QUORLAN_ZONE_EDIT
     showZoneEditWindow = runZoneEditWindow;
 #endif
-    const int exitCode = editorMain(joinArguments(argc, argv));
+    int exitCode = 0;
+    {
+        // a logout or a kill closes the windows and ends the editor in order
+        os::EndSignals endSignals;
+        exitCode = editorMain(joinArguments(argc, argv));
+    }
     Log::releaseInstance();
+    if (const int signal = os::endSignal())
+        os::endBySignal(signal);
     return exitCode;
 }

@@ -3,7 +3,12 @@
 // frame on the next repaint), and prints the time to the new picture at p50
 // and p95 for each direction, whether every picture was the frame asked
 // for, and the process's peak memory.
-//   stepping_bench [--keyframe N] [--interval I] [--size WxH] [CLIP]
+// The cold case: a freshly opened video shown at a keyframe, left alone as
+// long as a user looks at a picture (--idle ms), then stepped back once
+// across the keyframe, --cold times. The keyframe is the one with the
+// longest interval before it, as the decoder finds them (the encoder may
+// add keyframes of its own where the picture changes much).
+//   stepping_bench [--keyframe N] [--interval I] [--size WxH] [--cold N] [--idle MS] [CLIP]
 // Without CLIP a 30 fps clip of three keyframe intervals is generated.
 #include <algorithm>
 #include <chrono>
@@ -18,6 +23,7 @@
 
 #include "TestVideo.h"
 #include "Video.h"
+#include "theora/TheoraDecoder.h"
 
 namespace {
 
@@ -55,6 +61,28 @@ int shownNumber(const Video& video, const std::vector<uint8_t>& bits)
     return testvideo::readFrameNumber(rgb.data(), w, h, w * 3);
 }
 
+// The keyframe with the longest stretch of frames before it, and that
+// stretch; -1 when the clip has a single keyframe.
+std::pair<int, int> longestIntervalEnd(const std::string& path)
+{
+    TheoraDecoder decoder;
+    std::string error;
+    if (!decoder.open(path, false, error))
+        return {-1, 0};
+    int best = -1, length = 0, previous = 0;
+    for (int f = 1; f < decoder.frameCount(); ++f) {
+        const int k = decoder.keyframeAtOrBefore(f);
+        if (k != f)
+            continue;
+        if (k - previous > length) {
+            best = k;
+            length = k - previous;
+        }
+        previous = k;
+    }
+    return {best, length};
+}
+
 double percentile(std::vector<double> values, double p)
 {
     std::sort(values.begin(), values.end());
@@ -65,7 +93,7 @@ double percentile(std::vector<double> values, double p)
 
 int main(int argc, char** argv)
 {
-    int keyframe = 64, interval = 1, width = 1280, height = 720;
+    int keyframe = 64, interval = 1, width = 1280, height = 720, coldTries = 20, idleMs = 300;
     std::string path;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--keyframe") && i + 1 < argc)
@@ -74,6 +102,10 @@ int main(int argc, char** argv)
             interval = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--size") && i + 1 < argc)
             std::sscanf(argv[++i], "%dx%d", &width, &height);
+        else if (!std::strcmp(argv[i], "--cold") && i + 1 < argc)
+            coldTries = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--idle") && i + 1 < argc)
+            idleMs = std::atoi(argv[++i]);
         else
             path = argv[i];
     }
@@ -101,8 +133,12 @@ int main(int argc, char** argv)
     const int last = std::min(first + keyframe - 1, video->frameCount() - 2);
     std::vector<double> forward, backward;
     int wrong = 0;
+    // A clip from elsewhere carries no frame numbers: then none are checked.
+    video->seek(0);
+    waitForPicture(*video, bits);
+    const bool numbered = shownNumber(*video, bits) == 0;
     auto check = [&](int expected) {
-        const int shown = shownNumber(*video, bits);
+        const int shown = numbered ? shownNumber(*video, bits) : expected;
         if (shown != expected) {
             ++wrong;
             std::fprintf(stderr, "asked for %d, shown %d\n", expected, shown);
@@ -134,8 +170,32 @@ int main(int argc, char** argv)
         check(p);
     }
 
+    // A window opened afresh at a keyframe, the user looks, then steps back
+    // across it.
+    std::vector<double> cold;
+    const auto [coldKeyframe, coldInterval] = longestIntervalEnd(path);
+    for (int attempt = 0; attempt < coldTries && coldKeyframe > 0; ++attempt) {
+        auto fresh = Video::create();
+        if (!fresh->load(path)) {
+            std::fprintf(stderr, "cannot open %s again\n", path.c_str());
+            return 1;
+        }
+        fresh->seek(coldKeyframe);
+        waitForPicture(*fresh, bits);
+        std::this_thread::sleep_for(std::chrono::milliseconds(idleMs));
+        fresh->seek(coldKeyframe - 1);
+        cold.push_back(waitForPicture(*fresh, bits));
+        const int shown = numbered ? shownNumber(*fresh, bits) : coldKeyframe - 1;
+        if (shown != coldKeyframe - 1) {
+            ++wrong;
+            std::fprintf(stderr, "cold: asked for %d, shown %d\n", coldKeyframe - 1, shown);
+        }
+    }
+
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
+    double load[3] = {0, 0, 0};
+    getloadavg(load, 3);
     std::printf("clip %dx%d, %d frames, keyframe every %d; positions %d..%d\n", video->width(), video->height(),
                 video->frameCount(), keyframe, first, last);
     std::printf("step +1 after a seek: p50 %.1f ms, p95 %.1f ms\n", percentile(forward, 0.5),
@@ -146,7 +206,16 @@ int main(int argc, char** argv)
                 percentile(heldForward, 0.95));
     std::printf("held -1 through the interval: p50 %.1f ms, p95 %.1f ms\n", percentile(heldBackward, 0.5),
                 percentile(heldBackward, 0.95));
-    std::printf("frames not as asked: %d\n", wrong);
+    if (!cold.empty())
+        std::printf("cold %d -> %d (%d frames after the keyframe before) after %d ms idle, %zu fresh videos: "
+                    "p50 %.1f ms, p95 %.1f ms, max %.1f ms\n",
+                    coldKeyframe, coldKeyframe - 1, coldInterval, idleMs, cold.size(), percentile(cold, 0.5),
+                    percentile(cold, 0.95), *std::max_element(cold.begin(), cold.end()));
+    if (!cold.empty())
+        std::printf("goal for the cold step p95 <= 33.3 ms (one frame at 30 fps): %s\n",
+                    percentile(cold, 0.95) <= 1000.0 / 30.0 ? "met" : "not met");
+    std::printf("frames not as asked: %d%s\n", wrong, numbered ? "" : " (the clip carries no numbers: not checked)");
     std::printf("peak memory: %.1f MB\n", usage.ru_maxrss / 1024.0);
+    std::printf("load average %.2f %.2f %.2f\n", load[0], load[1], load[2]);
     return wrong ? 1 : 0;
 }

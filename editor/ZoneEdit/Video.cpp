@@ -45,7 +45,10 @@ bool Video::copyFrame(uint8_t* bits)
 {
     if (!opened || !bits || due < 0)
         return false;
-    const uint8_t* source = stepper->picture(due);
+    const uint8_t* source = nullptr;
+    const auto status = stepper->tryPicture(due, source);
+    if (status == TheoraFrameStepper::Status::Pending)
+        return false;  // still being decoded: the next repaint asks again
     due = -1;
     if (!source)
         return false;

@@ -1,9 +1,11 @@
 // One Ogg Theora clip of the zone-editing window, stepped frame by frame
 // through the kit's frame stepper: the picture changes only when the editor
 // seeks. Steps forward continue the decoder and the pictures around the
-// frame shown stay cached, so a step either way shows within a repaint.
-// Hands the sought frame over in the layout of the video control's back
-// buffer. UI thread only.
+// frame shown stay cached (those before it decoded while the user looks), so
+// a step either way shows within a repaint; a frame far from any of them is
+// decoded by the stepper's worker and shows at a later repaint. Hands the
+// sought frame over in the layout of the video control's back buffer. UI
+// thread only.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +30,8 @@ public:
     void seek(int frame);
     // Copies the frame asked for by the last seek into `bits`: bottom-up rows
     // of backBufferStride() bytes, blue, green, red. False (bits untouched)
-    // when there is none to give; once taken, none is due until the next seek.
+    // when there is none to give: none yet while it is being decoded, and
+    // once taken, none until the next seek.
     bool copyFrame(uint8_t* bits);
 
     int currentFrame() const { return current; }

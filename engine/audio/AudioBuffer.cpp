@@ -298,6 +298,10 @@ void AudioBuffer::loadOgg(Stream* stream, ALuint buffer, bool streamed, StreamSt
         state->format = format;
         state->frequency = ALsizei(info->rate);
         size = std::min<int64_t>(size, STREAMING_BUFFER_SIZE);
+    } else if (size > MAX_UNSTREAMED_SIZE) {
+        // A few hundred kilobytes of silence can claim gigabytes.
+        ENGINE_FATAL("Failed to load ogg file; its sound decodes to more than %d bytes, too long to load unstreamed.",
+                     (int)MAX_UNSTREAMED_SIZE);
     }
 
     // The total comes from the file's last page, so the array grows with

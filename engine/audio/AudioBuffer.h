@@ -10,6 +10,7 @@
 // the file of a streamed buffer then.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -29,6 +30,9 @@ public:
     // Bytes of one refill, and the OpenAL buffers a streamed sound cycles.
     static constexpr int STREAMING_BUFFER_SIZE = 48000;
     static constexpr int STREAMING_BUFFER_QUEUE_SIZE = 3;
+    // The most a sound that is not streamed may decode to (64 MiB: over five
+    // minutes of 48 kHz stereo); a longer one is to be streamed.
+    static constexpr int64_t MAX_UNSTREAMED_SIZE = int64_t(64) << 20;
 
     // A new buffer, or the cached one of the same path when not streamed,
     // with one reference for the caller. A file that cannot be opened or

@@ -258,14 +258,25 @@ bool AudioSource::streamDataIfNeeded()
         return true;
     }
 
-    ALint processedBuffers = 0;
-    {
-        OpenALLock lock;
-        alGetSourcei(_alSource, AL_BUFFERS_PROCESSED, &processedBuffers);
-    }
-    while (processedBuffers-- > 0) {
+    // Each played buffer comes off the queue in one holding of the lock
+    // with the count that says it has played: a play() from the main thread
+    // in between would put every buffer back to pending and fail the
+    // unqueue. The refill's decoding runs outside the lock.
+    for (int i = 0; i < AudioBuffer::STREAMING_BUFFER_QUEUE_SIZE; ++i) {
         ALuint bufferID = 0;
-        ENGINE_AL_CHECKED(alSourceUnqueueBuffers(_alSource, 1, &bufferID), "alSourceUnqueueBuffers(_alSource, 1, &bufferID): %d");
+        ALenum error = AL_NO_ERROR;
+        {
+            OpenALLock lock;
+            ALint processedBuffers = 0;
+            alGetSourcei(_alSource, AL_BUFFERS_PROCESSED, &processedBuffers);
+            if (processedBuffers <= 0)
+                break;
+            openal::drainErrors();
+            alSourceUnqueueBuffers(_alSource, 1, &bufferID);
+            error = openal::readError();
+        }
+        if (error != AL_NO_ERROR)
+            openal::failedCall(__PRETTY_FUNCTION__, "alSourceUnqueueBuffers(_alSource, 1, &bufferID): %d", error);
         if (!_buffer->streamData(bufferID, looped))
             return false;
         ENGINE_AL_CHECKED(alSourceQueueBuffers(_alSource, 1, &bufferID), "alSourceQueueBuffers(_alSource, 1, &bufferID): %d");

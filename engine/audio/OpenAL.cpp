@@ -18,6 +18,9 @@ std::recursive_mutex& openALMutex()
 }
 
 std::atomic<ALenum> lastError{AL_NO_ERROR};
+std::atomic<unsigned long> holdings{0};
+// How deep this thread holds the lock.
+thread_local int heldHere = 0;
 std::atomic<unsigned int> contextStamp{0};
 std::atomic<unsigned int> stampsIssued{0};
 
@@ -26,9 +29,20 @@ constexpr int kMaxDrainReads = 8;
 
 }  // namespace
 
-OpenALLock::OpenALLock() { openALMutex().lock(); }
+OpenALLock::OpenALLock()
+{
+    openALMutex().lock();
+    if (heldHere++ == 0)
+        ++holdings;
+}
 
-OpenALLock::~OpenALLock() { openALMutex().unlock(); }
+OpenALLock::~OpenALLock()
+{
+    --heldHere;
+    openALMutex().unlock();
+}
+
+unsigned long getOpenALLockHolding() { return holdings.load(); }
 
 ALenum getLastOpenALError() { return lastError.load(); }
 

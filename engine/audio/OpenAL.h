@@ -27,6 +27,12 @@ public:
 // The error read after the last checked call, from whichever thread.
 ALenum getLastOpenALError();
 
+// A number for the lock's current holding: it changes each time a thread
+// takes the lock that no thread holds (not when the holder takes it again).
+// Two reads under the lock that see the same number were made in one
+// holding, with no other thread's AL call between them.
+unsigned long getOpenALLockHolding();
+
 // A number for the engine's open context: 0 while none is open, a new one
 // each time the audio controller opens a context. AL names belong to the
 // context they were made in; an object that notes the stamp when it makes

@@ -1,13 +1,29 @@
 #include "core/Logger.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace gameplay {
+namespace {
+
+// The error level is used only on the way to exitOnError: what it logged
+// is the reason the hook is given. Bounded, as a message may be long.
+constexpr size_t kReasonLimit = 8192;
+thread_local std::string errorText;
+
+void noteErrorText(const char* text)
+{
+    if (errorText.size() < kReasonLimit)
+        errorText.append(text, std::min(std::strlen(text), kReasonLimit - errorText.size()));
+}
+
+}  // namespace
 
 void Logger::log(Level level, const char* message, ...)
 {
@@ -42,6 +58,8 @@ void Logger::log(Level level, const char* message, ...)
     }
     va_end(args);
 
+    if (level == LEVEL_ERROR)
+        noteErrorText(buffer);
     print("%s", buffer);
 }
 
@@ -66,8 +84,12 @@ void setFatalHook(FatalHook hook)
 void exitOnError()
 {
     std::fflush(nullptr);
+    std::string reason;
+    reason.swap(errorText);
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r'))
+        reason.pop_back();
     if (const FatalHook hook = fatalHook.load())
-        hook();
+        hook(reason.c_str());
     std::exit(-1);
 }
 

@@ -26,11 +26,14 @@ int print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // the parent), with the C library's exit handlers run.
 [[noreturn]] void exitOnError();
 
-// Called by exitOnError before the process ends; a hook that throws turns
+// Called by exitOnError before the process ends, with the reason: what the
+// error level logged on this thread since the last fatal error, without its
+// line ends ("gameplay::AudioController::initialize -- Unable to open OpenAL
+// device."). A program hands it to its own log; a hook that throws turns
 // fatal errors into exceptions (the fuzz targets count a fatal error on
-// malformed input as handled, not as a crash). The engine is not written
-// to unwind cleanly, so nothing but a test harness may set one.
-using FatalHook = void (*)();
+// malformed input as handled, not as a crash). The engine is not written to
+// unwind cleanly, so nothing but a test harness may throw.
+using FatalHook = void (*)(const char* reason);
 void setFatalHook(FatalHook hook);
 
 // "gameplay::Properties::getInt" from a compiler's full function signature

@@ -24,6 +24,10 @@ constexpr size_t MAX_VARIABLE_NAME = 255;
 // running them out of stack.
 constexpr int MAX_NESTING = 256;
 constexpr const char* NESTED_TOO_DEEP = "Error parsing properties file: namespaces nested more than %d deep.";
+// Namespaces and properties that inheritance may copy into one file's tree.
+// Each copy can hold copies, so a few hundred bytes of parents inheriting
+// parents would otherwise make gigabytes.
+constexpr size_t MAX_INHERITED = 65536;
 constexpr const char* WHITESPACE = " \t\n\v\f\r";
 
 bool isWhiteSpace(char c) { return c != '\0' && std::strchr(WHITESPACE, c) != nullptr; }
@@ -161,8 +165,8 @@ Properties* Properties::create(const char* url)
 
     std::unique_ptr<Properties> root(new Properties());
     root->readProperties(stream.get());
-    std::vector<const Properties*> resolving;
-    root->resolveInheritance(root.get(), resolving);
+    Inheriting inheriting;
+    root->resolveInheritance(root.get(), inheriting);
     stream->close();
 
     Properties* selected = getPropertiesFromNamespacePath(root.get(), namespacePath);
@@ -307,7 +311,15 @@ bool Properties::isAncestorOf(const Properties* other) const
     return false;
 }
 
-void Properties::resolveInheritance(Properties* root, std::vector<const Properties*>& resolving)
+size_t Properties::itemsBelow() const
+{
+    size_t items = _properties.size();
+    for (const auto& child : _namespaces)
+        items += 1 + child->itemsBelow();
+    return items;
+}
+
+void Properties::resolveInheritance(Properties* root, Inheriting& inheriting)
 {
     if (!_parentID.empty() && !_inherited) {
         _inherited = true;
@@ -317,7 +329,7 @@ void Properties::resolveInheritance(Properties* root, std::vector<const Properti
             // own inheritance is still waiting on this one, would copy
             // without end (and delete namespaces still being resolved).
             bool cycle = parent == this || parent->isAncestorOf(this);
-            for (const Properties* waiting : resolving)
+            for (const Properties* waiting : inheriting.waiting)
                 cycle = cycle || parent == waiting || parent->isAncestorOf(waiting);
             if (cycle) {
                 ENGINE_WARN("Namespace '%s' (id '%s') cannot inherit from '%s': the parent ids form a cycle.",
@@ -325,25 +337,30 @@ void Properties::resolveInheritance(Properties* root, std::vector<const Properti
             } else {
                 // Each parent waiting on its own parent is a level of
                 // recursion here, like a level of nesting.
-                if ((int)resolving.size() == MAX_NESTING)
+                if ((int)inheriting.waiting.size() == MAX_NESTING)
                     ENGINE_FATAL("Error parsing properties file: namespaces inherit through more than %d parents.",
                                  MAX_NESTING);
-                resolving.push_back(this);
-                parent->resolveInheritance(root, resolving);
-                resolving.pop_back();
-                inheritFrom(*parent);
+                inheriting.waiting.push_back(this);
+                parent->resolveInheritance(root, inheriting);
+                inheriting.waiting.pop_back();
+                inheritFrom(*parent, inheriting);
             }
         }
     }
     for (size_t i = 0; i < _namespaces.size(); ++i)
-        _namespaces[i]->resolveInheritance(root, resolving);
+        _namespaces[i]->resolveInheritance(root, inheriting);
 }
 
-void Properties::inheritFrom(const Properties& parent)
+void Properties::inheritFrom(const Properties& parent, Inheriting& inheriting)
 {
     // The parent's children hang below this namespace from now on.
     if (depthBelowRoot() + parent.height() > MAX_NESTING)
         ENGINE_FATAL(NESTED_TOO_DEEP, MAX_NESTING);
+    // Counted before anything is copied.
+    inheriting.made += parent.itemsBelow();
+    if (inheriting.made > MAX_INHERITED)
+        ENGINE_FATAL("Error parsing properties file: inheritance makes more than %d namespaces and properties.",
+                     (int)MAX_INHERITED);
 
     // Copy both sides first: the parent may lie inside this namespace.
     // Variables defined in the children go along, as they would have in

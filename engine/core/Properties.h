@@ -112,9 +112,16 @@ private:
     void setDirectoryPath(const std::string& path);
     Properties* addChild(std::unique_ptr<Properties> child);
 
-    // Inheritance between namespaces, applied once after reading.
-    void resolveInheritance(Properties* root, std::vector<const Properties*>& resolving);
-    void inheritFrom(const Properties& parent);
+    // Inheritance between namespaces, applied once after reading: the
+    // namespaces whose parents are being resolved, and how many namespaces
+    // and properties the copies have made so far.
+    struct Inheriting {
+        std::vector<const Properties*> waiting;
+        size_t made = 0;
+    };
+    void resolveInheritance(Properties* root, Inheriting& inheriting);
+    void inheritFrom(const Properties& parent, Inheriting& inheriting);
+    size_t itemsBelow() const;  // namespaces and properties in this one
     void mergeWith(const Properties& overrides);
     bool isAncestorOf(const Properties* other) const;
     int depthBelowRoot() const;

@@ -26,6 +26,8 @@ double monotonicMilliseconds()
 // the process start until then.
 double startTime = monotonicMilliseconds();
 
+Platform::ClockSource clockSource = nullptr;
+
 int processArgc = 0;
 char** processArgv = nullptr;
 
@@ -61,7 +63,12 @@ Platform::Platform(Game* game) : _game(game) {}
 
 double Platform::getAbsoluteTime()
 {
-    return monotonicMilliseconds() - startTime;
+    return clockSource ? clockSource() : monotonicMilliseconds() - startTime;
+}
+
+void Platform::setClockSource(ClockSource clock)
+{
+    clockSource = clock;
 }
 
 void Platform::getArguments(int* argc, char*** argv)

@@ -39,6 +39,10 @@ public:
 
     // Milliseconds since the message loop started.
     static double getAbsoluteTime();
+    // A clock in milliseconds read in place of the monotonic one, so tests
+    // step time themselves; null puts the monotonic clock back. Main thread.
+    using ClockSource = double (*)();
+    static void setClockSource(ClockSource clock);
 
     // The process's command line as main received it; either may be null.
     static void getArguments(int* argc, char*** argv);

@@ -11,13 +11,15 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <iterator>
+#include <memory>
+#include <optional>
 #include <utility>
 
 #include "core/Base.h"
 #include "core/FileSystem.h"
 #include "game/Game.h"
 #include "graphics/OpenGL.h"
+#include "os/EndSignals.h"
 #include "platform/Platform.h"
 #include "core/Properties.h"
 #include "platform/WindowPlacement.h"
@@ -45,48 +47,11 @@ bool restoreAtExitRegistered = false;
 // loop honours it before the first frame.
 bool closeWhileShowing = false;
 
-// A termination signal that arrives while the display mode is switched is
-// noted here and taken up by the loop, which puts the mode back and then
-// lets the signal end the process as it would have.
-volatile sig_atomic_t pendingSignal = 0;
-const int terminationSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-
-void noteSignal(int signal)
-{
-    pendingSignal = signal;
-}
-
-class TerminationSignalsDeferred {
-public:
-    TerminationSignalsDeferred()
-    {
-        if (!x11::isDisplayModeSwitched())
-            return;
-        struct sigaction action {};
-        action.sa_handler = noteSignal;
-        sigemptyset(&action.sa_mask);
-        for (size_t i = 0; i < std::size(terminationSignals); ++i)
-            sigaction(terminationSignals[i], &action, &previous_[i]);
-        installed_ = true;
-    }
-    ~TerminationSignalsDeferred()
-    {
-        if (!installed_)
-            return;
-        for (size_t i = 0; i < std::size(terminationSignals); ++i)
-            sigaction(terminationSignals[i], &previous_[i], nullptr);
-        if (const int signal = pendingSignal) {
-            pendingSignal = 0;
-            raise(signal);
-        }
-    }
-    TerminationSignalsDeferred(const TerminationSignalsDeferred&) = delete;
-    TerminationSignalsDeferred& operator=(const TerminationSignalsDeferred&) = delete;
-
-private:
-    bool installed_ = false;
-    struct sigaction previous_[std::size(terminationSignals)] {};
-};
+// SIGINT, SIGTERM and SIGHUP end the loop from create until the platform
+// goes; the program then ends in order and asks os::endSignal by which.
+// While the display mode is switched, SIGQUIT ends the loop too and, once
+// the mode is back, the process, as it would have.
+std::unique_ptr<os::EndSignals> endSignals;
 
 // How long create waits for the window manager to map and size the
 // window, and how long the window must then stay unchanged.
@@ -294,6 +259,8 @@ Platform* Platform::create(Game* game)
 {
     FileSystem::setResourcePath("./");
     Platform* platform = new Platform(game);
+    if (!endSignals)
+        endSignals = std::make_unique<os::EndSignals>();
 
     x.display = x11::threadDisplay();
     if (!x.display)
@@ -382,6 +349,7 @@ Platform* Platform::create(Game* game)
 Platform::~Platform()
 {
     x11::restoreDisplayMode();
+    endSignals.reset();
     if (!x.display)
         return;
     if (context) {
@@ -408,9 +376,17 @@ int Platform::runMessageLoop()
     if (_game->getState() != Game::RUNNING)
         _game->run();
 
-    TerminationSignalsDeferred signals;
+    std::optional<os::EndSignals> quitSignal;
+    if (x11::isDisplayModeSwitched())
+        quitSignal.emplace(std::initializer_list<int>{SIGQUIT});
     std::vector<PlatformEvent> events;
-    while (_game->getState() != Game::UNINITIALIZED && !pendingSignal) {
+    while (_game->getState() != Game::UNINITIALIZED) {
+        // Asked to end from outside: as when the window is closed.
+        if (const int signal = os::endSignal()) {
+            if (signal != SIGQUIT)
+                _game->shutdown();
+            break;
+        }
         events.clear();
         readX11Events(x, events);
         mergeMoves(events);
@@ -430,8 +406,9 @@ int Platform::runMessageLoop()
         _game->frame();
         swapBuffers();
     }
-    // Before a deferred signal is let through.
     x11::restoreDisplayMode();
+    if (os::endSignal() == SIGQUIT)
+        os::endBySignal(SIGQUIT);
     return 0;
 }
 

@@ -1,5 +1,7 @@
 #include "scene/Node.h"
 
+#include <vector>
+
 #include "core/Base.h"
 #include "scene/Camera.h"
 #include "audio/AudioSource.h"
@@ -179,10 +181,31 @@ void Node::markWorldDirty()
 void Node::transformChanged()
 {
     _dirtyBits |= NODE_DIRTY_WORLD | NODE_DIRTY_BOUNDS;
-    for (Node* child = _firstChild; child;) {
-        Node* next = child->_nextSibling;
-        child->transformChanged();
-        child = next;
+    if (_firstChild) {
+        // A child's listener may release this node or take children away:
+        // the children of the start are held and told while they are still
+        // ours, and the telling ends with this node.
+        std::vector<Node*> children;
+        children.reserve(_childCount);
+        for (Node* child = _firstChild; child; child = child->_nextSibling) {
+            child->addRef();
+            children.push_back(child);
+        }
+        bool destroyed = false;
+        {
+            DestructionWatch watch(this);
+            for (Node* child : children) {
+                if (watch.destroyed())
+                    break;
+                if (child->_parent == this)
+                    child->transformChanged();
+            }
+            destroyed = watch.destroyed();
+        }
+        for (Node* child : children)
+            child->release();
+        if (destroyed)
+            return;
     }
     Transform::transformChanged();
 }

@@ -216,15 +216,29 @@ void Transform::removeListener(Listener* listener)
         _listeners->erase(found);
 }
 
+Transform::DestructionWatch::DestructionWatch(Transform* transform)
+    : _transform(transform), _outer(transform->_destroyed), _destroyed(false)
+{
+    transform->_destroyed = &_destroyed;
+}
+
+Transform::DestructionWatch::~DestructionWatch()
+{
+    if (_destroyed) {
+        if (_outer)
+            *_outer = true;
+    } else {
+        _transform->_destroyed = _outer;
+    }
+}
+
 void Transform::transformChanged()
 {
     if (_listeners && !_listeners->empty()) {
         // Told from a copy, each only while it is still registered: a
         // listener may remove itself or others, or destroy this transform.
         const std::vector<TransformListener> listeners = *_listeners;
-        bool destroyed = false;
-        bool* outer = _destroyed;
-        _destroyed = &destroyed;
+        DestructionWatch watch(this);
         for (const TransformListener& entry : listeners) {
             const bool registered =
                 std::any_of(_listeners->begin(), _listeners->end(), [&entry](const TransformListener& l) {
@@ -232,13 +246,9 @@ void Transform::transformChanged()
                 });
             if (registered)
                 entry.listener->transformChanged(this, entry.cookie);
-            if (destroyed) {
-                if (outer)
-                    *outer = true;
+            if (watch.destroyed())
                 return;
-            }
         }
-        _destroyed = outer;
     }
     fireScriptEvent(transformChangedEvent(), this);
 }

@@ -97,6 +97,23 @@ protected:
     void dirty(unsigned char matrixDirtyBits);
     // Tells the listeners, then fires the script event.
     virtual void transformChanged();
+
+    // Watches, while it lives, whether the transform is destroyed (a
+    // listener may release it); watches nest, and an inner one that sees
+    // the end tells the outer ones. After the end it touches nothing.
+    class DestructionWatch {
+    public:
+        explicit DestructionWatch(Transform* transform);
+        ~DestructionWatch();
+        DestructionWatch(const DestructionWatch&) = delete;
+        DestructionWatch& operator=(const DestructionWatch&) = delete;
+        bool destroyed() const { return _destroyed; }
+
+    private:
+        Transform* _transform;
+        bool* _outer;
+        bool _destroyed;
+    };
     // The values, and the animation channels through the context.
     void cloneInto(Transform* transform, NodeCloneContext& context) const;
 
@@ -112,8 +129,8 @@ private:
     mutable Matrix _matrix;
     mutable unsigned char _matrixDirtyBits;
     std::vector<TransformListener>* _listeners;
-    // Set while listeners are told, so a listener that destroys this
-    // transform ends the telling.
+    // The innermost DestructionWatch's flag, set when this transform is
+    // destroyed.
     bool* _destroyed;
 };
 

@@ -366,7 +366,8 @@ void Container::updateScroll()
         _scrollPosition.x += _scrollingVelocity.x * elapsed * 0.001f;
         _scrollPosition.y += _scrollingVelocity.y * elapsed * 0.001f;
         if (!_scrolling) {
-            const float factor = 1.0f - _scrollingFriction * 5.0f * elapsed * 0.001f;
+            // A long frame stops the content; it never sends it back.
+            const float factor = std::max(0.0f, 1.0f - _scrollingFriction * 5.0f * elapsed * 0.001f);
             _scrollingVelocity.x *= factor;
             _scrollingVelocity.y *= factor;
             if (std::fabs(_scrollingVelocity.x) < 100)
@@ -493,6 +494,9 @@ bool Container::touchEventScroll(int evt, int x, int y, unsigned int contactInde
         if (_contactIndex != -1)
             break;
         _contactIndex = static_cast<int>(contactIndex);
+        // The drag's moves count from here, not from the last layout, which
+        // may lie long before when the container sat still.
+        _lastFrameTime = time;
         _scrollingVeryFirstX = _scrollingFirstX = _scrollingLastX = x;
         _scrollingVeryFirstY = _scrollingFirstY = _scrollingLastY = y;
         if (_scrollingVelocity.x != 0 || _scrollingVelocity.y != 0)
@@ -680,10 +684,12 @@ bool Container::setFocus()
     Control* focus = Form::getFocusControl();
     if (focus && (focus == this || focus->isChild(this)))
         return true;
-    if (_activeControl && _activeControl->setFocus())
+    // A child the user cannot see or use never takes the focus this way.
+    auto offered = [](Control* child) { return child->isEnabled() && child->isVisible() && child->setFocus(); };
+    if (_activeControl && offered(_activeControl))
         return true;
     for (Control* child : _controls) {
-        if (child->setFocus())
+        if (offered(child))
             return true;
     }
     return Control::setFocus();

@@ -539,6 +539,17 @@ std::vector<Theme::Style::Overlay*> Control::overlaysOf(int states)
     return result;
 }
 
+void Control::refreshStateCache()
+{
+    // The overlay just let go of what the control cached from it (the skin,
+    // font and images of the current state): read them again at once. A
+    // refresh still due stays due: while a control reads its namespace, what
+    // its images show (checked, selected) may not be read yet.
+    const int pending = _dirtyBits & DIRTY_STATE;
+    updateState(getState());
+    _dirtyBits |= pending;
+}
+
 void Control::markBoundsDirtyIfAutoSized()
 {
     if (_autoSize != AUTO_SIZE_NONE)
@@ -549,6 +560,7 @@ void Control::setImageList(Theme::ImageList* imageList, int states)
 {
     for (Theme::Style::Overlay* overlay : overlaysOf(states))
         overlay->setImageList(imageList);
+    refreshStateCache();
     markBoundsDirtyIfAutoSized();
 }
 
@@ -562,6 +574,7 @@ void Control::setSkin(Theme::Skin* skin, int states)
 {
     for (Theme::Style::Overlay* overlay : overlaysOf(states))
         overlay->setSkin(skin);
+    refreshStateCache();
     markBoundsDirtyIfAutoSized();
 }
 
@@ -569,6 +582,7 @@ void Control::setFont(Font* font, int states)
 {
     for (Theme::Style::Overlay* overlay : overlaysOf(states))
         overlay->setFont(font);
+    refreshStateCache();
     markBoundsDirtyIfAutoSized();
 }
 

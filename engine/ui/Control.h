@@ -225,6 +225,9 @@ protected:
     // The overlays of the states, each once.
     std::vector<Theme::Style::Overlay*> overlaysOf(int states);
     void markBoundsDirtyIfAutoSized();
+    // Reads the current state's skin, font and images again after a setter
+    // replaced the overlay's objects.
+    void refreshStateCache();
     // True when this control or an ancestor is in a drag scroll.
     bool isParentScrolling() const;
 

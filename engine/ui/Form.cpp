@@ -64,9 +64,13 @@ bool isListed(const Form* form)
     return std::find(forms.begin(), forms.end(), form) != forms.end();
 }
 
-bool inside(const Rectangle& r, float x, float y)
+// Whether a control whose absolute clip bounds are `clip` is under the
+// point (edges included). A control clipped away entirely has the clip
+// (0, 0, 0, 0) and is under no point, not even the window's corner.
+bool under(const Rectangle& clip, float x, float y)
 {
-    return x >= r.x && x <= r.x + r.width && y >= r.y && y <= r.y + r.height;
+    return clip.width > 0 && clip.height > 0 && x >= clip.x && x <= clip.x + clip.width && y >= clip.y &&
+           y <= clip.y + clip.height;
 }
 
 }  // namespace
@@ -436,7 +440,7 @@ Control* Form::handlePointerPressRelease(int* x, int* y, bool pressed, unsigned 
         setStoredState(control, NORMAL);
         entry = nullptr;
         control->notifyListeners(Control::Listener::RELEASE);
-        if (inside(control->_absoluteClipBounds, static_cast<float>(*x), static_cast<float>(*y)) &&
+        if (under(control->_absoluteClipBounds, static_cast<float>(*x), static_cast<float>(*y)) &&
             (!control->_parent || !control->_parent->isScrolling()))
             control->notifyListeners(Control::Listener::CLICK);
         return control;
@@ -492,7 +496,7 @@ Control* Form::findInputControl(int* x, int* y, bool needsFocus, unsigned int)
             *y = fy;
             return found;
         }
-        if (form->_consumeInputEvents && form->_absoluteClipBounds.contains(static_cast<float>(fx), static_cast<float>(fy)))
+        if (form->_consumeInputEvents && under(form->_absoluteClipBounds, static_cast<float>(fx), static_cast<float>(fy)))
             return nullptr;
     }
     return nullptr;
@@ -503,8 +507,7 @@ Control* Form::findInputControl(Control* control, int x, int y, bool needsFocus)
     if (!control->isVisible() || !control->isEnabled())
         return nullptr;
     Control* result = nullptr;
-    if (control->_consumeInputEvents &&
-        control->_absoluteClipBounds.contains(static_cast<float>(x), static_cast<float>(y)) &&
+    if (control->_consumeInputEvents && under(control->_absoluteClipBounds, static_cast<float>(x), static_cast<float>(y)) &&
         (!needsFocus || control->_canFocus))
         result = control;
     if (control->isContainer()) {

@@ -1,6 +1,7 @@
 #include "ui/Slider.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "core/Base.h"
 #include "core/Properties.h"
@@ -72,14 +73,11 @@ void Slider::setValue(float value)
 
 void Slider::formatValueText()
 {
-    // Measured first, so a huge value at a large precision is never cut.
-    const double value = _value;
-    const int length = std::snprintf(nullptr, 0, "%.*f", _valueTextPrecision, value);
-    if (length < 0)
-        return;
-    std::string text(static_cast<size_t>(length) + 1, '\0');
-    std::snprintf(&text[0], text.size(), "%.*f", _valueTextPrecision, value);
-    text.resize(static_cast<size_t>(length));
+    // The precision is bounded, and no double has more than 309 digits
+    // before the point, so the text always fits and is never cut.
+    char text[400];
+    const int precision = std::clamp(_valueTextPrecision, 0, kMaxPrecision);
+    std::snprintf(text, sizeof text, "%.*f", precision, static_cast<double>(_value));
     _valueText = text;
 }
 

@@ -61,8 +61,9 @@ public:
     // The size of the primary monitor.
     virtual Size screenSize() = 0;
     // Waits up to timeoutMs (-1: no limit) for native events and posts them.
-    // False when no input can come any more (the connection is gone, or a
-    // headless script has run out).
+    // False when no input can come any more (the connection is gone, a
+    // signal has asked the program to end (os/EndSignals.h), or a headless
+    // script has run out).
     virtual bool wait(int timeoutMs) = 0;
     // Posts the native events that have already arrived, without waiting.
     virtual void poll() = 0;

@@ -4,6 +4,7 @@
 
 #include "UIBase.h"
 
+#include "os/EndSignals.h"
 #include "x11/Connection.h"
 #include "x11/Hints.h"
 #include "x11/Monitors.h"
@@ -111,9 +112,10 @@ bool X11Backend::wait(int timeoutMs)
         return false;
     XFlush(display_);
     if (XPending(display_) == 0) {
-        pollfd fd{ConnectionNumber(display_), POLLIN, 0};
-        const int ready = ::poll(&fd, 1, timeoutMs);
-        if (ready > 0 && (fd.revents & (POLLERR | POLLHUP)))
+        // a signal asking the program to end wakes the wait too
+        pollfd fds[2] = {{ConnectionNumber(display_), POLLIN, 0}, {os::endSignalDescriptor(), POLLIN, 0}};
+        const int ready = ::poll(fds, 2, timeoutMs);
+        if (ready > 0 && (fds[0].revents & (POLLERR | POLLHUP)))
             return false;
     }
     while (display_ && XPending(display_) > 0) {
@@ -121,6 +123,9 @@ bool X11Backend::wait(int timeoutMs)
         XNextEvent(display_, &event);
         translate(event);
     }
+    // the program is to end: no window is answered any more
+    if (os::endSignal())
+        return false;
     return display_ != nullptr;
 }
 
@@ -192,7 +197,10 @@ X11Window::X11Window(X11Backend& backend, const NativeWindowSpec& spec, unsigned
     if (XIM im = backend.inputMethod())
         inputContext_ = XCreateIC(im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, window_,
                                   XNFocusWindow, window_, nullptr);
-    gc_ = XCreateGC(d, window_, 0, nullptr);
+    // Copies from the pixmap need no expose events back.
+    XGCValues values{};
+    values.graphics_exposures = False;
+    gc_ = XCreateGC(d, window_, GCGraphicsExposures, &values);
     visual_ = DefaultVisual(d, screen);
     depth_ = DefaultDepth(d, screen);
 }
@@ -206,14 +214,15 @@ X11Window::~X11Window()
 
 void X11Window::releaseNative()
 {
-    if (lastImage_)
-        cairo_surface_destroy(lastImage_);
-    lastImage_ = nullptr;
     if (!backend_.alive() || !window_) {
         window_ = 0;
+        shown_ = 0;
         return;
     }
     Display* d = backend_.display();
+    if (shown_)
+        XFreePixmap(d, shown_);
+    shown_ = 0;
     if (gc_)
         XFreeGC(d, gc_);
     gc_ = nullptr;
@@ -283,11 +292,6 @@ void X11Window::present(cairo_surface_t* image, const Rect& dirty)
 {
     if (!window_ || !backend_.alive() || !image)
         return;
-    if (lastImage_ != image) {
-        if (lastImage_)
-            cairo_surface_destroy(lastImage_);
-        lastImage_ = cairo_surface_reference(image);
-    }
     // The image is 32-bit xRGB, which is what 24- and 32-bit TrueColor
     // visuals take as they are.
     if ((depth_ != 24 && depth_ != 32) || visual_->red_mask != 0xFF0000 || visual_->blue_mask != 0xFF) {
@@ -303,22 +307,38 @@ void X11Window::present(cairo_surface_t* image, const Rect& dirty)
     if (area.empty())
         return;
     Display* d = backend_.display();
+    if (!shown_ || shownSize_ != Size{width, height}) {
+        if (shown_)
+            XFreePixmap(d, shown_);
+        shown_ = XCreatePixmap(d, window_, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                               static_cast<unsigned>(depth_));
+        shownSize_ = {width, height};
+    }
     XImage* x = XCreateImage(d, visual_, static_cast<unsigned>(depth_), ZPixmap, 0,
                              reinterpret_cast<char*>(cairo_image_surface_get_data(image)), static_cast<unsigned>(width),
                              static_cast<unsigned>(height), 32, cairo_image_surface_get_stride(image));
     if (!x)
         return;
     x->byte_order = LSBFirst;  // cairo's pixels are native-endian words
-    XPutImage(d, window_, gc_, x, area.left, area.top, area.left, area.top, static_cast<unsigned>(area.width()),
+    // Xlib splits a large put into requests of at most 256 KB; another
+    // client (or the screen) may see the window between them. Put into the
+    // pixmap, then copy the whole area in one request.
+    XPutImage(d, shown_, gc_, x, area.left, area.top, area.left, area.top, static_cast<unsigned>(area.width()),
               static_cast<unsigned>(area.height()));
     x->data = nullptr;  // the pixels belong to cairo
     XDestroyImage(x);
+    XCopyArea(d, shown_, window_, gc_, area.left, area.top, static_cast<unsigned>(area.width()),
+              static_cast<unsigned>(area.height()), area.left, area.top);
 }
 
 void X11Window::exposed(const Rect& area)
 {
-    if (lastImage_)
-        present(lastImage_, area);
+    if (!shown_ || !window_ || !backend_.alive())
+        return;
+    const Rect part = area.intersect({0, 0, shownSize_.cx, shownSize_.cy});
+    if (!part.empty())
+        XCopyArea(backend_.display(), shown_, window_, gc_, part.left, part.top, static_cast<unsigned>(part.width()),
+                  static_cast<unsigned>(part.height()), part.left, part.top);
 }
 
 void X11Window::configured(const XConfigureEvent& event)

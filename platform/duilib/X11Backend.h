@@ -90,7 +90,11 @@ private:
     GC gc_ = nullptr;
     Visual* visual_ = nullptr;
     int depth_ = 0;
-    cairo_surface_t* lastImage_ = nullptr;  // what was last shown, for exposes
+    // What was last presented, on the server: pictures are put here in as
+    // many requests as Xlib needs and reach the window in one copy, so the
+    // screen never shows a picture half put; exposes are copied from it.
+    Pixmap shown_ = 0;
+    Size shownSize_;
     Rect rect_;
     bool popup_;
     bool grabOnShow_;

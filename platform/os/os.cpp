@@ -218,6 +218,16 @@ bool sameFile(std::string_view a, std::string_view b)
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+bool stampOf(std::FILE* file, FileStamp& out)
+{
+    struct stat st;
+    if (!file || ::fstat(::fileno(file), &st) != 0)
+        return false;
+    out = FileStamp{static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
+                    static_cast<long long>(st.st_size)};
+    return true;
+}
+
 std::FILE* openFile(std::string_view path, const char* mode)
 {
     if (!mode || !*mode) {

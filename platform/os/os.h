@@ -60,6 +60,16 @@ bool sameFile(std::string_view a, std::string_view b);
 // Returns null on failure, with errno set.
 std::FILE* openFile(std::string_view path, const char* mode);
 
+// Which file an open stream writes to, and its size on disk: two stamps
+// are equal only for the same file at the same size.
+struct FileStamp {
+    unsigned long long device = 0, inode = 0;
+    long long size = -1;
+    bool operator==(const FileStamp&) const = default;
+};
+// False when the stream's file cannot be looked at.
+bool stampOf(std::FILE* file, FileStamp& out);
+
 // ---- listings ------------------------------------------------------------
 
 struct DirEntry {

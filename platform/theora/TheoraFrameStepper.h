@@ -1,19 +1,27 @@
 // Frame-exact stepping through a clip that does not play, for the editor's
-// zone window: the picture of any frame on request, decoded on the caller's
-// thread. A step forward continues the running decoder; the decoded
-// pictures around the frame shown are kept in the decoder's planar form,
-// within a memory budget, so a step back is served without decoding again
-// from the keyframe. The playing clips of the kit (TheoraVideoClip) do not
-// use it and are not slowed by it.
+// zone window: the picture of any frame on request. The decoded pictures
+// around the frame shown are kept in the decoder's planar form, within a
+// memory budget. A picture that a few frames of decoding give (a step
+// forward continues the decoder) is decoded on the caller's thread at once;
+// a longer run goes to the stepper's worker and the caller asks again later,
+// so the caller never waits for a whole keyframe interval. While the caller
+// looks at a picture the worker decodes the frames just before it, the
+// interval before its keyframe included, so a step back across a keyframe
+// finds its picture kept. The playing clips of the kit (TheoraVideoClip) do
+// not use it and are not slowed by it.
 //
-// One thread at a time (the editor's UI thread). No sound.
+// One calling thread (the editor's UI thread) besides the worker. No sound.
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TheoraDecoder.h"
@@ -23,6 +31,14 @@ public:
     // 128 MB holds 92 pictures of a 1280x720 clip: a whole keyframe interval
     // of the usual encoder settings.
     static constexpr size_t kDefaultCacheBytes = size_t(128) << 20;
+    // The most frames the caller's thread decodes for one picture.
+    static constexpr int kCallerFrames = 4;
+
+    enum class Status {
+        Ready,    // the picture is there
+        Pending,  // the worker decodes it: ask again
+        None,     // the frame is outside the clip or has no picture
+    };
 
     explicit TheoraFrameStepper(size_t cacheBytes = kDefaultCacheBytes);
     ~TheoraFrameStepper();
@@ -38,29 +54,78 @@ public:
     int getNumFrames() const { return numFrames; }
 
     // The picture of `frame` as RGB, 3 bytes a pixel, rows top first,
-    // width x 3 bytes a row; valid until the next call. Null when the frame
-    // is outside the clip or cannot be decoded.
+    // width x 3 bytes a row, in `rgb` with Ready; valid until the next call.
+    // Never waits for more than kCallerFrames frames of decoding.
+    Status tryPicture(int frame, const uint8_t*& rgb);
+    // The same, waiting for the worker when it has the frame to decode. Null
+    // when the frame is outside the clip or cannot be decoded.
     const uint8_t* picture(int frame);
+    // Waits until the worker has done all it would for the frame asked for
+    // last.
+    void waitUntilIdle();
 
     // What the cache holds now.
-    size_t cachedBytes() const { return cacheBytes; }
-    int cachedFrames() const { return int(cache.size()); }
+    size_t cachedBytes() const;
+    int cachedFrames() const;
+    // Frames decoded on the caller's thread since the file was opened.
+    int callerDecodes() const { return decodedByCaller; }
 
 private:
-    struct Planes {
-        std::vector<uint8_t> bytes;  // the three planes, one after the other
-        th_img_plane plane[3];       // data pointers into `bytes`
+    // A decoder and where it stands.
+    struct Cursor {
+        std::unique_ptr<TheoraDecoder> decoder;
+        int next = -1;     // the frame it gives next; -1 unknown
+        int aimedAt = -1;  // the frame it was last positioned for
+        bool continues(int frame, int keyframe) const { return next >= 0 && keyframe <= next && next <= frame; }
+        // Frames to decode until `frame` is out.
+        int cost(int frame, int keyframe) const { return continues(frame, keyframe) ? frame - next + 1 : frame - keyframe + 1; }
+        void aim(int frame, int keyframe);
+    };
+    struct Kept {
+        int slot;
+        th_img_plane plane[3];  // data pointers into the slot
     };
 
-    bool decodeUpTo(int frame);
+    void close();
+    bool makeArena(const th_ycbcr_buffer planes, std::string& error);
+    void work(std::string path);
+    int nextWork(Cursor*& cursor);
+    // Decodes the frame `cursor` gives next on its way to `target`: on the
+    // calling thread, without the lock, which is held again on return.
+    void decodeTowards(Cursor& cursor, int target, std::unique_lock<std::mutex>& lock);
     void keep(int number, const th_ycbcr_buffer planes);
-    void trimAround(int frame);
+    bool farther(int a, int b) const;
+    Status convert(int frame, const uint8_t*& rgb, std::unique_lock<std::mutex>& lock);
+    // The caller moved on: the worker has something to look at.
+    void wakeWorker();
 
-    std::unique_ptr<TheoraDecoder> decoder;
-    std::map<int, Planes> cache;
-    size_t cacheBytes = 0;
+    mutable std::mutex mutex;
+    std::condition_variable changed;  // a picture kept or given up, work asked for, the worker idle, stop
+    Cursor front;             // for the pictures asked for: the caller's (short runs) or the worker's
+    bool frontBusy = false;   // a thread decodes with `front` outside the lock
+    Cursor back;              // the worker's, for the frames before the one shown
+    std::map<int, Kept> cache;
+    std::set<int> missing;    // frames that have no picture of their own
+    int shown = -1;           // the frame asked for last
+    int wanted = -1;          // a frame asked for that the worker decodes
+    bool idle = true;
+    bool stop = false;
+    std::thread worker;
+
+    // The kept pictures live in one mapping of fixed slots: fresh memory
+    // faulted in 4 KB pages costs more than the decoding itself.
+    uint8_t* arena = nullptr;
+    size_t arenaBytes = 0;
+    uint8_t* slotBase = nullptr;
+    size_t slotBytes = 0;
+    size_t pictureBytes = 0;
+    std::vector<int> slotUsers;  // per slot: the cache entry and a conversion reading it
+    int capacity = 0;            // pictures kept at most
+    int reachBack = 0;           // frames before the one shown that the worker decodes ahead
+
     size_t budget;
-    int next = -1;  // the frame the decoder gives next; -1 before any decode
     int width = 0, height = 0, numFrames = 0;
-    std::vector<uint8_t> rgb;
+    PictureRegion region;
+    std::vector<uint8_t> rgb;  // the caller's
+    int decodedByCaller = 0;
 };

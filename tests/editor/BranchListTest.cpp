@@ -445,8 +445,9 @@ TEST_F(BranchListWindow, VideosWhoseNamesDifferOnlyInTheExtensionAreRefused)
         const std::string problem = window->importVideo(File::getCurrentFolder() + "source/", c.name);
         EXPECT_EQ(problem.empty(), c.imported) << problem;
         EXPECT_EQ(std::filesystem::exists(std::string("Scenes/Alpha/") + c.name), c.imported || !strcmp(c.name, "a.ogg"));
-        if (!c.imported)
+        if (!c.imported) {
             EXPECT_EQ(toUtf8(window->find<Control>(L"LabelProblem")->text()), problem);
+        }
     }
     EXPECT_EQ(itemsOf(window->find<Combo>(L"ComboVideoName")),
               (std::vector<std::wstring>{L"a.ogg", L"a2.ogv", L"b.ogv"}));

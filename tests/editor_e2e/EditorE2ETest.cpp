@@ -19,6 +19,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include <signal.h>
 
 using namespace DuiLib;
 namespace fs = std::filesystem;
@@ -352,4 +357,47 @@ TEST_F(EditorE2E, CreateASceneWithBranchesVideoZonesAndActionsThenReopenIt)
         clickControl(question, "Confirmation.xml", L"ButtonYes");
         EXPECT_EQ(editor.wait(), 0);
     }
+}
+
+namespace {
+
+// The log's page, once it holds `text` (bounded wait); "" when it never does.
+std::string waitForLog(const fs::path& page, const std::string& text)
+{
+    for (int i = 0; i < 400; ++i) {
+        std::ifstream in(page, std::ios::binary);
+        const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (log.find(text) != std::string::npos)
+            return log;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return {};
+}
+
+}  // namespace
+
+// A signal from outside (a logout, a kill) ends the editor through its own
+// end, from a window waiting for the user: the log it began is ended, and
+// then the parent sees the signal.
+TEST_F(EditorE2E, ASignalEndsItThroughItsOwnEnd)
+{
+    folder.write("app/bin/Scenes/Broken/Scene.xml", "<Scene");
+    ChildProcess editor = startEditor(work);
+    ASSERT_TRUE(editor.started());
+    Window open = x.waitFor("OpenSceneWindow");
+    ASSERT_NE(open, 0u);
+    clickControl(open, "OpenScene.xml", L"ButtonLoadScene");
+    // the scene does not load: the log says so, on disk at once, and the
+    // window comes back
+    ASSERT_FALSE(waitForLog(work / "Log.html", "Error: Unable to load scene").empty());
+    ASSERT_NE(x.waitFor("OpenSceneWindow"), 0u);
+
+    ASSERT_EQ(::kill(editor.pid(), SIGTERM), 0);
+    EXPECT_EQ(editor.wait(), -2) << "the editor did not end by the signal";
+    EXPECT_EQ(editor.endedBySignal(), SIGTERM);
+    const std::string log = folder.read("app/bin/Log.html");
+    const std::string end = "<FONT COLOR=#00FF00>Logging ended</FONT><BR></BODY></HTML>\r\n";
+    ASSERT_GE(log.size(), end.size()) << log;
+    EXPECT_EQ(log.substr(log.size() - end.size()), end) << log;
+    EXPECT_EQ(log.find("Input ended"), std::string::npos) << log;
 }

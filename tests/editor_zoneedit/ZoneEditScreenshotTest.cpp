@@ -1,6 +1,7 @@
 // The zone-editing window on a real X server (Xvfb): the skin the screen
 // size chooses, a generated clip and a triangle zone, photographed from the
-// screen. With TREMAVEN_SHOTS set the picture is kept in that folder.
+// screen; and frame steps, each of which reaches the screen whole. With
+// TREMAVEN_SHOTS set the picture is kept in that folder.
 // gtest first: Xlib's macros would break its headers.
 #include <gtest/gtest.h>
 
@@ -12,6 +13,9 @@
 
 #include <cstdlib>
 
+#include "duilib/Backend.h"
+#include "support/DrawingWatch.h"
+#include "x11/Connection.h"
 #include "x11/OpenDisplay.h"
 
 using namespace DuiLib;
@@ -50,7 +54,11 @@ std::vector<uint8_t> grab(Display* d, const Rect& r, const std::string& png)
 struct ZoneEditOnX11 : ZoneEditFixture {
     void SetUp() override
     {
-        ASSERT_TRUE(selectBackend(BackendKind::X11));
+        // The thread keeps the backend its first test chose: the X server
+        // here, whichever test of the program runs first.
+        if (!selectBackend(BackendKind::X11)) {
+            ASSERT_NE(x11::threadDisplay(), nullptr);
+        }
         std::filesystem::create_directories("UI/English");
         for (const char* skin : {"ZoneEdit.xml", "ZoneEditSmall.xml"})
             std::filesystem::copy_file(std::string(TREMAVEN_SOURCE_DIR "/data/UI/English/") + skin,
@@ -91,7 +99,71 @@ TEST_F(ZoneEditOnX11, ShowsTheFrameAndZoneOnScreen)
     const char* shots = std::getenv("TREMAVEN_SHOTS");
     const std::string name = window->getDisplayWidth() == 1280 ? "ZoneEdit.png" : "ZoneEditSmall.png";
     grab(d, client, shots ? std::string(shots) + "/" + name : name);
-    window->destroyWindow();
-    DuiLib::processPendingMessages();
+    closeWindow();  // takes the quit its end posts, which would hold up a later test's messages
+    XCloseDisplay(d);
+}
+
+TEST_F(ZoneEditOnX11, EachStepReachesTheScreenWhole)
+{
+    Display* d = x11::openDisplay();
+    ASSERT_NE(d, nullptr);
+    makeVideo(60, 640, 360);
+    ASSERT_GE(info.keyframes.size(), 3u);
+    open();
+    window->setWindowRect(window->windowRect().offset(-window->windowRect().left, -window->windowRect().top));
+    const Rect client = window->windowRect();
+    const Rect r = window->videoControl()->pos();
+    const Rect onScreen = r.offset(client.left, client.top);
+    // The number the screen shows once the toolkit's drawing is done.
+    auto shownNumber = [&] {
+        DuiLib::processPendingMessages();
+        XSync(x11::threadDisplay(), False);
+        const auto rgb = grab(d, onScreen, "");
+        return rgb.empty() ? -1 : testvideo::readFrameNumber(rgb.data(), onScreen.width(), onScreen.height(),
+                                                             onScreen.width() * 3);
+    };
+    auto waitForFrame = [&](int frame) {
+        const int expected = info.paintedNumber[size_t(frame)];
+        int shown = shownNumber();
+        for (int attempt = 0; attempt < 250 && shown != expected; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            shown = shownNumber();
+        }
+        return shown == expected;
+    };
+    const int keyframe = info.keyframes[2];
+    window->gotoFrame(keyframe);
+    ASSERT_TRUE(waitForFrame(keyframe));
+
+    DrawingWatch watch(static_cast<Window>(window->nativeHandle()));
+    ASSERT_TRUE(watch.watching());
+    const DrawnArea video{r.left, r.top, r.right, r.bottom};
+    // Back across the keyframe and forward over it again, as the arrow keys
+    // step.
+    struct Step {
+        unsigned key;
+        int to;
+    };
+    const Step steps[] = {{Key::Left, keyframe - 1}, {Key::Left, keyframe - 2}, {Key::Right, keyframe - 1},
+                          {Key::Right, keyframe},    {Key::Right, keyframe + 1}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.to);
+        Message press;
+        press.type = MessageType::KeyDown;
+        press.key = step.key;
+        postMessage(window->windowId(), press);
+        EXPECT_TRUE(waitForFrame(step.to));
+        // Every drawing on the video, the step's and the repaint timer's,
+        // covers it whole: no moment shows part of one frame and part of
+        // another.
+        int onVideo = 0;
+        for (const DrawnArea& drawn : watch.operations())
+            if (drawn.meets(video)) {
+                ++onVideo;
+                EXPECT_TRUE(drawn.covers(video)) << drawn << " on the video at " << video;
+            }
+        EXPECT_GE(onVideo, 1);
+    }
+    closeWindow();  // takes the quit its end posts, which would hold up a later test's messages
     XCloseDisplay(d);
 }

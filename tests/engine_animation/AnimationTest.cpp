@@ -201,6 +201,39 @@ TEST_F(AnimationTest, RepeatCountsStretchTheClipAndZeroNeverEnds)
     EXPECT_EQ(controller.getRunningClipCount(), 1u);
 }
 
+TEST_F(AnimationTest, EachStartedRepeatAfterTheFirstAddsOneLoopBlend)
+{
+    // A second of 0 to 1, repeated with a blend of 100 ms back to the start
+    // between repeats: a part-played last repeat takes its blend too.
+    const struct {
+        float repeats;
+        unsigned long blend;
+        unsigned long active;
+    } cases[] = {
+        {2.5f, 100, 2500 + 2 * 100},
+        {2.0f, 100, 2000 + 1 * 100},
+        {1.5f, 100, 1500 + 1 * 100},
+        {3.0f, 0, 3000},
+        {0.5f, 100, 500},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.repeats << " repeats, blend " << c.blend);
+        ValueTarget target(1);
+        const float from = 0.0f, to = 1.0f;
+        AnimationClip* clip = target.createAnimationFromTo("ramp", 1, &from, &to, Curve::LINEAR, 1000)->getClip();
+        clip->setLoopBlendTime(c.blend);
+        clip->setRepeatCount(c.repeats);
+        EXPECT_EQ(clip->getActiveDuration(), c.active);
+        clip->play();
+        step(0.0);
+        step(double(c.active) - 10.0);
+        EXPECT_TRUE(clip->isPlaying());
+        step(10.0);
+        EXPECT_FALSE(clip->isPlaying());
+        EXPECT_EQ(controller.getRunningClipCount(), 0u);
+    }
+}
+
 TEST_F(AnimationTest, ANegativeSpeedStartsAtTheEndAndPlaysBackwards)
 {
     ValueTarget target(1);

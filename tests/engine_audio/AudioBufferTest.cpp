@@ -3,6 +3,8 @@
 // cache, and the refills of streamed sounds (where they stop and rewind).
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "../engine_base/EngineTestSupport.h"
@@ -107,6 +109,29 @@ TEST_F(AudioBufferTest, OggVorbisGivesSixteenBitMonoOrStereo)
         EXPECT_EQ(bufferValue(name, AL_SIZE), 5000 * channels * 2);
         buffer->release();
     }
+}
+
+TEST_F(AudioBufferTest, AnOggSoundTooLongToLoadWholeIsFatalUnlessStreamed)
+{
+    // A minute of silence in six channels at 192 kHz: 39 KB that decode to
+    // 138 MB. The fuzz input's first byte is its choices; the file follows.
+    std::ifstream in(std::string(TREMAVEN_SOURCE_DIR) + "/tests/fuzz/corpus/audio/ogg-long-silence", std::ios::binary);
+    const std::string input((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(input.size(), 1u);
+    write("long.ogg", input.substr(1));
+    const int64_t decoded = int64_t(60) * 192000 * 6 * 2;
+    ASSERT_GT(decoded, AudioBuffer::MAX_UNSTREAMED_SIZE);
+
+    EXPECT_EXIT(AudioBuffer::create("long.ogg", false), ::testing::ExitedWithCode(255),
+                engineMessage("gameplay::AudioBuffer::loadOgg",
+                              "Failed to load ogg file; its sound decodes to more than 67108864 bytes, too long to "
+                              "load unstreamed."));
+    // Streamed, it is read a chunk at a time.
+    AudioBuffer* streamed = AudioBuffer::create("long.ogg", true);
+    ASSERT_NE(streamed, nullptr);
+    EXPECT_EQ(bufferValue(AudioTestAccess::buffer(streamed, 0), AL_SIZE), AudioBuffer::STREAMING_BUFFER_SIZE);
+    EXPECT_EQ(AudioTestAccess::buffersNeeded(streamed), decoded / AudioBuffer::STREAMING_BUFFER_SIZE);
+    streamed->release();
 }
 
 TEST_F(AudioBufferTest, AStreamCyclesAsManyBuffersAsItHasChunksUpToThree)

@@ -36,6 +36,17 @@ struct AudioTestAccess {
         return c->_streamingSources;
     }
     static bool streamingThreadStarted(const AudioController* c) { return c->_streamingThread != nullptr; }
+    // The streaming set, when its mutex is free at once (false while the
+    // streaming thread is in a pass); for callers that hold the OpenAL lock,
+    // which that thread may be waiting for.
+    static bool streamingIfFree(AudioController* c, std::set<AudioSource*>* out)
+    {
+        std::unique_lock<std::mutex> lock(*c->_streamingMutex, std::try_to_lock);
+        if (!lock.owns_lock())
+            return false;
+        *out = c->_streamingSources;
+        return true;
+    }
 };
 
 }  // namespace gameplay

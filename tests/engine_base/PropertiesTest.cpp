@@ -1,5 +1,6 @@
 // The Properties text format: what trees small texts give, inheritance,
 // variables, typed getters, parsers, url paths and the fatal errors.
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -502,6 +503,54 @@ std::string nested(int levels, const std::string& inner, bool braceOnNextLine = 
     return text;
 }
 
+// Namespace l0 holds one property; each level above holds three children
+// that inherit the level below, so level n holds 3^n copies of it.
+std::string tripling(int levels)
+{
+    std::string text = "level l0\n{\n    a = 1\n}\n";
+    for (int level = 1; level <= levels; ++level) {
+        const std::string below = "l" + std::to_string(level - 1);
+        text += "level l" + std::to_string(level) + "\n{\n";
+        for (const char* copy : {"x", "y", "z"})
+            text += "    copy " + std::string(copy) + std::to_string(level) + " : " + below + "\n    {\n    }\n";
+        text += "}\n";
+    }
+    return text;
+}
+
+// A namespace of `count` properties and one that inherits it.
+std::string inheritedProperties(int count)
+{
+    std::string text = "base b\n{\n";
+    for (int i = 0; i < count; ++i)
+        text += "p" + std::to_string(i) + " = 1\n";
+    return text + "}\nderived d : b\n{\n}\n";
+}
+
+size_t countProperties(Properties* space, const char* name)
+{
+    size_t count = 0;
+    space->rewind();
+    while (const char* property = space->getNextProperty())
+        count += std::strcmp(property, name) == 0;
+    while (Properties* child = space->getNextNamespace())
+        count += countProperties(child, name);
+    return count;
+}
+
+TEST_F(PropertiesTest, InheritanceCopiesUpToItsBound)
+{
+    // Seven levels: 3^7 copies of the first level's property, 8166 copied
+    // namespaces and properties in all.
+    auto p = read(tripling(7));
+    ASSERT_TRUE(p);
+    EXPECT_EQ(countProperties(p->getNamespace("l7", false), "a"), 2187u);
+    // Exactly as many properties as inheritance may copy.
+    p = read(inheritedProperties(65536));
+    ASSERT_TRUE(p);
+    EXPECT_EQ(countProperties(p->getNamespace("d", false), "p65535"), 1u);
+}
+
 TEST_F(PropertiesTest, NamespacesNestUpTo256Deep)
 {
     auto p = read(nested(255, "last {}\n") + "after = 1\n");
@@ -510,9 +559,10 @@ TEST_F(PropertiesTest, NamespacesNestUpTo256Deep)
     EXPECT_STREQ(p->getNamespace("last", true)->getNamespace(), "last");
 }
 
-TEST(PropertiesDeathTest, NestingBeyondTheBoundIsAMalformedFile)
+TEST(PropertiesDeathTest, TreesBeyondTheirBoundsAreMalformedFiles)
 {
     const std::string tooDeep = "Error parsing properties file: namespaces nested more than 256 deep.";
+    const std::string tooMuch = "Error parsing properties file: inheritance makes more than 65536 namespaces and properties.";
     const struct {
         const char* what;
         std::string text;
@@ -536,6 +586,10 @@ TEST(PropertiesDeathTest, NestingBeyondTheBoundIsAMalformedFile)
          }(),
          "gameplay::Properties::resolveInheritance",
          "Error parsing properties file: namespaces inherit through more than 256 parents."},
+        // A few hundred bytes that would copy 3^20 namespaces.
+        {"parents inheriting three copies of parents", tripling(20), "gameplay::Properties::inheritFrom", tooMuch},
+        {"one property more than inheritance may copy", inheritedProperties(65537),
+         "gameplay::Properties::inheritFrom", tooMuch},
     };
     for (const auto& c : cases) {
         ScratchFile file(c.text, ".properties");

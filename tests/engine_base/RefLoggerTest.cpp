@@ -102,7 +102,62 @@ static bool warnAndContinue(int value)
 }
 
 static void failFatally(const char* what) { ENGINE_FATAL("Cannot load '%s'.", what); }
+static void failWithoutDevice() { ENGINE_FATAL("Unable to open OpenAL device.\n"); }
+static void failWithCode(int code) { ENGINE_FATAL("Unable to create OpenAL context. Error: %d\n", code); }
 }  // namespace gameplay
+
+namespace {
+
+struct Fatal {
+    std::string reason;
+};
+
+[[noreturn]] void throwReason(const char* reason) { throw Fatal{reason}; }
+
+std::string reasonOf(void (*fail)())
+{
+    gameplay::setFatalHook(throwReason);
+    std::string reason = "(no fatal error)";
+    testing::internal::CaptureStderr();
+    try {
+        fail();
+    } catch (const Fatal& fatal) {
+        reason = fatal.reason;
+    }
+    testing::internal::GetCapturedStderr();
+    gameplay::setFatalHook(nullptr);
+    return reason;
+}
+
+}  // namespace
+
+// The hook hears why: the fatal error's own message, once, without the
+// line ends, and nothing of a warning or an earlier fatal error.
+TEST(Logger, FatalHookIsGivenTheReasonOfEachFatalError)
+{
+    const struct {
+        void (*fail)();
+        const char* reason;
+    } cases[] = {
+        {[] { gameplay::failWithoutDevice(); },
+         "gameplay::failWithoutDevice -- Unable to open OpenAL device."},
+        {[] {
+             gameplay::warnAndContinue(3);
+             gameplay::failFatally("b.png");
+         },
+         "gameplay::failFatally -- Cannot load 'b.png'."},
+        {[] { gameplay::failWithCode(40963); },
+         "gameplay::failWithCode -- Unable to create OpenAL context. Error: 40963"},
+        {[] { gameplay::failWithoutDevice(); },
+         "gameplay::failWithoutDevice -- Unable to open OpenAL device."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(reasonOf(c.fail), c.reason);
+}
+
+namespace {
+void printReason(const char* reason) { std::fprintf(stderr, "[%s]", reason); }
+}  // namespace
 
 TEST(Logger, WarningIsThreePartsAndReturns)
 {
@@ -115,6 +170,17 @@ TEST(LoggerDeathTest, ErrorEndsTheProcessWithMinusOne)
 {
     EXPECT_EXIT(gameplay::failFatally("a.png"), ::testing::ExitedWithCode(255),
                 "^" + engineMessage("gameplay::failFatally", "Cannot load 'a.png'.") + "$");
+}
+
+// A hook that returns keeps the fatal end.
+TEST(LoggerDeathTest, ErrorEndsTheProcessAfterTheHook)
+{
+    EXPECT_EXIT(
+        {
+            gameplay::setFatalHook(printReason);
+            gameplay::failWithoutDevice();
+        },
+        ::testing::ExitedWithCode(255), "\\[gameplay::failWithoutDevice -- Unable to open OpenAL device\\.\\]$");
 }
 
 TEST(Logger, QualifiedFunctionNames)

@@ -6,6 +6,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <thread>
 
 #include "core/Base.h"
+#include "os/EndSignals.h"
 #include "graphics/OpenGL.h"
 #include <GL/glx.h>
 #include "platform/Platform.h"
@@ -251,22 +253,33 @@ const FullScreenCase fullScreenCases[] = {
 INSTANTIATE_TEST_SUITE_P(Configurations, FullScreen, ::testing::ValuesIn(fullScreenCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Sends itself a termination signal from its first update.
+// Sends itself a signal from its first update.
 class SignalledGame : public RecordingGame {
+public:
+    explicit SignalledGame(int signal = SIGTERM) : signal_(signal) {}
+
 protected:
-    void update(float) override { kill(getpid(), SIGTERM); }
+    void update(float) override
+    {
+        RecordingGame::update(0);
+        if (std::count(calls.begin(), calls.end(), "update") == 1)
+            raise(signal_);
+    }
+
+private:
+    int signal_;
 };
 
 // In a death test's child: the window in full screen at 1024 x 768, then
 // `leave`. The game and the platform are held where the leak checker sees
 // them, since the child never returns.
-void leaveFullScreen(TestDisplay& test, void (*leave)(Platform*))
+void leaveFullScreen(TestDisplay& test, int signal, void (*leave)(Platform*, RecordingGame&))
 {
-    static SignalledGame game;
+    static SignalledGame game(signal);
     static Platform* platform = Platform::create(&game);
     keepGlDriversLoaded();
     if (test.monitorMode().width == 1024)
-        leave(platform);
+        leave(platform, game);
 }
 
 TEST(EngineWindow, AFatalErrorOrATerminationSignalInFullScreenStillRestoresTheMode)
@@ -276,17 +289,50 @@ TEST(EngineWindow, AFatalErrorOrATerminationSignalInFullScreenStillRestoresTheMo
     test.addMode(1024, 768);
     auto folder = gameFolder("window\n{\n    fullscreen = true\n    width = 1024\n    height = 768\n}\n");
 
-    EXPECT_EXIT(leaveFullScreen(test, [](Platform*) { ENGINE_FATAL("Stopping in full screen."); }),
+    EXPECT_EXIT(leaveFullScreen(test, SIGTERM, [](Platform*, RecordingGame&) { ENGINE_FATAL("Stopping in full screen."); }),
                 ::testing::ExitedWithCode(255), "Stopping in full screen");
     EXPECT_EQ(test.monitorMode().width, 1920);
     EXPECT_EQ(test.monitorMode().height, 1080);
 
-    // The signal still ends the process, once the mode is back.
-    EXPECT_EXIT(leaveFullScreen(test, [](Platform* platform) { platform->runMessageLoop(); }),
-                ::testing::KilledBySignal(SIGTERM), "");
+    // A termination signal ends the loop through the game's shut-down, with
+    // the mode back, and leaves the end of the process to the program.
+    const auto endLoop = [](Platform* platform, RecordingGame& game) {
+        const int result = platform->runMessageLoop();
+        const bool shutDown = std::count(game.calls.begin(), game.calls.end(), "finalize") == 1;
+        std::exit(result == 0 && shutDown && os::endSignal() == SIGTERM ? 7 : 8);
+    };
+    EXPECT_EXIT(leaveFullScreen(test, SIGTERM, endLoop), ::testing::ExitedWithCode(7), "");
+    EXPECT_EQ(test.monitorMode().width, 1920);
+    EXPECT_EQ(test.monitorMode().height, 1080);
+
+    // SIGQUIT still ends the process by itself, once the mode is back.
+    EXPECT_EXIT(leaveFullScreen(test, SIGQUIT, endLoop), ::testing::KilledBySignal(SIGQUIT), "");
     EXPECT_EQ(test.monitorMode().width, 1920);
     EXPECT_EQ(test.monitorMode().height, 1080);
 }
+
+// In a window, with no mode switched, each signal that asks a program to
+// end ends the loop through the game's shut-down; the process lives on for
+// the program's own end.
+class EndSignalInAWindow : public ::testing::TestWithParam<int> {};
+
+TEST_P(EndSignalInAWindow, EndsTheLoopThroughTheShutDown)
+{
+    auto folder = gameFolder("");
+    os::forgetEndSignal();
+    SignalledGame game(GetParam());
+    std::unique_ptr<Platform> platform(Platform::create(&game));
+    EXPECT_EQ(platform->runMessageLoop(), 0);
+    EXPECT_EQ(os::endSignal(), GetParam());
+    EXPECT_EQ(std::count(game.calls.begin(), game.calls.end(), "update"), 1) << "frames after the signal";
+    EXPECT_EQ(std::count(game.calls.begin(), game.calls.end(), "finalize"), 1) << "no shut-down";
+    EXPECT_EQ(game.getState(), Game::UNINITIALIZED);
+    platform.reset();
+    os::forgetEndSignal();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndSignalInAWindow, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 // Draws a red quad through a sprite batch and reads the back buffer before
 // the swap; quits after a few frames.

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "animation/Animation.h"
@@ -423,3 +425,121 @@ TEST(SceneGraph, AFirstNodeCarryingACameraMakesItActiveAndAnOrphanNodeReadsIdent
 }
 
 }  // namespace
+
+TEST(SceneGraph, AChildOfATurnedOrScaledParentIsPlacedInTheParentsFrame)
+{
+    const Quaternion quarterTurnZ(0.0f, 0.0f, 0.70710677f, 0.70710677f);  // 90 degrees about z
+    const struct {
+        const char* name;
+        Quaternion parentRotation;
+        float parentScale;
+        Vector3 parentTranslation;
+        Quaternion childRotation;
+        Vector3 childTranslation;
+        Vector3 childOrigin;  // where the child's own origin lands
+        Vector3 childXAxis;   // where its point (1, 0, 0) lands
+    } cases[] = {
+        // The child's offset is scaled: (1, 2, 3) three times.
+        {"scaled", Quaternion(), 3.0f, Vector3::zero(), Quaternion(), Vector3(1, 2, 3), Vector3(3, 6, 9),
+         Vector3(6, 6, 9)},
+        // Turned a quarter: the child's offset along x points along y.
+        {"turned", quarterTurnZ, 1.0f, Vector3(10, 0, 0), Quaternion(), Vector3(1, 0, 0), Vector3(10, 1, 0),
+         Vector3(10, 2, 0)},
+        {"turned and scaled", quarterTurnZ, 2.0f, Vector3(10, 0, 0), Quaternion(), Vector3(1, 0, 0),
+         Vector3(10, 2, 0), Vector3(10, 4, 0)},
+        // The child's own turn comes first, then the parent's scale and move.
+        {"turned child of a scaled parent", Quaternion(), 2.0f, Vector3(10, 0, 0), quarterTurnZ, Vector3(0, 1, 0),
+         Vector3(10, 2, 0), Vector3(10, 4, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Node* parent = Node::create("parent");
+        Node* child = Node::create("child");
+        parent->addChild(child);
+        child->release();
+        parent->setRotation(c.parentRotation);
+        parent->setScale(c.parentScale);
+        parent->setTranslation(c.parentTranslation);
+        child->setRotation(c.childRotation);
+        child->setTranslation(c.childTranslation);
+
+        const Vector3 origin = worldTranslation(child);
+        Vector3 xAxis(1, 0, 0);
+        child->getWorldMatrix().transformPoint(xAxis);
+        for (const auto& [got, want] : {std::pair{origin, c.childOrigin}, std::pair{xAxis, c.childXAxis}}) {
+            EXPECT_NEAR(got.x, want.x, 1e-4f);
+            EXPECT_NEAR(got.y, want.y, 1e-4f);
+            EXPECT_NEAR(got.z, want.z, 1e-4f);
+        }
+        parent->release();
+    }
+}
+
+TEST(SceneGraph, AChildsListenerMayReleaseTheParentOrTakeItsSiblingsAway)
+{
+    // Every telling, in order: the node's id, with "@parent" while it has
+    // one. Taking a child away tells the parent's tree again on the spot.
+    std::string log;
+    const struct {
+        const char* name;
+        std::function<void(Node* parent, Node* a, Node* b)> onA;  // once, when a is first told
+        const char* told;
+    } cases[] = {
+        // The parent's destructor tells it once and lets the children go
+        // (held by the telling, they go after it); no child hears the
+        // parent's move after that.
+        {"releases the parent", [](Node* parent, Node*, Node*) { parent->release(); }, "a@p p a b c"},
+        // The next sibling is not told; the one after it is. The child
+        // taken away goes when the telling lets it go, before the parent's
+        // own listeners hear.
+        {"removes the next sibling", [](Node* parent, Node*, Node* b) { parent->removeChild(b); },
+         "a@p a@p c@p p c@p b p"},
+        {"removes itself", [](Node* parent, Node* a, Node*) { parent->removeChild(a); }, "a@p b@p c@p p b@p c@p a p"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        Node* parent = Node::create("p");
+        std::vector<std::unique_ptr<CountingListener>> listeners;
+        auto listen = [&](Node* node) {
+            listeners.push_back(std::make_unique<CountingListener>());
+            listeners.back()->action = [&log, node](Transform*) {
+                log += std::string(log.empty() ? "" : " ") + node->getId() +
+                       (node->getParent() ? std::string("@") + node->getParent()->getId() : "");
+            };
+            node->addListener(listeners.back().get());
+        };
+        listen(parent);
+        std::vector<Node*> children;
+        for (const char* id : {"a", "b", "c"}) {
+            children.push_back(Node::create(id));
+            parent->addChild(children.back());
+            children.back()->release();
+            listen(children.back());
+        }
+        bool acted = false;
+        CountingListener trigger;
+        trigger.action = [&](Transform*) {
+            if (!acted) {
+                acted = true;
+                c.onA(parent, children[0], children[1]);
+            }
+        };
+        children[0]->addListener(&trigger);
+        const bool parentGoes = std::string(c.name) == "releases the parent";
+        log.clear();
+
+        // Under the address sanitizer a use of a freed node fails here.
+        parent->translate(1.0f, 0.0f, 0.0f);
+        EXPECT_EQ(log, c.told);
+        if (!parentGoes) {
+            // What stays is one list of children.
+            unsigned int linked = 0;
+            for (Node* child = parent->getFirstChild(); child; child = child->getNextSibling())
+                ++linked;
+            EXPECT_EQ(linked, 2u);
+            EXPECT_EQ(parent->getChildCount(), 2u);
+            parent->release();
+        }
+    }
+}

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,36 +18,11 @@
 #include "ui/TextBox.h"
 
 using namespace gameplay;
+using uitest::Recorder;
 
 namespace {
 
 const int PRESS = 0, RELEASE = 1, MOVE = 7;
-
-// Writes "id:EVENT" for every event it hears, and may act on one.
-class Recorder : public Control::Listener {
-public:
-    void controlEvent(Control* control, EventType event) override
-    {
-        static const std::pair<EventType, const char*> names[] = {
-            {PRESS, "PRESS"}, {RELEASE, "RELEASE"}, {CLICK, "CLICK"}, {VALUE_CHANGED, "VALUE"}, {TEXT_CHANGED, "TEXT"}};
-        for (const auto& [type, name] : names) {
-            if (type == event)
-                log += std::string(log.empty() ? "" : " ") + control->getId() + ":" + name;
-        }
-        if (onEvent)
-            onEvent(control, event);
-    }
-    void listenTo(Control* control, int events) { control->addListener(this, events); }
-    std::string take()
-    {
-        std::string result;
-        result.swap(log);
-        return result;
-    }
-
-    std::string log;
-    std::function<void(Control*, EventType)> onEvent;
-};
 
 // A focusable control that keeps every key event it is given.
 class KeyControl : public Button {

@@ -3,6 +3,7 @@
 // the game viewport the UI lays itself out in.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "engine_graphics/GraphicsTestSupport.h"
@@ -13,6 +14,7 @@
 
 #include "math/Rectangle.h"
 #include "math/Vector2.h"
+#include "ui/Control.h"
 
 // Exact comparisons and printing for the test expectations.
 namespace gameplay {
@@ -39,6 +41,32 @@ std::string fontBundle(const fontbundle::Options& options, fontbundle::Layout* l
 
 // A file of the source tree's data folder.
 std::string dataFile(const std::string& relative);
+
+// Writes "id:EVENT" for every event it hears, and may act on one.
+class Recorder : public gameplay::Control::Listener {
+public:
+    void controlEvent(gameplay::Control* control, EventType event) override
+    {
+        static const std::pair<EventType, const char*> names[] = {
+            {PRESS, "PRESS"}, {RELEASE, "RELEASE"}, {CLICK, "CLICK"}, {VALUE_CHANGED, "VALUE"}, {TEXT_CHANGED, "TEXT"}};
+        for (const auto& [type, name] : names) {
+            if (type == event)
+                log += std::string(log.empty() ? "" : " ") + control->getId() + ":" + name;
+        }
+        if (onEvent)
+            onEvent(control, event);
+    }
+    void listenTo(gameplay::Control* control, int events) { control->addListener(this, events); }
+    std::string take()
+    {
+        std::string result;
+        result.swap(log);
+        return result;
+    }
+
+    std::string log;
+    std::function<void(gameplay::Control*, EventType)> onEvent;
+};
 
 // A GL context of width x height, a scratch folder as resource path with
 // the shaders in it, and the game viewport set to the context's size.

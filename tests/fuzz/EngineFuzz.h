@@ -15,7 +15,7 @@ struct EngineFatal : std::runtime_error {
     EngineFatal() : std::runtime_error("engine fatal error") {}
 };
 
-[[noreturn]] inline void throwEngineFatal()
+[[noreturn]] inline void throwEngineFatal(const char*)
 {
     throw EngineFatal();
 }

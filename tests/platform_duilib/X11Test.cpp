@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "SampleImages.h"
+#include "support/DrawingWatch.h"
 #include "support/PrivateXServer.h"
 #include "support/TempFolder.h"
 
 #include "DuiLib.h"
+#include "os/EndSignals.h"
 #include "x11/Connection.h"
 
 #include <X11/Xatom.h>
@@ -24,6 +26,9 @@
 #include <filesystem>
 #include <functional>
 #include <thread>
+
+#include <signal.h>
+#include <unistd.h>
 
 using namespace DuiLib;
 
@@ -191,6 +196,19 @@ void fakeClick(Display* d, Point screen)
     XFlush(d);
 }
 
+// Asks a window to close as a window manager does (WM_DELETE_WINDOW).
+void closeAsAManagerWould(Display* d, Window w)
+{
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = w;
+    close.xclient.message_type = x11::atom(d, "WM_PROTOCOLS");
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = static_cast<long>(x11::atom(d, "WM_DELETE_WINDOW"));
+    XSendEvent(d, w, False, NoEventMask, &close);
+    XFlush(d);
+}
+
 // Other x11 tests run beside these on the same server and centre their
 // windows: tests that read the screen or send input through the server put
 // their window in a corner of their own.
@@ -267,15 +285,7 @@ TEST(X11, WindowsOnASecondThreadUseTheirOwnConnection)
                 XTranslateCoordinates(mine, shown, DefaultRootWindow(mine), 0, 0, &x, &y, &child);
                 painted = near(screenPixel(mine, x + 20, y + 4), 41, 82, 140);
                 if (painted) {
-                    // Close it as a window manager would.
-                    XEvent close{};
-                    close.xclient.type = ClientMessage;
-                    close.xclient.window = shown;
-                    close.xclient.message_type = x11::atom(mine, "WM_PROTOCOLS");
-                    close.xclient.format = 32;
-                    close.xclient.data.l[0] = static_cast<long>(x11::atom(mine, "WM_DELETE_WINDOW"));
-                    XSendEvent(mine, shown, False, NoEventMask, &close);
-                    XFlush(mine);
+                    closeAsAManagerWould(mine, shown);
                 }
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -292,6 +302,53 @@ TEST(X11, WindowsOnASecondThreadUseTheirOwnConnection)
     XFreeGC(mine, gc);
     XDestroyWindow(mine, busy);
     XSync(mine, False);
+}
+
+// A program that catches the signals asking it to end is woken from a
+// modal loop that waits on the X connection: the loop ends as when input
+// ends, and every wait after it ends at once.
+TEST(X11, AnEndSignalEndsAWaitingModalLoop)
+{
+    TempFolder folder;
+    prepareSkin();
+    os::forgetEndSignal();
+    os::EndSignals caught;
+    Display* mine = x11::threadDisplay();
+    ASSERT_NE(mine, nullptr);
+    std::atomic<bool> done{false};
+    int code = -5, quit = -5;
+    bool created = false;
+    std::thread dialog([&] {
+        selectBackend(BackendKind::X11);
+        SampleWindow window(L"EndSignalWindow");
+        created = window.create(nullptr, L"Load Scene", Style::Popup | Style::Visible, ExStyle::AppWindow);
+        if (created) {
+            moveToCorner(window, 1400, 300);
+            code = window.showModal();
+            quit = messageLoop();
+        }
+        done = true;
+    });
+    Window shown = 0;
+    for (int i = 0; i < 2000 && !shown && !done; ++i) {
+        shown = findByClass(mine, "EndSignalWindow");
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_NE(shown, 0u);
+    ::kill(::getpid(), SIGTERM);
+    for (int i = 0; i < 4000 && !done; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(done) << "the loop sleeps on through the signal";
+    if (!done) {
+        // let the thread go
+        closeAsAManagerWould(mine, shown);
+    }
+    dialog.join();
+    EXPECT_TRUE(created);
+    EXPECT_EQ(code, -1) << "the window answered after the signal";
+    EXPECT_EQ(quit, -1);
+    EXPECT_EQ(os::endSignal(), SIGTERM);
+    os::forgetEndSignal();
 }
 
 TEST(X11, ClassNameAndOwnedModalHints)
@@ -461,6 +518,37 @@ TEST(X11, SampleSkinShowsTakesInputAndIsPhotographed)
     TempFolder folder;
     prepareSkin();
     onOwnThread(sampleSkinOnTheServer);
+}
+
+TEST(X11, AWholeRepaintReachesTheScreenInOneDrawing)
+{
+    // An image far larger than one request of the core protocol carries. On
+    // a server of its own no other window overlaps it or draws.
+    PrivateXServer server;
+    TempFolder folder;
+    prepareSkin();
+    onOwnThread([] {
+        selectBackend(BackendKind::X11);
+        SampleWindow window(L"WholeRepaintWindow");
+        ASSERT_TRUE(window.create(nullptr, L"Load Scene", Style::Popup | Style::Visible, ExStyle::AppWindow));
+        window.setWindowRect({40, 30, 40 + 1280, 30 + 800});
+        window.showWindow();
+        Display* d = x11::threadDisplay();
+        ASSERT_TRUE(pumpUntil([&] { return findByClass(d, "WholeRepaintWindow") != 0; }));
+        DrawingWatch watch(static_cast<Window>(window.nativeHandle()));
+        ASSERT_TRUE(watch.watching());
+        const Rect parts[] = {{0, 0, 1280, 800}, {100, 50, 1180, 750}};
+        for (const Rect& part : parts) {
+            window.paintManager().invalidate(part);
+            window.paintNow();
+            XSync(d, False);
+            const std::vector<DrawnArea> drawn = watch.operations();
+            ASSERT_EQ(drawn.size(), 1u) << "part " << part.left << "," << part.top;
+            EXPECT_EQ(drawn[0], (DrawnArea{part.left, part.top, part.right, part.bottom}));
+        }
+        window.destroyWindow();
+        messageLoop();
+    });
 }
 
 TEST(X11, ClipboardTextCrossesConnectionsThroughTheServer)

@@ -1,6 +1,7 @@
 // The frame stepper: whatever mix of steps and seeks the editor makes, the
-// picture handed back is the frame asked for, and the pictures it keeps stay
-// within their budget.
+// picture handed back is the frame asked for, the pictures it keeps stay
+// within their budget, a step back across a keyframe after a look finds its
+// picture kept, and the caller's thread never decodes a long run.
 #include <algorithm>
 #include <vector>
 
@@ -39,10 +40,14 @@ protected:
     {
         const uint8_t* rgb = stepper.picture(frame);
         ASSERT_NE(rgb, nullptr) << "frame " << frame;
-        EXPECT_EQ(testvideo::readFrameNumber(rgb, stepper.getWidth(), stepper.getHeight(), stepper.getWidth() * 3),
-                  info.paintedNumber[size_t(frame)])
-            << "frame " << frame;
+        EXPECT_EQ(number(stepper, rgb), info.paintedNumber[size_t(frame)]) << "frame " << frame;
     }
+    static int number(const TheoraFrameStepper& stepper, const uint8_t* rgb)
+    {
+        return testvideo::readFrameNumber(rgb, stepper.getWidth(), stepper.getHeight(), stepper.getWidth() * 3);
+    }
+
+    static constexpr size_t kPictureBytes = 96 * 48 * 3 / 2;  // the planes of one 4:2:0 picture
 
     TempFolder folder;
     testvideo::VideoInfo info;
@@ -59,7 +64,7 @@ TEST_F(Stepper, EveryStepShowsTheFrameAskedFor)
         SCOPED_TRACE(budgetFrames);
         // One stepper for all starts, as the window keeps one: each start is
         // a seek from wherever the last walk ended.
-        TheoraFrameStepper stepper(budgetFrames * 96 * 48 * 3 / 2);
+        TheoraFrameStepper stepper(budgetFrames * kPictureBytes);
         std::string error;
         ASSERT_TRUE(stepper.open("clip.ogv", error)) << error;
         for (int start : starts) {
@@ -82,20 +87,77 @@ TEST_F(Stepper, AHeldKeyShowsEveryFrameInOrderBothWays)
 
 TEST_F(Stepper, KeptPicturesStayWithinTheBudgetAndGoWithTheStepper)
 {
-    const size_t pictureBytes = 96 * 48 * 3 / 2;  // the planes of one 4:2:0 picture
-    auto stepper = std::make_unique<TheoraFrameStepper>(5 * pictureBytes);
+    auto stepper = std::make_unique<TheoraFrameStepper>(5 * kPictureBytes);
     std::string error;
     ASSERT_TRUE(stepper->open("clip.ogv", error)) << error;
     for (int frame : {40, 10, 47, 0, 33})
         check(*stepper, frame);
     EXPECT_LE(stepper->cachedFrames(), 5);
-    EXPECT_LE(stepper->cachedBytes(), 5 * pictureBytes);
-    // A second file forgets the first one's pictures; the sanitizer build's
-    // leak check sees the rest freed with the stepper.
+    EXPECT_LE(stepper->cachedBytes(), 5 * kPictureBytes);
+    // A second file forgets the first one's pictures and keeps only its own
+    // first one; the sanitizer build's leak check sees the rest freed with
+    // the stepper.
     ASSERT_TRUE(stepper->open("clip.ogv", error));
-    EXPECT_EQ(stepper->cachedFrames(), 0);
+    EXPECT_EQ(stepper->cachedFrames(), 1);
     check(*stepper, 5);
     stepper.reset();
+}
+
+TEST_F(Stepper, StepsBackAcrossAKeyframeAfterALookFindEveryPictureKept)
+{
+    // With room for the whole interval, a held key; with room for a few
+    // pictures, a look at each picture before the next step.
+    struct Case {
+        size_t budgetPictures;
+        bool lookAtEach;
+    };
+    ASSERT_GE(info.keyframes.size(), 2u);
+    for (const Case c : {Case{1000, false}, Case{9, true}}) {
+        for (size_t i = 1; i < info.keyframes.size(); ++i) {
+            const int keyframe = info.keyframes[i], previous = info.keyframes[i - 1];
+            SCOPED_TRACE(testing::Message() << "budget " << c.budgetPictures << ", keyframe " << keyframe);
+            // Opened afresh at the keyframe, as a typed frame number does.
+            TheoraFrameStepper stepper(c.budgetPictures * kPictureBytes);
+            std::string error;
+            ASSERT_TRUE(stepper.open("clip.ogv", error)) << error;
+            check(stepper, keyframe);
+            stepper.waitUntilIdle();
+            const int decoded = stepper.callerDecodes();
+            for (int frame = keyframe - 1; frame >= previous; --frame) {
+                const uint8_t* rgb = nullptr;
+                ASSERT_EQ(stepper.tryPicture(frame, rgb), TheoraFrameStepper::Status::Ready) << "frame " << frame;
+                EXPECT_EQ(number(stepper, rgb), info.paintedNumber[size_t(frame)]) << "frame " << frame;
+                if (c.lookAtEach)
+                    stepper.waitUntilIdle();
+            }
+            EXPECT_EQ(stepper.callerDecodes(), decoded);
+        }
+    }
+}
+
+TEST_F(Stepper, LongRunsAreTheWorkersAndTheStepAfterGoesOnFromThem)
+{
+    // Frames far from the start: the last of the first interval, one deep
+    // in the second, the clip's last.
+    for (int target : {15, 30, last}) {
+        SCOPED_TRACE(target);
+        TheoraFrameStepper stepper;
+        std::string error;
+        ASSERT_TRUE(stepper.open("clip.ogv", error)) << error;
+        const uint8_t* rgb = nullptr;
+        const auto status = stepper.tryPicture(target, rgb);
+        EXPECT_LE(stepper.callerDecodes(), TheoraFrameStepper::kCallerFrames);
+        EXPECT_TRUE(status == TheoraFrameStepper::Status::Pending || status == TheoraFrameStepper::Status::Ready);
+        check(stepper, target);  // waits for the worker
+        if (target == last)
+            continue;
+        // The worker's decoder stands after the frame: the next step is one
+        // frame of decoding on the caller's thread.
+        const int decoded = stepper.callerDecodes();
+        ASSERT_EQ(stepper.tryPicture(target + 1, rgb), TheoraFrameStepper::Status::Ready);
+        EXPECT_EQ(number(stepper, rgb), info.paintedNumber[size_t(target + 1)]);
+        EXPECT_EQ(stepper.callerDecodes(), decoded + 1);
+    }
 }
 
 TEST_F(Stepper, FramesOutsideTheClipAndFilesThatDoNotOpenGiveNoPicture)

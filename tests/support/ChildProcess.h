@@ -83,6 +83,9 @@ public:
         return WIFEXITED(status_) ? WEXITSTATUS(status_) : -2;
     }
 
+    // The signal that ended the program, once it has ended by one; else 0.
+    int endedBySignal() const { return pid_ <= 0 && status_ != kRunning && WIFSIGNALED(status_) ? WTERMSIG(status_) : 0; }
+
 private:
     static constexpr int kRunning = -1;
     void poll()

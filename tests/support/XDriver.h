@@ -88,6 +88,13 @@ public:
         return false;
     }
 
+    // The window a window is transient for (WM_TRANSIENT_FOR), or 0.
+    Window owner(Window w)
+    {
+        Window owner = 0;
+        return XGetTransientForHint(display_, w, &owner) ? owner : 0;
+    }
+
     // The window's client area on the screen.
     DuiLib::Rect geometry(Window w)
     {

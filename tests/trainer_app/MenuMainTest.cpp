@@ -295,8 +295,8 @@ TEST(MenuMain, ShutdownSavesTheSettingsAndLeavesTheCameraInactive)
     EXPECT_NE(folder.read("Options/SystemOptions.ini").find("ShowNotification"), std::string::npos);
 }
 
-// Without a window there is no trainer: the user gets the log's line and the
-// program's own exit code, not the engine's.
+// Without a window there is no trainer: the user gets the engine's reason and
+// the log's line, and the program's own exit code, not the engine's.
 TEST(MenuMainDeathTest, AWindowThatCannotBeMadeEndsWithOneAndALogLine)
 {
     GTEST_FLAG_SET(death_test_style, "fast");  // the child writes into this test's folder
@@ -313,8 +313,13 @@ TEST(MenuMainDeathTest, AWindowThatCannotBeMadeEndsWithOneAndALogLine)
     };
     EXPECT_EXIT(startWithoutDisplay(),
         ::testing::ExitedWithCode(1), "");
-    EXPECT_NE(folder.read("Log.html").find("Unable to initialize platform"), std::string::npos)
-        << folder.read("Log.html");
+    // the engine's reason first, then the trainer's line
+    const std::string log = folder.read("Log.html");
+    const size_t reason = log.find("Error: gameplay::Platform::create -- Failed to open the X display.</FONT>");
+    const size_t line = log.find("Error: Unable to initialize platform</FONT>");
+    EXPECT_NE(reason, std::string::npos) << log;
+    EXPECT_NE(line, std::string::npos) << log;
+    EXPECT_LT(reason, line) << log;
 }
 
 // Started from the launcher, the trainer hands control back to it however

@@ -279,6 +279,25 @@ TEST_F(BranchSelectionTest, BranchWithoutAPlayableVideoHoldsThePicture)
     EXPECT_EQ(join(run->events, "; "), "marker hit 150,150 1.0s; marker miss 5,5 1.0s; end complete");
 }
 
+// Reached at the end of a video, a branch without a playable video holds
+// the last frame as well: the old clip's end, reported again each frame, is
+// not that branch's, so the branch is not passed over to its own target.
+TEST_F(BranchSelectionTest, BranchWithoutAPlayableVideoHoldsAtTheEndOfAVideoToo)
+{
+    player->unloadable.insert("B.ogv");
+    writeScene("Range", "\t<FirstBranch>A</FirstBranch>\n" + branchText("A", "A.ogv", {{"DefaultAction", "", "B", false}}) +
+                            branchText("B", "B.ogv", {{"DefaultAction", "", "C", false}}) + branchText("C", "C.ogv", {}));
+    scene = makeScene();
+    ASSERT_TRUE(scene->load("Range"));
+    ASSERT_TRUE(scene->start());
+    player->calls.clear();
+    run->events.clear();
+    runSteps("frame 90; end; end; end; escape");
+    EXPECT_EQ(playsOf(*player), "");
+    EXPECT_EQ(segmentsOf(*scene->branchManager), "A@90") << "the stretch is recorded once";
+    EXPECT_EQ(join(run->events, "; "), "end complete");
+}
+
 // Each branch that starts has the player ready the videos its actions may
 // switch to (each once, whatever the number of actions naming it), so a
 // switch shows its first frame at once.

@@ -62,6 +62,11 @@ public:
         const auto found = zones.find(key);
         return found != zones.end() && found->second->hitTest(x, y, frame, name);
     }
+    bool zonesUnreadable(int key) const override
+    {
+        const auto found = clips.find(key);
+        return found != clips.end() && unreadableZones.count(found->second->name) > 0;
+    }
     void reset() override
     {
         calls.push_back("reset");
@@ -106,6 +111,7 @@ public:
     void showFrame(int frame) const { current->clip->lastFrame = frame; }
 
     std::set<std::string> unloadable;  // names whose load fails
+    std::set<std::string> unreadableZones;  // names whose zone file is there but refused
     std::vector<std::string> calls;
     std::vector<std::string> prepared;
     std::map<std::string, int> keys;

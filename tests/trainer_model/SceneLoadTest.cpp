@@ -200,3 +200,113 @@ TEST_F(SceneLoadTest, WithoutAVideoPlayerNothingPlays)
     EXPECT_EQ(scene->branchManager->branches[0]->videoIndex, -1);
     EXPECT_FALSE(scene->start());
 }
+
+// A scene that cannot show its first picture says so at load, and says why;
+// the run is then not started (the scene list names the scene instead).
+TEST_F(SceneLoadTest, TellsWhyTheFirstPictureCannotShow)
+{
+    struct Case {
+        const char* what;
+        const char* head;  // before the branches
+        const char* unloadable;
+        SceneManager::StartProblem problem;
+        const char* logged;  // "" for nothing about the start
+    };
+    const Case cases[] = {
+        {"no first branch named", "", "", SceneManager::StartProblem::NoFirstBranch,
+         "Scene Start names no first branch; it cannot start"},
+        {"a first branch the scene lacks", "<FirstBranch>Z</FirstBranch>", "", SceneManager::StartProblem::NoFirstBranch,
+         "Scene Start starts with branch Z, which it does not have; it cannot start"},
+        {"the first branch's video did not load", "<FirstBranch>A</FirstBranch>", "A.ogv",
+         SceneManager::StartProblem::NoFirstVideo, "Branch A has no playable video; the scene starts with it"},
+        {"another branch's video did not load", "<FirstBranch>A</FirstBranch>", "B.ogv",
+         SceneManager::StartProblem::CanStart, ""},
+        {"everything plays", "<FirstBranch>B</FirstBranch>", "", SceneManager::StartProblem::CanStart, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeScene("Start", std::string("\t") + c.head + "\n" + branchText("A", "A.ogv", {}) + branchText("B", "B.ogv", {}));
+        player->unloadable.clear();
+        if (*c.unloadable)
+            player->unloadable.insert(c.unloadable);
+        auto scene = makeScene();
+        ASSERT_TRUE(scene->load("Start"));
+        EXPECT_EQ(scene->startProblem(), c.problem);
+        EXPECT_EQ(scene->start(), c.problem == SceneManager::StartProblem::CanStart);
+        const std::string log = takeLog();
+        if (*c.logged)
+            EXPECT_TRUE(logHas(log, c.logged)) << log;
+        else
+            EXPECT_FALSE(logHas(log, "cannot start")) << log;
+    }
+}
+
+// What keeps part of a scene from playing as made is logged, branch by
+// branch, and marks the load, so the scene list can name the scene.
+TEST_F(SceneLoadTest, ProblemsOfALoadedSceneAreLoggedAndMarked)
+{
+    struct Case {
+        const char* what;
+        std::vector<ActionText> actionsOfA;
+        const char* unloadable;
+        bool zonesOfBUnreadable;
+        std::vector<const char*> logged;
+    };
+    const Case cases[] = {
+        {"a scene that plays whole", {{"DefaultAction", "", "B", false}}, "", false, {}},
+        {"a video that did not load", {{"DefaultAction", "", "B", false}}, "B.ogv", false,
+         {"Branch B has no playable video; where it is chosen the picture holds on the frame shown, and Escape "
+          "ends the scene"}},
+        {"a zone file that could not be read", {{"DefaultAction", "", "B", false}}, "", true,
+         {"Branch B: the zone file of its video could not be read; every shot on it misses"}},
+        {"a target naming no branch", {{"KeypressAction", "K", "Nowhere", false}}, "", false,
+         {"Branch A has an action whose target Nowhere names no branch"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeScene("Made", "\t<FirstBranch>A</FirstBranch>\n" + branchText("A", "A.ogv", c.actionsOfA) +
+                               branchText("B", "B.ogv", {}) + branchText("B2", "B.ogv", {}));
+        player->unloadable.clear();
+        if (*c.unloadable)
+            player->unloadable.insert(c.unloadable);
+        player->unreadableZones.clear();
+        if (c.zonesOfBUnreadable)
+            player->unreadableZones.insert("B.ogv");
+        auto scene = makeScene();
+        ASSERT_TRUE(scene->load("Made"));
+        EXPECT_EQ(scene->loadedWithProblems(), !c.logged.empty());
+        const std::string log = takeLog();
+        for (const char* line : c.logged)
+            EXPECT_TRUE(logHas(log, line)) << log;
+        // a video two branches share is reported once
+        EXPECT_EQ(log.find("Branch B2: the zone file"), std::string::npos) << log;
+        EXPECT_EQ(scene->startProblem(), SceneManager::StartProblem::CanStart);
+    }
+    // the next load of the same scene manager counts afresh
+    writeScene("Clean", "\t<FirstBranch>A</FirstBranch>\n" + branchText("A", "A.ogv", {}));
+    player->unloadable = {"B.ogv"};
+    auto scene = makeScene();
+    ASSERT_TRUE(scene->load("Made"));
+    EXPECT_TRUE(scene->loadedWithProblems());
+    ASSERT_TRUE(scene->load("Clean"));
+    EXPECT_FALSE(scene->loadedWithProblems());
+}
+
+// Branches are found by ID through an index: the first branch of an ID is
+// the one found, as in file order, also when a later branch repeats it.
+TEST_F(SceneLoadTest, TheFirstBranchOfAnIdIsTheOneFound)
+{
+    writeScene("Twice", "\t<FirstBranch>A</FirstBranch>\n" +
+                            branchText("A", "A.ogv", {{"KeypressAction", "K", "B", true}}) + branchText("B", "B.ogv", {}) +
+                            branchText("B", "C.ogv", {}) + branchText("A", "D.ogv", {}));
+    auto scene = makeScene();
+    ASSERT_TRUE(scene->load("Twice"));
+    const BranchManager& branches = *scene->branchManager;
+    EXPECT_EQ(branches.findBranch("A"), 0);
+    EXPECT_EQ(branches.findBranch("B"), 1);
+    EXPECT_EQ(branches.findBranch("b"), -1);
+    EXPECT_EQ(branches.findBranch(""), -1);
+    ASSERT_TRUE(scene->start());
+    scene->branchManager->keyPress('k');
+    EXPECT_EQ(player->calls.back(), "play B.ogv@0");
+}

@@ -86,6 +86,44 @@ TEST_F(GameTest, SpaceToStartPanelHoldsTheFirstFrameUntilSpace)
     EXPECT_TRUE(isVideo(screen(), 128, 72));
 }
 
+// The scene waits under the start panel: a click, a camera shot or a key
+// is not recorded, makes no sound and switches nothing until Space.
+TEST_F(GameTest, ShotsAndKeysActOnlyOncePlaying)
+{
+    writeScene("Range", "\t<FirstBranch>A</FirstBranch>\n" +
+                            branchText("A", "A.ogv", {{"KeypressAction", "K", "B", true}}) + branchText("B", "B.ogv", {}));
+    for (const bool spaceToStart : {true, false}) {
+        SCOPED_TRACE(spaceToStart ? "waiting for Space" : "counting down");
+        if (spaceToStart)
+            useSpaceToStart("StartMessage = Go\nShowStartDialog = true\n");
+        else
+            setSpaceToStart(nullptr);
+        startRun();
+        player->takeCalls();
+        run->mousePress(40, 40);
+        run->keyEvent('k');
+        frame(16);
+        EXPECT_TRUE(transitionShown());
+        EXPECT_TRUE(branches().shots.empty());
+        EXPECT_FALSE(contains(player->takeCalls(), "play B.ogv@0")) << "a key switched the branch under the panel";
+        EXPECT_NE(GameMainTestAccess::shotSound(*run)->getState(), gameplay::AudioSource::PLAYING);
+
+        if (spaceToStart)
+            run->keyEvent(32);
+        else
+            frame(5001);
+        ASSERT_FALSE(transitionShown());
+        run->mousePress(40, 40);
+        EXPECT_EQ(branches().shots.size(), 1u);
+        EXPECT_EQ(GameMainTestAccess::shotSound(*run)->getState(), gameplay::AudioSource::PLAYING);
+        run->keyEvent('k');
+        EXPECT_TRUE(contains(player->takeCalls(), "play B.ogv@0"));
+        run->finalize();
+        run.reset();
+        setGameMain(nullptr);
+    }
+}
+
 TEST_F(GameTest, WithoutShowStartDialogNothingIsDrawnOverTheFirstFrame)
 {
     useSpaceToStart("StartMessage = Go\n");

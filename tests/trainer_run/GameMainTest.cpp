@@ -67,6 +67,51 @@ INSTANTIATE_TEST_SUITE_P(
                     {"Unable load load scene", "Unable to load scene"}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A scene that could never show a picture gives no run (the scene list
+// comes back naming it): the caller learns which line the list shows.
+TEST_F(GameTest, ASceneThatCannotShowItsFirstPictureGivesNoRun)
+{
+    struct Case {
+        const char* what;
+        const char* scene;  // the file's body; empty: no file
+        const char* unloadable;
+        const char* failure;  // "" when the run is made
+    };
+    const std::string branches = branchText("A", "A.ogv", {}) + branchText("B", "B.ogv", {});
+    const std::string named = "\t<FirstBranch>A</FirstBranch>\n" + branches;
+    const Case cases[] = {
+        {"the first branch's video cannot play", named.c_str(), "A.ogv", "SceneNoFirstVideo"},
+        {"no first branch", branches.c_str(), "", "SceneNoFirstBranch"},
+        {"no scene file", "", "", "SceneLoadFailed"},
+        {"another branch's video cannot play", named.c_str(), "B.ogv", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        selectedScene = *c.scene ? "Made" : "Absent";
+        if (*c.scene)
+            writeScene("Made", c.scene);
+        player->unloadable.clear();
+        if (*c.unloadable)
+            player->unloadable.insert(c.unloadable);
+        takeLogText();
+        std::string failure = "untouched";
+        run = GameMain::create(&failure);
+        const std::string log = takeLogText();
+        if (!*c.failure) {
+            ASSERT_TRUE(run) << log;
+            EXPECT_EQ(failure, "untouched");
+            run->finalize();
+            run.reset();
+            continue;
+        }
+        EXPECT_FALSE(run);
+        EXPECT_EQ(failure, c.failure);
+        EXPECT_EQ(log.find("Unable to start scene") != std::string::npos, std::string(c.failure) != "SceneLoadFailed")
+            << log;
+        EXPECT_EQ(manager->getRoot(), nullptr) << "no root of a dropped run stays current";
+    }
+}
+
 TEST_F(GameTest, AWholeRunLogsNoError)
 {
     startPlaying();
@@ -253,6 +298,27 @@ TEST_F(LargeWindow, ClicksMapIntoTheVideo)
     run->mousePress(512, 384);
     draw(16);
     EXPECT_EQ(placed(boxOf(screen(), isRed)), (std::vector<int>{512 - 4, 384 - 4, 8, 8}));
+}
+
+// A live marker is placed by the clip the shot was taken on, also when an
+// immediate switch has put a clip of another size on screen.
+TEST_F(GameTest, AMarkerStaysWhereTheShotWasAfterASwitchToAnotherSize)
+{
+    writeShotTexture(8, 8);
+    useOptions("ShotHitColor = 00FF00\n");
+    writeScene("Range", "\t<FirstBranch>A</FirstBranch>\n" +
+                            branchText("A", "A.ogv", {{"ZoneAction", "Door", "B", true}}) + branchText("B", "B.ogv", {}));
+    folder.write(zoneBinaryPath(zoneBasePath("Scenes/Range/A.ogv")),
+                 ZoneFile().square("Door", 150, 450, 250, 550, 10).bytes);
+    player->sizes["B.ogv"] = {640, 360};  // twice A's scale on this window
+    startPlaying();
+
+    // window (40, 100) is A's pixel (200, 500), in the door
+    run->mousePress(40, 100);
+    ASSERT_EQ(branches().currentIndex, 1) << "the hit did not switch";
+    ASSERT_TRUE(branches().shots.back().hit);
+    draw(16);
+    EXPECT_EQ(placed(boxOf(screen(), isGreen)), (std::vector<int>{36, 96, 8, 8}));
 }
 
 }  // namespace

@@ -83,7 +83,8 @@ inline bool writePng(const std::filesystem::path& path, int width, int height, c
 class ScreenVideoPlayer : public FakeVideoPlayer {
 public:
     ScreenVideoPlayer(int windowWidth, int windowHeight)
-        : destination(letterbox(windowWidth, windowHeight, 1280, 720))
+        : destination(letterbox(windowWidth, windowHeight, 1280, 720)), windowWidth(windowWidth),
+          windowHeight(windowHeight)
     {
     }
     ~ScreenVideoPlayer() override { releaseFrame(); }
@@ -135,13 +136,30 @@ public:
     void pauseReplay() override { calls.push_back("pause replay"); }
     void seekReplay(int percent) override { calls.push_back("seek " + std::to_string(percent)); }
     int getReplayPosition() const override { return replayPosition; }
-    PixelPoint toVideoPixels(float x, float y) const override { return windowToVideo(destination, 1280, x, y); }
-    PixelPoint toWindowPixels(int x, int y) const override { return videoToWindow(destination, 1280, x, y); }
+    // As the real player: by the layout of the clip on screen.
+    PixelPoint toVideoPixels(float x, float y) const override
+    {
+        const PixelPoint size = currentSize();
+        return windowToVideo(letterbox(windowWidth, windowHeight, size.x, size.y), size.x, x, y);
+    }
+    PixelPoint toWindowPixels(int x, int y) const override
+    {
+        const PixelPoint size = currentSize();
+        return videoToWindow(letterbox(windowWidth, windowHeight, size.x, size.y), size.x, x, y);
+    }
+    // The picture size of the clip on screen: `sizes` by its name, else 1280 x 720.
+    PixelPoint currentSize() const
+    {
+        const auto found = current ? sizes.find(current->name) : sizes.end();
+        return found == sizes.end() ? PixelPoint{1280, 720} : found->second;
+    }
 
     // The calls since the last take.
     std::vector<std::string> takeCalls() { return std::exchange(calls, {}); }
 
-    gameplay::Rectangle destination;
+    gameplay::Rectangle destination;  // of a 1280 x 720 clip
+    int windowWidth, windowHeight;
+    std::map<std::string, PixelPoint> sizes;  // clips of other sizes, by name
     std::vector<float> updates;
     float frameRate = 0;
     int replayPosition = 0;

@@ -66,8 +66,40 @@ TEST_F(Review, BackButtonDisablesTheFormAndAsksForTheSceneList)
     click("BackButton");
     run->update(16);
     EXPECT_FALSE(reviewFormEnabled());
-    EXPECT_EQ(host.sceneListRequests, 2);
+    EXPECT_EQ(host.sceneListRequests, 1) << "asked once for the press and the release";
     EXPECT_FALSE(host.replayRequested);
+}
+
+// Both buttons pressed within one frame: the first acts and ends the
+// review; the list never opens over a replay, nor a replay under the list.
+TEST_F(Review, OneButtonActsPerReview)
+{
+    struct Case {
+        const char* first;
+        const char* second;
+        int sceneListRequests;
+        bool replayRequested;
+    };
+    for (const Case& c : {Case{"BackButton", "ReplayButton", 1, false}, Case{"ReplayButton", "BackButton", 0, true}}) {
+        SCOPED_TRACE(c.first);
+        run->keyEvent(27);  // the review anew, after the end panel
+        frame(2001);
+        ASSERT_TRUE(reviewShown());
+        ASSERT_TRUE(reviewFormEnabled());
+        host = FakeHost();
+        const auto queue = manager->getMessageQueue();
+        queue->push(c.first, 10, 0);
+        queue->push(c.second, 10, 0);
+        queue->push(c.first, 11, 0);
+        queue->push(c.second, 11, 0);
+        run->update(16);
+        EXPECT_EQ(host.sceneListRequests, c.sceneListRequests);
+        EXPECT_EQ(host.replayRequested, c.replayRequested);
+        EXPECT_TRUE(queue->empty());
+        EXPECT_FALSE(reviewFormEnabled());
+        run->update(16);
+        EXPECT_EQ(host.sceneListRequests + int(host.replayRequested), 1) << "nothing acts after the review ended";
+    }
 }
 
 TEST_F(Review, OtherNamesAreDropped)

@@ -43,14 +43,21 @@ TEST(ShotAppearance, ReadsColoursAndSizeFromTheOptionsFile)
     expectLogged("GetInteger: Error invalid stol argument");
 }
 
-TEST(ShotAppearance, TheShippedOptionsFileGivesTheDefaults)
+// The installation's file sets all three (how they look on the sample is
+// the run tests'), each readable: none falls back to its default.
+TEST(ShotAppearance, TheShippedOptionsFileIsReadWhole)
 {
+    startFreshLog();
     const auto settings = Settings::create(std::string(TREMAVEN_SOURCE_DIR) + "/data/Options/Options.ini");
     ASSERT_TRUE(settings);
+    for (const char* key : {"ShotHitColor", "ShotMissColor", "ShotSize"})
+        EXPECT_NE(settings->getReader()->Get("Options", key, ""), "") << key;
     const ShotAppearance appearance = loadShotAppearance(settings);
-    expectColor(appearance.hitColor, 1, 0, 0);
-    expectColor(appearance.missColor, 1, 0, 0);
-    EXPECT_EQ(appearance.size, 8);
+    expectLogged("");
+    const auto same = [](const ShotColor& a, const ShotColor& b) {
+        return a.red == b.red && a.green == b.green && a.blue == b.blue;
+    };
+    EXPECT_FALSE(same(appearance.hitColor, appearance.missColor));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ struct FakeClipSpec {
     int height = 720;
     int frames = 100;
     float fps = 25.0f;
+    unsigned char shade = 0x80;  // every byte of every frame
 };
 
 class FakeKit : public VideoKit {
@@ -26,7 +27,7 @@ public:
     public:
         Clip(std::shared_ptr<FakeKit> kit, std::string name, FakeClipSpec spec)
             : kit(std::move(kit)), name(std::move(name)), spec(spec),
-              pixels(size_t(spec.width) * spec.height * 3, 0x80)
+              pixels(size_t(spec.width) * spec.height * 3, spec.shade)
         {
             this->kit->open.insert(this);
         }

@@ -212,6 +212,38 @@ TEST_F(VideoManagerTest, ZonesAreHitOnTheVideoTheyBelongTo)
     EXPECT_FALSE(player->hitTest(250, 150, 10, a, name));
 }
 
+// A zone file that is there but cannot be read is told apart from none:
+// the scene reports the first, not the second.
+TEST_F(VideoManagerTest, TellsAZoneFileThatCannotBeReadFromNone)
+{
+    const std::string whole = ZoneFile().square("Door", 100, 100, 200, 200, 150).bytes;
+    struct Case {
+        const char* what;
+        std::string file;  // "-": none
+        bool unreadable;
+    };
+    const Case cases[] = {
+        {"a zone file read whole", whole, false},
+        {"no zone file", "-", false},
+        {"a zone file cut short", whole.substr(0, whole.size() - 5), true},
+        {"an empty zone file", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        player->reset();
+        const std::string path = zoneBinaryPath(zoneBasePath("Scenes/Range/A.ogv"));
+        std::filesystem::remove(path);
+        if (c.file != "-")
+            folder.write(path, c.file);
+        const int key = player->loadVideo("A.ogv", -1);
+        ASSERT_NE(key, -1);
+        EXPECT_EQ(player->zonesUnreadable(key), c.unreadable);
+        EXPECT_FALSE(player->zonesUnreadable(player->loadVideo("B.ogv", -1)));
+        player->reset();
+        EXPECT_FALSE(player->zonesUnreadable(key)) << "a reset forgets it";
+    }
+}
+
 TEST_F(VideoManagerTest, LivePlayTellsTheSceneWhenTheClipEnds)
 {
     folder.write("Scenes/Range/Scene.xml", "<Scene>\n<FirstBranch>A</FirstBranch>\n" +
@@ -514,4 +546,48 @@ TEST_F(VideoManagerTest, NoKitGivesNoPlayer)
     startFreshLog();
     EXPECT_EQ(VideoManager::create(nullptr, nullptr, 64, 36), nullptr);
     EXPECT_NE(finishLog().find("Unable to create video manager"), std::string::npos);
+}
+
+// A clip smaller than the shared texture, drawn magnified after a larger,
+// bright one filled the texture: its edges show its own colour, with no
+// seam of the other clip's texels beside it or across the texture.
+class SmallClipEdges : public VideoPlayerTest {
+protected:
+    SmallClipEdges() : VideoPlayerTest(700, 396) {}
+};
+
+TEST_F(SmallClipEdges, ShowNoSeamOfAnotherClip)
+{
+    auto kit = std::make_shared<FakeKit>();
+    kit->specs["Bright.ogv"] = {1280, 720, 10, 25, 0xF0};
+    kit->specs["Dark.ogv"] = {350, 198, 10, 25, 0x20};
+    makePlayer(kit);
+    player->setSceneName("Range");
+    player->playClip(0, player->findClip(player->loadVideo("Bright.ogv", -1)));
+    player->render();
+    player->playClip(0, player->findClip(player->loadVideo("Dark.ogv", -1)));
+    player->render();
+    ASSERT_EQ(player->getCurrentVideo()->name, "Dark.ogv");
+    const gameplay::Rectangle d = player->getDestination();
+    ASSERT_FLOAT_EQ(d.width, 700);  // twice the clip's size: each texel two pixels
+
+    const std::vector<unsigned char> rgba = gl.readPixels();
+    int worst = 0;
+    std::string where;
+    const auto check = [&](int x, int y) {
+        const int value = GlContext::pixelAt(rgba, gl.width(), gl.height(), x, y)[0];
+        if (std::abs(value - 0x20) > worst) {
+            worst = std::abs(value - 0x20);
+            where = std::to_string(x) + "," + std::to_string(y);
+        }
+    };
+    for (int x = 0; x < 700; ++x) {
+        check(x, 0);
+        check(x, 395);
+    }
+    for (int y = 0; y < 396; ++y) {
+        check(0, y);
+        check(699, y);
+    }
+    EXPECT_LE(worst, 2) << "at " << where;
 }

@@ -114,6 +114,21 @@ double shareAt(const Wave& w, double hz)
     return shares[shares.size() / 2];
 }
 
+// The level of the loud samples, in dB of full scale (RMS), over the whole
+// stretches between the first and the last tenth of a second of sound.
+double loudLevelDb(const Wave& w)
+{
+    const auto first = std::find_if(w.samples.begin(), w.samples.end(), loud);
+    const auto last = std::find_if(w.samples.rbegin(), w.samples.rend(), loud).base();
+    const ptrdiff_t margin = w.rate / 10;
+    if (last - first <= 2 * margin)
+        return -200;
+    double energy = 0;
+    for (auto it = first + margin; it != last - margin; ++it)
+        energy += double(*it) * *it;
+    return 10 * std::log10(energy / double(last - first - 2 * margin));
+}
+
 }  // namespace
 
 class VideoSoundTest : public VideoPlayerTest {
@@ -264,3 +279,23 @@ TEST_F(VideoSoundTest, AbsurdSoundHeadersLeaveTheClipSilent)
     }
     EXPECT_NE(finishLog().find("Unable to play the sound of owner.ogv: 3 channels at 44100 Hz"), std::string::npos);
 }
+
+// A clip plays at its file's level: the writer's tone is 0.3 of full scale
+// (-13.5 dB RMS) on every channel, and a mono clip, played to a stereo
+// device, is heard at that level on each side, as a stereo one is.
+class VideoSoundLevel : public VideoSoundTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(VideoSoundLevel, AtTheFilesLevel)
+{
+    const int key = loadClip("Level.ogv", GetParam(), 44100);
+    ASSERT_NE(key, -1);
+    player->playClip(0, player->findClip(key));
+    runUntilFrame(60);
+    player->stop();
+    const Wave wave = finish();
+    ASSERT_GT(wave.rate, 0);
+    EXPECT_NEAR(loudLevelDb(wave), 20 * std::log10(0.3 / std::sqrt(2.0)), 0.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Channels, VideoSoundLevel, ::testing::Values(1, 2),
+                         [](const auto& info) { return info.param == 1 ? "Mono" : "Stereo"; });

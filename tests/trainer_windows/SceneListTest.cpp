@@ -310,6 +310,49 @@ TEST_F(SceneListTest, UpdateButtonsClearLauncherStartTheirUpdaterAndQuit)
     }
 }
 
+// Without an updater to start, ending the trainer would leave the user with
+// nothing: the list stays, says so on its notice line and in Log.html, and
+// the launcher is still started at exit.
+TEST_F(SceneListTest, UpdateButtonsWithoutAnUpdaterKeepTheTrainer)
+{
+    struct Case {
+        const wchar_t* button;
+        const char* logged;
+    };
+    for (const Case& c : {Case{L"ButtonUpdate", "Unable to start updater Updater.exe"},
+                          Case{L"ButtonUpdateScenes", "Unable to start updater Scenes/Updater.exe"}}) {
+        SCOPED_TRACE(toUtf8(c.button));
+        scene("one");
+        commandLineFlags = Launcher | TestMode;
+        quitRequested = false;
+        startFreshLog();
+        auto window = LoadScene::create();
+        headless::script([&] {
+            Control* notice = windowOf(L"LoadSceneWindow")->paintManager().findControl(L"LoadError");
+            ASSERT_NE(notice, nullptr);
+            EXPECT_FALSE(notice->isVisible());
+            press(L"LoadSceneWindow", c.button);
+        });
+        headless::script([&] {
+            WindowImplBase* w = windowOf(L"LoadSceneWindow");
+            ASSERT_NE(w, nullptr) << "the list closed";
+            Control* notice = w->paintManager().findControl(L"LoadError");
+            EXPECT_TRUE(notice->isVisible());
+            EXPECT_EQ(toUtf8(notice->text()), translate("UpdaterNotStarted"));
+        });
+        headless::script([&] {
+            std::filesystem::create_directories(TREMAVEN_BINARY_DIR "/screenshots");
+            headless::writePng(*windowOf(L"LoadSceneWindow"), TREMAVEN_BINARY_DIR "/screenshots/LoadScene-NoUpdater.png");
+            press(L"LoadSceneWindow", L"ButtonExit");
+        });
+        EXPECT_TRUE(window->show());
+        EXPECT_EQ(window->choice(), LoadScene::Choice::Exit);
+        EXPECT_EQ(commandLineFlags.load(), unsigned(Launcher | TestMode)) << "the launcher flag was cleared";
+        const std::string log = finishLog();
+        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    }
+}
+
 TEST_F(SceneListTest, CameraInputNeverWakesTheCursor)
 {
     scene("one");

@@ -1,5 +1,6 @@
 #include "app/MenuMain.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -15,6 +16,7 @@
 #include "core/Properties.h"
 #include "graphics/Image.h"
 #include "model/SceneManager.h"
+#include "os/EndSignals.h"
 #include "os/os.h"
 #include "os/SingleInstance.h"
 #include "platform/Platform.h"
@@ -26,6 +28,7 @@
 #include "services/Services.h"
 #include "services/SpaceToStart.h"
 #include "video/VideoManager.h"
+#include "windows/SceneList.h"
 #include "windows/Updater.h"
 #include "x11/Desktop.h"
 
@@ -60,10 +63,18 @@ void decorateWindow(const std::string& title)
         x11::setWindowIcon(window, width, height, argb);
 }
 
-// A fatal engine error while the window is being made: the user gets the
-// log's line and the program's own exit code instead of the engine's.
-void platformCreationFailed()
+// Whether Platform::create is running: a fatal engine error then ends the
+// program with its own exit code instead of the engine's.
+std::atomic<bool> creatingPlatform{false};
+
+// A fatal engine error (no sound device, a broken GL context...): the
+// reason goes into Log.html before the engine ends the process, so the user
+// can find out why the trainer went.
+void engineFailed(const char* reason)
 {
+    Log::error("%s", reason);
+    if (!creatingPlatform.load())
+        return;
     Log::error("Unable to initialize platform");
     Log::releaseInstance();
     std::exit(1);
@@ -101,6 +112,8 @@ MenuMain::MenuMain(int x, int y, int width, int height)
     window->setString("screenHeight", decimal(height).c_str());
     if (const char* configured = window->getString("title"))
         title = configured;
+    // the scene list and the notice find their owner by it
+    gameWindowTitle = title;
 }
 
 MenuMain::~MenuMain()
@@ -241,16 +254,21 @@ void MenuMain::releaseRun()
 void MenuMain::startScene()
 {
     releaseRun();
-    run = GameMain::create();
+    std::string failure;
+    run = GameMain::create(&failure);
     if (!run) {
         // the list comes back with a line saying why nothing started
-        sceneListNotice = translate("SceneLoadFailed") + " " + selectedScene;
+        sceneListNotice = translate(failure) + " " + selectedScene;
         gameActive = false;
         if (!startDialogThread())
             reportDialogThreadFailure();
         return;
     }
-    sceneListNotice.clear();
+    // a scene that plays, but not all of it as made, is named when the list
+    // next shows; Log.html has the details
+    const auto scene = getSceneManager();
+    sceneListNotice = scene && scene->loadedWithProblems() ? translate("SceneLoadedWithProblems") + " " + selectedScene
+                                                           : std::string();
     setGameMain(run);
     run->start();
     gameActive = true;
@@ -374,9 +392,10 @@ int trainerMain(int argc, char** argv)
         Log::releaseInstance();
         return 1;
     }
-    gameplay::setFatalHook(platformCreationFailed);
+    gameplay::setFatalHook(engineFailed);
+    creatingPlatform = true;
     gameplay::Platform* platform = gameplay::Platform::create(game);
-    gameplay::setFatalHook(nullptr);
+    creatingPlatform = false;
     decorateWindow(game->getTitle());
 
     const int exitCode = platform->runMessageLoop();
@@ -388,6 +407,11 @@ int trainerMain(int argc, char** argv)
     delete game;
     delete platform;
     Log::releaseInstance();
+    gameplay::setFatalHook(nullptr);
+    // asked to end from outside (a logout, a kill): no launcher, and the
+    // parent sees the signal once everything is saved
+    if (const int signal = os::endSignal())
+        os::endBySignal(signal);
     if (commandLineFlags & Launcher)
         returnToLauncher();
     return exitCode;

@@ -29,14 +29,19 @@ std::shared_ptr<BranchManager> BranchManager::create()
     return std::shared_ptr<BranchManager>(new (std::nothrow) BranchManager());
 }
 
-void BranchManager::addBranch(const std::shared_ptr<Branch>& branch) { branches.push_back(branch); }
+void BranchManager::addBranch(const std::shared_ptr<Branch>& branch)
+{
+    if (!branch)
+        return;
+    // a later branch of the same ID is kept but never found, as before
+    branchIndex.emplace(branch->ID, int(branches.size()));
+    branches.push_back(branch);
+}
 
 int BranchManager::findBranch(const std::string& id) const
 {
-    for (size_t i = 0; i < branches.size(); ++i)
-        if (branches[i] && branches[i]->ID == id)
-            return int(i);
-    return -1;
+    const auto found = branchIndex.find(id);
+    return found == branchIndex.end() ? -1 : found->second;
 }
 
 void BranchManager::playCurrentBranch()
@@ -50,9 +55,11 @@ void BranchManager::playCurrentBranch()
         // video playing on with its shots ignored; Escape ends the scene.
         player->setCurrentPaused(true);
         heldAtEnd = true;
+        heldWithoutVideo = true;
         return;
     }
     heldAtEnd = false;
+    heldWithoutVideo = false;
     stretchStart = 0;
     currentVideo = std::move(next);
     if (!currentVideo)
@@ -110,7 +117,9 @@ void BranchManager::switchToPendingBranch()
 
 void BranchManager::onVideoEnd()
 {
-    if (ended || currentIndex < 0)
+    // (held for a branch without video, the old clip's end is not that
+    // branch's: it would pass the branch over to its own targets)
+    if (ended || currentIndex < 0 || heldWithoutVideo)
         return;
     if (pendingIndex != -1) {
         switchToPendingBranch();
@@ -190,6 +199,9 @@ void BranchManager::shoot(int x, int y)
     record.y = y;
     record.hit = hit;
     shots.push_back(std::move(record));
+    // marked while the clip it was fired on is still the one on screen
+    if (const auto run = getGameMain())
+        run->addShotMarker(kShotMarkerSeconds, gameplay::Vector2(float(x), float(y)), hit);
 
     if (hit) {
         bool immediate = false;
@@ -199,8 +211,6 @@ void BranchManager::shoot(int x, int y)
         else
             splitStretch();  // the stretch up to the hit, also for a zone without an action
     }
-    if (const auto run = getGameMain())
-        run->addShotMarker(kShotMarkerSeconds, gameplay::Vector2(float(x), float(y)), hit);
 }
 
 void BranchManager::keyPress(int key)

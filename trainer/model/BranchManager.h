@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "model/Branch.h"
@@ -23,6 +24,8 @@ public:
     // No branches, nothing playing or queued, not ended.
     static std::shared_ptr<BranchManager> create();
 
+    // Appends a branch; branches are added only through here, so that
+    // findBranch's index stays true.
     void addBranch(const std::shared_ptr<Branch>& branch);
 
     // Plays the first branch whose ID is `firstBranchID` from frame 0, after
@@ -61,6 +64,7 @@ public:
     bool ended = false;
 
     // The index of the first branch whose ID is `id`; -1 when none is.
+    // Looked up, not searched: a scene's load asks once per action.
     int findBranch(const std::string& id) const;
 
 private:
@@ -77,9 +81,15 @@ private:
     // The name the current video was loaded by; empty without one.
     std::string videoName(const VideoPlayer* player) const;
 
+    // Each ID's first branch, made as the branches are added.
+    std::unordered_map<std::string, int> branchIndex;
+
     // The current video ended on a target that names no branch and its
     // stretch is recorded; cleared when another video starts.
     bool heldAtEnd = false;
+    // The current branch has no video to play: the clip on screen is the
+    // previous branch's, paused; its end changes nothing.
+    bool heldWithoutVideo = false;
     // First frame of the stretch being played: 0 when its branch started,
     // the frame after a hit's record when the hit did not switch.
     int stretchStart = 0;

@@ -12,8 +12,10 @@ class ScenarioRunner {
 public:
     virtual ~ScenarioRunner() = default;
 
-    // A marker at `position` (video pixels) shown for `seconds`; the shot
-    // sound plays when `seconds` is above 0. A hit and a miss differ in colour.
+    // A marker at `position`, in pixels of the clip on screen now (the one
+    // the shot was taken on: it is placed by that clip's picture, whatever
+    // plays later), shown for `seconds`; the shot sound plays when
+    // `seconds` is above 0. A hit and a miss differ in colour.
     virtual void addShotMarker(float seconds, const gameplay::Vector2& position, bool hit) = 0;
     // The start transition (`starting`) or the end one; an end that is not
     // `complete` shows no panel and waits for Space on the last frame.

@@ -24,12 +24,23 @@ public:
     // The video player's report that the current clip has finished.
     void onVideoEnd();
 
+    // Why the loaded scene cannot show its first picture: no first branch
+    // is named, or none of that ID is in the scene (NoFirstBranch), or that
+    // branch's video did not load (NoFirstVideo).
+    enum class StartProblem { CanStart, NoFirstBranch, NoFirstVideo };
+    StartProblem startProblem() const;
+    // The last load read the file but met what keeps part of the scene from
+    // playing as made (each logged): a video that did not load, a zone file
+    // that could not be read, a target naming no branch, no first picture.
+    bool loadedWithProblems() const { return problems > 0; }
+
 private:
     friend SceneState;
-    // Logs each branch whose video did not load and each action target
-    // that names no branch: the scene plays, but holds where they are met.
-    void reportUnplayableBranches() const;
+    // Logs what of the scene cannot play as made and counts it.
+    void reportProblems();
     SceneManager() = default;
+
+    int problems = 0;
 };
 
 // The program's scene; empty when there is none. Set by the start-up,

@@ -42,6 +42,13 @@ public:
     // under `key` at `frame`; `name` then receives the zone's name. False
     // when the video has no zones.
     virtual bool hitTest(int x, int y, int frame, int key, std::string& name) const = 0;
+    // The zone file beside the video stored under `key` is there but could
+    // not be read (logged): the video plays without zones.
+    virtual bool zonesUnreadable(int key) const
+    {
+        (void)key;
+        return false;
+    }
     // Forgets every loaded video before a scene is loaded.
     virtual void reset() = 0;
     // The videos stored under `keys` may play next: they are opened and

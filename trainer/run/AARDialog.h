@@ -18,8 +18,9 @@ public:
     // layout cannot be loaded.
     static std::shared_ptr<AARDialog> create(GameMain* owner);
 
-    // Handles every message the GUI's controls queued since the last update,
-    // whatever their kind, by the name of the control that sent it.
+    // Takes every message the GUI's controls queued since the last update,
+    // whatever their kind, and acts on the first that names a button; one
+    // action per review.
     void update();
 
 private:

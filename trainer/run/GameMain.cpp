@@ -48,11 +48,14 @@ BranchManager* branchManager()
 
 }  // namespace
 
-std::shared_ptr<GameMain> GameMain::create()
+std::shared_ptr<GameMain> GameMain::create(std::string* failure)
 {
     std::shared_ptr<GameMain> run(new GameMain());
-    if (!run->initialize()) {
+    std::string why = "SceneLoadFailed";
+    if (!run->initialize(why)) {
         run->finalize();
+        if (failure)
+            *failure = why;
         return nullptr;
     }
     return run;
@@ -60,7 +63,7 @@ std::shared_ptr<GameMain> GameMain::create()
 
 GameMain::~GameMain() { finalize(); }
 
-bool GameMain::initialize()
+bool GameMain::initialize(std::string& failure)
 {
     loadOptions();
     scene = gameplay::Scene::create();
@@ -85,7 +88,8 @@ bool GameMain::initialize()
         Log::error("Unable to load scene");
         return false;
     }
-    return true;
+    // a run that could never show a picture is not started: the list says why
+    return sceneCanStart(failure);
 }
 
 void GameMain::loadOptions()
@@ -180,6 +184,23 @@ bool GameMain::loadScene()
     return true;
 }
 
+bool GameMain::sceneCanStart(std::string& failure)
+{
+    const auto sceneManager = getSceneManager();
+    switch (sceneManager ? sceneManager->startProblem() : SceneManager::StartProblem::NoFirstBranch) {
+    case SceneManager::StartProblem::CanStart:
+        return true;
+    case SceneManager::StartProblem::NoFirstBranch:
+        failure = "SceneNoFirstBranch";
+        break;
+    case SceneManager::StartProblem::NoFirstVideo:
+        failure = "SceneNoFirstVideo";
+        break;
+    }
+    Log::error("Unable to start scene");
+    return false;
+}
+
 void GameMain::finalize()
 {
     inReview = false;
@@ -263,6 +284,8 @@ void GameMain::showTransition(bool startTransition, bool completeTransition)
 }
 
 bool GameMain::transitionShown() const { return transitionDialog && transitionDialog->isShown(); }
+
+bool GameMain::playing() const { return !transitionShown() && !inReview; }
 
 bool GameMain::reviewDialogShown() const { return aarDialog && aarDialog->isShown(); }
 
@@ -382,6 +405,9 @@ void GameMain::keyEvent(int key)
             host->openSceneList();
         return;
     }
+    // under the start panel the scene waits: a key must not switch it
+    if (!playing())
+        return;
     if (BranchManager* branches = branchManager())
         branches->keyPress(key);
 }
@@ -393,7 +419,7 @@ void GameMain::mousePress(int x, int y)
         return;
     }
     const auto player = getVideoManager();
-    if (!player)
+    if (!player || !playing())
         return;
     const PixelPoint shot = player->toVideoPixels(float(x), float(y));
     if (BranchManager* branches = branchManager())
@@ -408,11 +434,15 @@ void GameMain::mouseRelease(int x, int y)
 
 void GameMain::addShotMarker(float seconds, const gameplay::Vector2& position, bool hit)
 {
+    // placed now, by the clip on screen, which is the one the shot was on
+    const auto player = getVideoManager();
+    const PixelPoint at = player ? player->toWindowPixels(int(position.x), int(position.y))
+                                 : PixelPoint{int(position.x), int(position.y)};
     for (ShotMarker& marker : markers) {
         if (marker.active)
             continue;
-        marker.x = int(position.x);
-        marker.y = int(position.y);
+        marker.x = at.x;
+        marker.y = at.y;
         marker.colour = hit ? hitColour : missColour;
         marker.remaining = seconds * 1000.0f;
         marker.active = true;
@@ -427,16 +457,12 @@ void GameMain::drawShots(float elapsedMs)
 {
     if (!shotBatch)
         return;
-    const auto player = getVideoManager();
-    if (!player)
-        return;
     const gameplay::Rectangle source(0, 0, shotTextureSize.x, shotTextureSize.y);
     shotBatch->start();
     for (ShotMarker& marker : markers) {
         if (!marker.active || (marker.remaining <= 0 && !inReview))
             continue;
-        const PixelPoint at = player->toWindowPixels(marker.x, marker.y);
-        const gameplay::Rectangle target(at.x - shotSize.x / 2, at.y - shotSize.y / 2, shotSize.x, shotSize.y);
+        const gameplay::Rectangle target(marker.x - shotSize.x / 2, marker.y - shotSize.y / 2, shotSize.x, shotSize.y);
         shotBatch->draw(target, source, gameplay::Vector4(marker.colour.x, marker.colour.y, marker.colour.z, 1.0f));
         marker.remaining -= elapsedMs;
         if (!inReview && marker.remaining <= 0) {

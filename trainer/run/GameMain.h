@@ -17,6 +17,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "math/Vector2.h"
 #include "math/Vector4.h"
@@ -40,8 +41,11 @@ public:
     static constexpr int kMarkerSlots = 16;
 
     // A run of the program-wide selected scene, ready to start; empty, with
-    // the failed step logged, when any part cannot be made or loaded.
-    static std::shared_ptr<GameMain> create();
+    // the failed step logged, when any part cannot be made or loaded, or
+    // the scene cannot show its first picture. `failure` then receives the
+    // translation key of what the scene list says: "SceneLoadFailed",
+    // "SceneNoFirstBranch" or "SceneNoFirstVideo".
+    static std::shared_ptr<GameMain> create(std::string* failure = nullptr);
     ~GameMain() override;
     GameMain(const GameMain&) = delete;
     GameMain& operator=(const GameMain&) = delete;
@@ -89,7 +93,9 @@ private:
     friend struct GameMainTestAccess;
 
     struct ShotMarker {
-        int x = 0, y = 0;  // video pixels
+        // window pixels: where the shot lay on the clip it was taken on,
+        // whatever clip shows now
+        int x = 0, y = 0;
         gameplay::Vector4 colour;
         float remaining = 0;  // milliseconds
         bool active = false;
@@ -97,15 +103,20 @@ private:
 
     GameMain() = default;
 
-    bool initialize();
+    bool initialize(std::string& failure);
     void loadOptions();
     void createCamera();
     bool loadTextures();
     bool loadSounds();
     bool loadForms();
     bool loadScene();
+    // The loaded scene can show its first picture; else "Unable to start
+    // scene" and the notice key of why.
+    bool sceneCanStart(std::string& failure);
 
     bool transitionShown() const;
+    // Shots and keys act: no panel is shown and the scene has not ended.
+    bool playing() const;
     bool reviewDialogShown() const;
     void hideTransition();
     // Starts the scene's first branch; "Unable to start scene" when it cannot.

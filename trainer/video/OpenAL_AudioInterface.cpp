@@ -47,7 +47,7 @@ TheoraAudioInterface* OpenAL_AudioInterfaceFactory::createInterface(TheoraVideoC
 }
 
 OpenAL_AudioInterface::OpenAL_AudioInterface(TheoraVideoClip* owner, int channels, int frequency, ALuint source)
-    : TheoraAudioInterface(owner, channels, frequency), capacity(frequency * channels * 2),
+    : TheoraAudioInterface(owner, channels, frequency), capacity(frequency * kOutputChannels * 2),
       samples(new int16_t[size_t(capacity)]), source(source), contextStamp(gameplay::getOpenALContextStamp())
 {
     owner->setTimer(this);
@@ -70,10 +70,16 @@ void OpenAL_AudioInterface::queueSamples(float* data, int n)
 {
     // Whole sample frames only: OpenAL refuses a stereo buffer with an odd
     // number of samples.
-    const int perBuffer = channels * (frequency / 10);
+    const int perBuffer = kOutputChannels * (frequency / 10);
+    // Mono is played as stereo with both sides alike: OpenAL places a mono
+    // source in space, panning it some 4.5 dB below the file's level on
+    // each side of a stereo device.
+    const int copies = channels == 1 ? 2 : 1;
     for (int i = 0; i < n; ++i) {
-        if (count < capacity)
-            samples[size_t(count++)] = int16_t(std::clamp(data[i], -1.0f, 1.0f) * 32767);
+        const int16_t sample = int16_t(std::clamp(data[i], -1.0f, 1.0f) * 32767);
+        for (int copy = 0; copy < copies; ++copy)
+            if (count < capacity)
+                samples[size_t(count++)] = sample;
         if (count >= perBuffer)
             flush();
     }
@@ -81,14 +87,14 @@ void OpenAL_AudioInterface::queueSamples(float* data, int n)
 
 void OpenAL_AudioInterface::flush()
 {
-    const int frames = count / channels;
-    const int used = frames * channels;
+    const int frames = count / kOutputChannels;
+    const int used = frames * kOutputChannels;
     count = 0;
     if (used == 0 || !contextOpen(contextStamp))
         return;
     gameplay::OpenALLock lock;
     ALuint buffer = 0;
-    const ALenum format = channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
+    const ALenum format = AL_FORMAT_STEREO16;
     const bool made = alCall([&] { alGenBuffers(1, &buffer); });
     if (!made || buffer == 0 ||
         !alCall([&] { alBufferData(buffer, format, samples.get(), used * 2, frequency); }) ||

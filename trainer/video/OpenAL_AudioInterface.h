@@ -1,6 +1,7 @@
 // A clip's sound through the engine's OpenAL context, and the clip's clock:
 // the picture follows the sound that has been played. Sound comes in 0.1 s
-// buffers queued on one source per clip.
+// buffers of stereo queued on one source per clip (a mono clip's samples
+// go to both sides, at its file's level).
 //
 // Threads: the kit calls queueSamples on a worker and the timer operations
 // on the main thread, always with the clip's mutex held, so the fields need
@@ -32,6 +33,8 @@ public:
     void seek(float time) override;
 
 private:
+    // What OpenAL is given: stereo, also for a mono clip.
+    static constexpr int kOutputChannels = 2;
     struct Queued {
         ALuint buffer;
         int samples;  // per channel

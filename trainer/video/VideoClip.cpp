@@ -1,8 +1,13 @@
 #include "video/VideoClip.h"
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 #include "Log.h"
 #include "graphics/OpenGL.h"
 #include "video/VideoKit.h"
+#include "video/VideoManager.h"
 
 bool VideoClip::load(std::shared_ptr<VideoKit> videoKit, const std::string& videoPath)
 {
@@ -30,8 +35,39 @@ bool VideoClip::open()
     return true;
 }
 
+namespace {
+
+// `pixels` with its last column and last row once more beyond them, where
+// the texture has room for them.
+const unsigned char* withRepeatedEdges(const unsigned char* pixels, int& width, int& height)
+{
+    static std::vector<unsigned char> padded;  // main thread only (GL)
+    const size_t row = size_t(width) * 3;
+    const int wide = std::min(width + 1, VideoManager::kTextureWidth);
+    const int high = std::min(height + 1, VideoManager::kTextureHeight);
+    const size_t paddedRow = size_t(wide) * 3;
+    padded.resize(paddedRow * size_t(high));
+    for (int y = 0; y < high; ++y) {
+        const unsigned char* from = pixels + row * size_t(std::min(y, height - 1));
+        unsigned char* to = padded.data() + paddedRow * size_t(y);
+        std::memcpy(to, from, row);
+        if (wide > width)
+            std::memcpy(to + row, from + row - 3, 3);
+    }
+    width = wide;
+    height = high;
+    return padded.data();
+}
+
+}  // namespace
+
 void uploadRgbPixels(const unsigned char* pixels, int width, int height)
 {
+    // The texture is shared by every clip and filtered linearly: at the edge
+    // of a picture smaller than it, the filter would blend in the texels
+    // beyond, which hold what an earlier clip left there.
+    if (width > 0 && height > 0 && (width < VideoManager::kTextureWidth || height < VideoManager::kTextureHeight))
+        pixels = withRepeatedEdges(pixels, width, height);
     // Rows are width x 3 bytes with no padding: with the default alignment
     // of 4, GL would read past the end of frames whose rows are not a
     // multiple of 4 bytes.

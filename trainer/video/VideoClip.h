@@ -15,7 +15,8 @@ class KitClip;
 class VideoKit;
 
 // Uploads width x height RGB pixels (rows top first, width x 3 bytes a row)
-// into the bound texture at its top-left corner.
+// into the bound 1280 x 720 texture at its top-left corner; a smaller
+// picture's last column and row are repeated once beyond it.
 void uploadRgbPixels(const unsigned char* pixels, int width, int height);
 
 class VideoClip {

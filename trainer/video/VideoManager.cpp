@@ -13,6 +13,7 @@
 #include "model/ScenarioRunner.h"
 #include "model/SceneManager.h"
 #include "model/ZoneManager.h"
+#include "os/os.h"
 #include "video/OpenAL_AudioInterface.h"
 #include "video/VideoKit.h"
 #include "video/VideoLayout.h"
@@ -103,6 +104,9 @@ bool VideoManager::createSpriteBatch()
         Log::error("Unable to create video sprite batch");
         return false;
     }
+    // filtering at the picture's outer edges reads its own edge texels, not
+    // the texture's far side
+    spriteBatch->getSampler()->setWrapMode(GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE);
     layoutFor(nullptr);
     return true;
 }
@@ -161,9 +165,13 @@ int VideoManager::loadVideo(const std::string& fileName, int endFrame)
     if (!video)
         return -1;
     clips[key] = video;
-    if (!replayMode)
-        if (auto manager = ZoneManager::load(zoneBasePath(path)))
+    if (!replayMode) {
+        const std::string zoneBase = zoneBasePath(path);
+        if (auto manager = ZoneManager::load(zoneBase))
             zones[key] = std::move(manager);
+        else if (os::exists(zoneBinaryPath(zoneBase)))
+            unreadableZones.insert(key);  // a video without zones is fine; a file refused is not
+    }
     return key;
 }
 
@@ -242,6 +250,7 @@ void VideoManager::reset()
         currentVideo->clip->release();
     clips.clear();
     zones.clear();
+    unreadableZones.clear();
     replayList.clear();
     totalFrames = 0;
     replayIndex = -1;

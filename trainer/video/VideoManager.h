@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "math/Rectangle.h"
@@ -61,6 +62,7 @@ public:
     void playClip(int startFrame, const std::shared_ptr<Video>& video) override;
     int getCurrentFrame() const override;
     bool hitTest(int x, int y, int frame, int key, std::string& name) const override;
+    bool zonesUnreadable(int key) const override { return unreadableZones.count(key) > 0; }
     // Also forgets the previous replay's shots.
     void reset() override;
     void prepareClips(const std::vector<int>& keys) override;
@@ -129,6 +131,7 @@ private:
     std::shared_ptr<TheoraAudioInterfaceFactory> audioFactory;
     std::unordered_map<int, std::shared_ptr<Video>> clips;
     std::unordered_map<int, std::shared_ptr<ZoneManager>> zones;
+    std::unordered_set<int> unreadableZones;  // keys whose zone file is there but refused
     std::string sceneName;
     std::vector<ReplayEntry> replayList;
     gameplay::Texture* texture = nullptr;

@@ -198,10 +198,8 @@ void LoadScene::onSkinLoaded()
     showVersion();
     fillSceneList();
     loadCheckBoxes();
-    if (auto* notice = find<Label>(L"LoadError"); notice && !sceneListNotice.empty()) {
-        notice->setText(fromUtf8(sceneListNotice));
-        notice->setVisible(true);
-    }
+    if (!sceneListNotice.empty())
+        showNotice(sceneListNotice);
 }
 
 void LoadScene::showVersion()
@@ -280,6 +278,28 @@ bool LoadScene::storeSelection()
     return true;
 }
 
+void LoadScene::showNotice(const std::string& text)
+{
+    if (auto* notice = find<Label>(L"LoadError")) {
+        notice->setText(fromUtf8(text));
+        notice->setVisible(true);
+    }
+}
+
+void LoadScene::handOverToUpdater(bool started, Choice choice)
+{
+    if (!started) {
+        // ending now would leave the user with neither trainer nor updater
+        showNotice(translate("UpdaterNotStarted"));
+        return;
+    }
+    // the updater takes over; the launcher is not started at exit
+    commandLineFlags &= ~unsigned(Launcher);
+    choice_ = choice;
+    quitRequested = true;
+    close(1);
+}
+
 void LoadScene::onClick(Notification& notification)
 {
     const std::wstring& name = notification.sender->name();
@@ -290,17 +310,9 @@ void LoadScene::onClick(Notification& notification)
         choice_ = Choice::Load;
         close(1);
     } else if (name == L"ButtonUpdate") {
-        commandLineFlags &= ~unsigned(Launcher);
-        runUpdaterCheck("");
-        choice_ = Choice::Update;
-        quitRequested = true;
-        close(1);
+        handOverToUpdater(runUpdaterCheck(""), Choice::Update);
     } else if (name == L"ButtonUpdateScenes") {
-        commandLineFlags &= ~unsigned(Launcher);
-        runScenesUpdaterCheck();
-        choice_ = Choice::UpdateScenes;
-        quitRequested = true;
-        close(1);
+        handOverToUpdater(runScenesUpdaterCheck(), Choice::UpdateScenes);
     } else if (name == L"ButtonExit") {
         saveCheckBoxes();
         choice_ = Choice::Exit;

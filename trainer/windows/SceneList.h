@@ -77,6 +77,11 @@ private:
     void loadCheckBoxes();
     void saveCheckBoxes();
     bool storeSelection();
+    // The line above the rows ("LoadError") shows `text`.
+    void showNotice(const std::string& text);
+    // After an update button: the trainer ends when the updater took over,
+    // else the list stays and says so.
+    void handOverToUpdater(bool started, Choice choice);
 
     std::vector<std::string> scenes_;
     Choice choice_ = Choice::None;

@@ -24,6 +24,17 @@ bool raiseUpdaterWindow(const std::string& titlePart)
     return true;
 }
 
+// Raises the updater's window, else starts the program with "-check".
+bool raiseOrStart(const std::string& titlePart, const std::string& path)
+{
+    if (raiseUpdaterWindow(titlePart))
+        return true;
+    if (startProcess(path, "-check", ""))
+        return true;
+    Log::error("Unable to start updater %s", path.c_str());
+    return false;
+}
+
 }  // namespace
 
 void runQuietUpdate(const std::string& iniPath, const std::string& folder)
@@ -36,17 +47,12 @@ void runQuietUpdate(const std::string& iniPath, const std::string& folder)
     startProcess(updaterPath(folder, "Updater.exe"), "-quiet", "");
 }
 
-void runUpdaterCheck(const std::string& folder)
+bool runUpdaterCheck(const std::string& folder)
 {
-    if (!raiseUpdaterWindow("Tremaven Updater"))
-        startProcess(updaterPath(folder, "Updater.exe"), "-check", "");
+    return raiseOrStart("Tremaven Updater", updaterPath(folder, "Updater.exe"));
 }
 
-void runScenesUpdaterCheck()
-{
-    if (!raiseUpdaterWindow("Tremaven Scenes Updater"))
-        startProcess("Scenes/Updater.exe", "-check", "");
-}
+bool runScenesUpdaterCheck() { return raiseOrStart("Tremaven Scenes Updater", "Scenes/Updater.exe"); }
 
 bool openDownloadPage(const std::string& iniPath)
 {

@@ -10,11 +10,12 @@
 void runQuietUpdate(const std::string& iniPath, const std::string& folder);
 
 // Raises an open window whose title holds "Tremaven Updater"; without one,
-// starts "Updater.exe" (in `folder` when given) with "-check".
-void runUpdaterCheck(const std::string& folder);
+// starts "Updater.exe" (in `folder` when given) with "-check". False, with
+// "Unable to start updater <path>" logged, when neither happened.
+bool runUpdaterCheck(const std::string& folder);
 
 // The same with "Tremaven Scenes Updater" and "Scenes/Updater.exe".
-void runScenesUpdaterCheck();
+bool runScenesUpdaterCheck();
 
 // Opens the address under "DownloadPage" in the unnamed section of
 // `iniPath` in the user's browser (xdg-open, the address one argument).

@@ -1,0 +1,76 @@
+// scripts/fuzz, run against stand-ins for the build (cmake, clang and the
+// package queries answer at once) and for the fuzz program, which writes
+// down what it was started with: the options CMake wrote for the target,
+// what follows on the command line, and what the sanitizer is told.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include "support/TempFolder.h"
+
+namespace {
+
+void writeProgram(const TempFolder& folder, const std::string& relative, const std::string& script)
+{
+    folder.write(relative, "#!/bin/sh\n" + script);
+    ::chmod((folder.path() / relative).c_str(), 0755);
+}
+
+// Runs scripts/fuzz with `arguments` and the given ASAN_OPTIONS (none when
+// empty); gives the exit status.
+int fuzz(const TempFolder& folder, const std::string& arguments, const std::string& asanOptions)
+{
+    const std::string command = "env -u ASAN_OPTIONS" +
+                                (asanOptions.empty() ? std::string() : " ASAN_OPTIONS='" + asanOptions + "'") +
+                                " PATH='" + (folder.path() / "bin").string() + ":/usr/bin:/bin'" +
+                                " TREMAVEN_FUZZ_BUILD='" + (folder.path() / "build").string() + "'" +
+                                " '" TREMAVEN_SOURCE_DIR "/scripts/fuzz' " + arguments + " >/dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+TEST(FuzzScript, TargetsThatLeakByDesignAreNotCheckedForLeaksInAnyMode)
+{
+    const struct {
+        const char* name;
+        const char* target;
+        const char* options;  // the line CMake writes for the target
+        const char* arguments;
+        const char* asanBefore;
+        bool leaksIgnored;
+        const char* passedOn;  // an option that must reach the program
+    } cases[] = {
+        {"fatal errors as exceptions", "properties", "-detect_leaks=0", "5", "", true, "-detect_leaks=0"},
+        {"in fork mode", "audio", "-detect_leaks=0", "5 -fork=2", "", true, "-fork=2"},
+        {"sanitizer options kept", "properties", "-detect_leaks=0", "5", "abort_on_error=1", true, "-max_total_time=5"},
+        {"a target that frees all", "ini_reader", "", "5 -fork=2", "", false, "-fork=2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        for (const char* tool : {"cmake", "clang++-16", "sudo", "apt-get"})
+            writeProgram(folder, std::string("bin/") + tool, "exit 0\n");
+        writeProgram(folder, "bin/dpkg-query", "echo 'install ok installed'\n");
+        const std::string program = std::string("build/tests/fuzz/fuzz_") + c.target;
+        folder.write(program + ".options", std::string(c.options) + "\n");
+        writeProgram(folder, program,
+                     "echo \"$ASAN_OPTIONS\" > '" + (folder.path() / "asan").string() + "'\n"
+                     "echo \"$@\" > '" + (folder.path() / "arguments").string() + "'\n");
+
+        ASSERT_EQ(fuzz(folder, std::string(c.target) + " " + c.arguments, c.asanBefore), 0);
+        const std::string asan = folder.read("asan");
+        const std::string arguments = folder.read("arguments");
+        EXPECT_EQ(asan.find("detect_leaks=0") != std::string::npos, c.leaksIgnored) << asan;
+        EXPECT_NE(asan.find(c.asanBefore), std::string::npos) << asan;
+        EXPECT_NE(arguments.find(c.passedOn), std::string::npos) << arguments;
+        // The corpus comes last, seeded from the committed one.
+        EXPECT_NE(arguments.find("corpus/" + std::string(c.target) + "\n"), std::string::npos) << arguments;
+        EXPECT_FALSE(std::filesystem::is_empty(folder.path() / "build/corpus" / c.target));
+    }
+}

@@ -1,0 +1,159 @@
+// How the real trainer ends when it is not through its own buttons: a
+// signal from outside (a logout, a kill, Ctrl-C) and a fatal engine error.
+// What it must leave is on disk: the settings saved, the log with the
+// reason. And the windows the user answers before a run are owned by the
+// game window, so no window manager can put them behind it.
+#include <gtest/gtest.h>
+
+#include "support/PrivateXServer.h"
+#include "support/TempFolder.h"
+#include "support/TrainerRun.h"
+
+// Last: Xlib's macros (None, Status...) must not meet the headers above.
+#include "support/XDriver.h"
+
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string kProgram = TREMAVEN_BINARY_DIR "/trainer/Tremaven";
+const std::string kLogEnd = "<FONT COLOR=#00FF00>Logging ended</FONT><BR></BODY></HTML>\r\n";
+
+class TrainerEnd : public ::testing::Test {
+protected:
+    TrainerEnd() : ring(trainer_run::uniqueName("TremavenEnd")) {}
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(x.ok()) << "no X display";
+        ASSERT_TRUE(ring.ok()) << "camera block " << ring.name();
+        DuiLib::headless::use();
+        ASSERT_TRUE(trainer_run::stageWorkFolder(TREMAVEN_BINARY_DIR "/stage", folder.path(), TREMAVEN_SOURCE_DIR));
+        // the scene list's own entry written without blanks, and another
+        folder.write("app/bin/ProgramSettings.ini", "Zeta = Last One\nspacetostart=true\n");
+        fs::remove(folder.path() / "app" / "bin" / "Options" / "SystemOptions.ini");
+        fs::create_directories(folder.path() / "run");
+        environment = {{"XDG_RUNTIME_DIR", (folder.path() / "run").string()}, {"TREMAVEN_CAMERA_BLOCK", ring.name()}};
+#ifdef TREMAVEN_GL_DRIVER
+        // as in TrainerE2ETest: the GL driver kept loaded for the leak check
+        if (fs::is_regular_file(TREMAVEN_GL_DRIVER)) {
+            const char* asan = std::getenv("ASAN_OPTIONS");
+            environment.push_back({"LD_PRELOAD", TREMAVEN_GL_DRIVER});
+            environment.push_back(
+                {"ASAN_OPTIONS", (asan && *asan ? std::string(asan) + ":" : std::string()) + "verify_asan_link_order=0"});
+        }
+#endif
+    }
+
+    std::unique_ptr<ChildProcess> start(std::vector<std::pair<std::string, std::string>> more = {})
+    {
+        auto variables = environment;
+        variables.insert(variables.end(), more.begin(), more.end());
+        return std::make_unique<ChildProcess>(kProgram, std::vector<std::string>{}, folder.path() / "app" / "bin",
+                                              variables);
+    }
+
+    // Clicks the centre of a control of a toolkit window laid out from its skin.
+    void clickControl(Window w, const std::string& skin, const wchar_t* name)
+    {
+        const DuiLib::Rect g = x.geometry(w);
+        SkinLayout layout(skin, {g.width(), g.height()});
+        const DuiLib::Rect r = layout.rect(name);
+        ASSERT_FALSE(r.empty()) << DuiLib::toUtf8(name);
+        x.click(g.left + r.centre().x, g.top + r.centre().y);
+    }
+
+    std::string read(const std::string& relative) { return folder.read("app/bin/" + relative); }
+
+    PrivateXServer server;
+    XDriver x;
+    TempFolder folder;
+    trainer_run::CameraRing ring;
+    std::vector<std::pair<std::string, std::string>> environment;
+};
+
+struct SignalCase {
+    const char* name;
+    int signal;
+    bool atList;  // past the notice, at the scene list
+};
+
+void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.name; }
+
+class TrainerEndBySignal : public TrainerEnd, public ::testing::WithParamInterface<SignalCase> {};
+
+// Whatever the screen, the signal ends the trainer as its exit button does:
+// settings and options saved, the log ended; then the parent sees the
+// signal.
+TEST_P(TrainerEndBySignal, SavesWhatItsExitSavesAndEndsByTheSignal)
+{
+    const SignalCase& c = GetParam();
+    auto trainer = start();
+    ASSERT_TRUE(trainer->started());
+    const Window notice = x.waitFor("UpgradeAvailableWindow", 60);
+    ASSERT_NE(notice, 0u) << "no upgrade notice";
+    if (c.atList) {
+        clickControl(notice, "UpgradeAvailable.xml", L"ButtonClose");
+        ASSERT_NE(x.waitFor("LoadSceneWindow", 60), 0u) << "no scene list";
+    }
+    ASSERT_EQ(::kill(trainer->pid(), c.signal), 0);
+    EXPECT_EQ(trainer->wait(60s), -2) << "the trainer did not end by a signal";
+    EXPECT_EQ(trainer->endedBySignal(), c.signal);
+
+    EXPECT_EQ(read("ProgramSettings.ini"), "spacetostart = true\r\nzeta = Last One\r\n");
+    EXPECT_EQ(read("Options/SystemOptions.ini"),
+              "[Options]\r\nShowShots = true\r\nShowMouse = false\r\nShowNotification = true\r\n");
+    const std::string log = read("Log.html");
+    ASSERT_GE(log.size(), kLogEnd.size()) << log;
+    EXPECT_EQ(log.substr(log.size() - kLogEnd.size()), kLogEnd) << log;
+    EXPECT_EQ(log.find("Error: "), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, TrainerEndBySignal,
+                         ::testing::Values(SignalCase{"TermAtNotice", SIGTERM, false},
+                                           SignalCase{"IntAtList", SIGINT, true},
+                                           SignalCase{"HupAtList", SIGHUP, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TrainerEnd, NoticeAndSceneListAreOwnedByTheGameWindow)
+{
+    auto trainer = start();
+    ASSERT_TRUE(trainer->started());
+    const Window notice = x.waitFor("UpgradeAvailableWindow", 60);
+    ASSERT_NE(notice, 0u) << "no upgrade notice";
+    const Window game = x.find("gameplay");
+    ASSERT_NE(game, 0u) << "no game window";
+    EXPECT_EQ(x.owner(notice), game) << "the notice is not owned by the game window";
+    clickControl(notice, "UpgradeAvailable.xml", L"ButtonClose");
+    const Window list = x.waitFor("LoadSceneWindow", 60);
+    ASSERT_NE(list, 0u) << "no scene list";
+    EXPECT_EQ(x.owner(list), game) << "the scene list is not owned by the game window";
+    clickControl(list, "LoadScene.xml", L"ButtonExit");
+    EXPECT_EQ(trainer->wait(60s), 0);
+}
+
+// No sound device is fatal for the engine; the trainer's log says why.
+TEST_F(TrainerEnd, NoSoundDeviceEndsItWithTheReasonInItsLog)
+{
+    auto trainer = start({{"ALSOFT_DRIVERS", "no-such-driver"}});
+    ASSERT_TRUE(trainer->started());
+    EXPECT_EQ(trainer->wait(60s), 255);
+    const std::string log = read("Log.html");
+    EXPECT_NE(log.find("<FONT COLOR=#FF0000>Error: gameplay::AudioController::initialize -- Unable to open OpenAL "
+                       "device.</FONT><BR>"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.substr(log.size() - std::min(log.size(), kLogEnd.size())), kLogEnd) << log;
+}
+
+}  // namespace
