@@ -1,6 +1,8 @@
 #include "NumberText.h"
 
 #include <cerrno>
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 
 #include <locale.h>
@@ -78,4 +80,16 @@ std::string describeNumberError(NumberError error, const char* function)
     case NumberError::None: break;
     }
     return {};
+}
+
+int truncateToInt(float value)
+{
+    if (std::isnan(value))
+        return 0;
+    // 2^31 is exact in float; everything below it truncates into range.
+    if (value >= 2147483648.0f)
+        return INT_MAX;
+    if (value <= -2147483648.0f)
+        return INT_MIN;
+    return int(value);
 }

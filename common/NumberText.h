@@ -31,3 +31,7 @@ NumberError parseUnsigned32(const std::string& text, int base, uint32_t& value);
 // "invalid <function> argument" or "<function> argument out of range";
 // `function` names the standard conversion the caller stands for ("stol").
 std::string describeNumberError(NumberError error, const char* function);
+
+// Truncation toward zero, NaN giving 0 and out-of-range values the nearest
+// end: a float-to-int conversion outside the int range is undefined.
+int truncateToInt(float value);

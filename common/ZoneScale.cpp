@@ -1,6 +1,5 @@
 #include "ZoneScale.h"
 
-#include <climits>
 #include <cmath>
 
 float zoneScale(int displaySize, int videoSize)
@@ -16,18 +15,6 @@ float inverseZoneScale(float scale)
         return 0.0f;
     const float inverse = 1.0f / scale;
     return std::isfinite(inverse) ? inverse : 0.0f;
-}
-
-int truncateToInt(float value)
-{
-    if (std::isnan(value))
-        return 0;
-    // 2^31 is exact in float; everything below it truncates into range.
-    if (value >= 2147483648.0f)
-        return INT_MAX;
-    if (value <= -2147483648.0f)
-        return INT_MIN;
-    return int(value);
 }
 
 int scaleCoordinate(int value, float factor)

@@ -7,6 +7,8 @@
 // infinity never reach a conversion to int.
 #pragma once
 
+#include "NumberText.h"  // truncateToInt
+
 // display / video in float; 0 when either size is not positive.
 float zoneScale(int displaySize, int videoSize);
 
@@ -15,6 +17,3 @@ float inverseZoneScale(float scale);
 
 // (int)(value * factor + 0.5f) with the rules above; `factor` is a scale or an inverse scale.
 int scaleCoordinate(int value, float factor);
-
-// Truncation toward zero, NaN giving 0 and out-of-range values the nearest end.
-int truncateToInt(float value);

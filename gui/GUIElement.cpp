@@ -1,8 +1,5 @@
 #include "GUIElement.h"
 
-#include <climits>
-#include <cmath>
-
 #include <tinyxml2.h>
 
 #include "GUIButton.h"
@@ -209,18 +206,6 @@ gameplay::Vector4 propertyColour(const char* value)
     const uint32_t colour = convertHexStringToUnsigned32(value);
     return gameplay::Vector4(((colour >> 16) & 255) / 255.0f, ((colour >> 8) & 255) / 255.0f,
                              (colour & 255) / 255.0f, ((colour >> 24) & 255) / 255.0f);
-}
-
-int truncateToInt(float value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value <= static_cast<float>(INT_MIN))
-        return INT_MIN;
-    // INT_MAX is not a float; 2^31 is the first value that does not fit
-    if (value >= 2147483648.0f)
-        return INT_MAX;
-    return static_cast<int>(value);
 }
 
 int truncateToEvenInt(float value) { return truncateToInt(value) & ~1; }

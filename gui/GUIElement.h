@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "NumberText.h"  // truncateToInt
 #include "math/Rectangle.h"
 #include "math/Vector4.h"
 
@@ -146,8 +147,6 @@ gameplay::Vector4 propertyColour(const char* value);
 // (int)value with its lowest bit cleared, the int range clamped and NaN 0:
 // out-of-range float-to-int conversions are undefined.
 int truncateToEvenInt(float value);
-// (int)value, clamped to the int range, NaN 0.
-int truncateToInt(float value);
 
 // An element that owns an ordered list of children and passes drawing and
 // input down to them: the layer, the dialog and the radio group.

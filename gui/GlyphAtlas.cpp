@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "NumberText.h"
+#include "TrueTypeCheck.h"
+
 namespace {
 
 // Growth shared by the node, glyph and font arrays: double, or 8 from nothing.
@@ -47,48 +50,6 @@ int16_t toInt16(float value)
 }
 
 int readBigEndian16(const unsigned char* p) { return static_cast<int16_t>((p[0] << 8) | p[1]); }
-uint32_t readBigEndian32(const unsigned char* p)
-{
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
-
-// stb_truetype trusts the file: it reads the table directory and the tables
-// it names without a size. Refuse data whose directory points outside it,
-// or that lacks a table the glyph code reads, before stb sees it.
-bool tablesInside(const unsigned char* data, int dataSize)
-{
-    if (dataSize < 12)
-        return false;
-    const uint32_t tag = readBigEndian32(data);
-    if (tag != 0x00010000u && tag != 0x74727565u /*true*/ && tag != 0x4F54544Fu /*OTTO*/)
-        return false;
-    const int tables = (data[4] << 8) | data[5];
-    if (12 + 16 * tables > dataSize)
-        return false;
-    static const char* const needed[] = {"cmap", "head", "hhea", "hmtx", "maxp"};
-    int found = 0;
-    for (int i = 0; i < tables; ++i) {
-        const unsigned char* record = data + 12 + 16 * i;
-        const uint64_t offset = readBigEndian32(record + 8);
-        const uint64_t length = readBigEndian32(record + 12);
-        if (offset + length > static_cast<uint64_t>(dataSize))
-            return false;
-        for (int n = 0; n < 5; ++n)
-            if (memcmp(record, needed[n], 4) == 0)
-                found |= 1 << n;
-        // the fields stb reads from these tables must be inside them
-        if (memcmp(record, "hhea", 4) == 0 && length < 36)
-            return false;
-        if (memcmp(record, "head", 4) == 0 && length < 54)
-            return false;
-        if (memcmp(record, "maxp", 4) == 0 && length < 6)
-            return false;
-        if (memcmp(record, "cmap", 4) == 0 &&
-            (length < 4 || 4 + 8 * uint64_t((data[offset + 2] << 8) | data[offset + 3]) > length))
-            return false;
-    }
-    return found == 31;
-}
 
 }  // namespace
 
@@ -372,16 +333,19 @@ int GlyphAtlas::addFontMemory(const char* name, unsigned char* data, int dataSiz
     font->glyphCapacity = 256;
     font->glyphs = static_cast<Glyph*>(malloc(sizeof(Glyph) * 256));
 
-    bool usable = font->glyphs && tablesInside(data, dataSize) &&
-                  stbtt_InitFont(&font->font, data, stbtt_GetFontOffsetForIndex(data, 0)) != 0;
+    bool usable = font->glyphs && trueTypeDirectoryUsable(data, dataSize) &&
+                  stbtt_InitFont(&font->font, data, stbtt_GetFontOffsetForIndex(data, 0)) != 0 &&
+                  trueTypeTablesUsable(&font->font);
     if (usable) {
         const unsigned char* hhea = data + font->font.hhea;
         const int ascent = readBigEndian16(hhea + 4);
         const int descent = readBigEndian16(hhea + 6);
         const int lineGap = readBigEndian16(hhea + 8);
-        // every size is a fraction of ascent - descent: a zero span has no size
+        // Every size is a fraction of ascent - descent: a zero span has no
+        // size, and a negative one turns stb's scale negative, which
+        // mirrors each glyph out of the box its bitmap is made for.
         const int span = ascent - descent;
-        usable = span != 0;
+        usable = span > 0;
         if (usable) {
             font->ascender = static_cast<float>(ascent) / span;
             font->descender = static_cast<float>(descent) / span;
@@ -487,17 +451,27 @@ Glyph* GlyphAtlas::getGlyph(GlyphFont* font, uint32_t codepoint, int16_t isize, 
     }
 
     const float scale = stbtt_ScaleForPixelHeight(&font->font, isize / 10.0f);
-    const int index = stbtt_FindGlyphIndex(&font->font, static_cast<int>(codepoint));
+    // The character map may name a glyph the font does not have: that is
+    // the missing-character glyph, not an index for stb to read beyond its
+    // tables with.
+    int index = stbtt_FindGlyphIndex(&font->font, static_cast<int>(codepoint));
+    if (index < 0 || index >= font->font.numGlyphs)
+        index = 0;
     int advance = 0, leftBearing = 0;
     stbtt_GetGlyphHMetrics(&font->font, index, &advance, &leftBearing);
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     stbtt_GetGlyphBitmapBox(&font->font, index, scale, scale, &x0, &y0, &x1, &y1);
     // The box comes from the font file: an inverted one is an empty glyph,
-    // not a cell of negative size to write around.
+    // not a cell of negative size to write around; so is an outline that
+    // does not keep to its box, which the rasteriser cannot take.
     if (x1 < x0)
         x1 = x0;
     if (y1 < y0)
         y1 = y0;
+    if (x0 < x1 && y0 < y1 && !trueTypeOutlineInsideBox(&font->font, index)) {
+        x1 = x0;
+        y1 = y0;
+    }
     const int gw = x1 - x0 + pad * 2;
     const int gh = y1 - y0 + pad * 2;
 
@@ -566,7 +540,7 @@ void GlyphAtlas::getQuad(GlyphFont* font, int previousIndex, const Glyph* glyph,
 {
     if (previousIndex != -1) {
         const float kern = stbtt_GetGlyphKernAdvance(&font->font, previousIndex, glyph->index) * scale;
-        *x += static_cast<int>(kern + spacing + 0.5f);
+        *x += truncateToInt(kern + spacing + 0.5f);
     }
     const float ox = glyph->xoff + 1.0f;
     const float oy = glyph->yoff + 1.0f;
@@ -574,8 +548,9 @@ void GlyphAtlas::getQuad(GlyphFont* font, int previousIndex, const Glyph* glyph,
     quad->t0 = glyph->y0 + 1.0f;
     quad->s1 = glyph->x1 - 1.0f;
     quad->t1 = glyph->y1 - 1.0f;
-    quad->x0 = static_cast<float>(static_cast<int>(*x + ox));
-    quad->y0 = static_cast<float>(static_cast<int>(*y + oy));
+    // The pen comes from layout positions, which may be huge or NaN.
+    quad->x0 = static_cast<float>(truncateToInt(*x + ox));
+    quad->y0 = static_cast<float>(truncateToInt(*y + oy));
     quad->x1 = quad->x0 + quad->s1 - quad->s0;
     quad->y1 = quad->y0 + quad->t1 - quad->t0;
     *x += static_cast<int>(glyph->xadv / 10.0f + 0.5f);

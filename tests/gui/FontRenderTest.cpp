@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "GUIFont.h"
+#include "GuiFixture.h"
 #include "TexelUploadRecorder.h"
 #include "game/GameLink.h"
 #include "graphics/Texture.h"
@@ -56,6 +57,7 @@ protected:
     }
 
     GlContext context{contextWidth, contextHeight};
+    guitest::EngineGlState glState;
     TempFolder folder;
     std::shared_ptr<GUIFont> font;
 };

@@ -1,10 +1,13 @@
 // The glyph atlas without GL: the skyline packer, the glyph cache, blur,
 // layout and alignment, UTF-8 decoding, and what the callbacks are handed.
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -28,6 +31,45 @@ unsigned char* copyOf(const std::string& bytes)
     memcpy(data, bytes.data(), bytes.size());
     return data;
 }
+
+// A font as its tables, to change one and put the file back together.
+struct FontFile {
+    std::map<std::string, std::string> tables;  // by tag, in directory order
+
+    static FontFile of(const std::string& font)
+    {
+        FontFile file;
+        const auto u32 = [&](size_t at) {
+            return (uint32_t(uint8_t(font[at])) << 24) | (uint32_t(uint8_t(font[at + 1])) << 16) |
+                   (uint32_t(uint8_t(font[at + 2])) << 8) | uint8_t(font[at + 3]);
+        };
+        const int count = (uint8_t(font[4]) << 8) | uint8_t(font[5]);
+        for (int i = 0; i < count; ++i)
+            file.tables[font.substr(12 + 16 * i, 4)] = font.substr(u32(12 + 16 * i + 8), u32(12 + 16 * i + 12));
+        return file;
+    }
+
+    std::string bytes() const
+    {
+        std::string directory = be32(0x00010000) + be16(int(tables.size())) + be16(0) + be16(0) + be16(0);
+        std::string body;
+        size_t at = 12 + 16 * tables.size();
+        for (const auto& [tag, table] : tables) {
+            directory += tag + be32(0) + be32(uint32_t(at + body.size())) + be32(uint32_t(table.size()));
+            body += table + std::string((4 - table.size() % 4) % 4, '\0');
+        }
+        return directory + body;
+    }
+
+    static std::string be16(int value) { return {char((value >> 8) & 255), char(value & 255)}; }
+    static std::string be32(uint32_t value) { return be16(int(value >> 16)) + be16(int(value & 0xFFFF)); }
+    // Writes the 16-bit `value` at `at` of the table.
+    void put16(const std::string& tag, size_t at, int value) { tables.at(tag).replace(at, 2, be16(value)); }
+};
+
+// The seed font of the fuzz target: glyph 0 empty, advance 500 of 1000;
+// glyph 1 a 500 x 700 square for "A", advance 700; no other character.
+const char* const tinyPath = TREMAVEN_SOURCE_DIR "/tests/fuzz/corpus/gui_font/tiny.ttf";
 
 struct Quad {
     float x0, y0, x1, y1, s0, t0, s1, t1;
@@ -422,6 +464,8 @@ TEST(GlyphAtlas, RefusesWhatIsNoUsableFont)
 
     std::string flat = font;  // ascent = descent = 0x0100
     flat[hhea + 4] = 1, flat[hhea + 5] = 0, flat[hhea + 6] = 1, flat[hhea + 7] = 0;
+    std::string upsideDown = font;  // ascent -512 below descent 256
+    upsideDown[hhea + 4] = char(0xFE), upsideDown[hhea + 5] = 0, upsideDown[hhea + 6] = 1, upsideDown[hhea + 7] = 0;
     std::string outside = font;  // the first table reaches past the end
     outside[12 + 12] = char(0x7F);
 
@@ -431,6 +475,7 @@ TEST(GlyphAtlas, RefusesWhatIsNoUsableFont)
     };
     const Case cases[] = {
         {"ascent equal to descent", flat},
+        {"ascent below descent", upsideDown},
         {"a table outside the file", outside},
         {"cut after the directory", font.substr(0, 12 + 16 * tables)},
         {"not a font", std::string(4096, 'x')},
@@ -449,7 +494,7 @@ TEST(GlyphAtlas, RefusesWhatIsNoUsableFont)
 TEST(GlyphAtlas, LoadsTheSmallestFontTheFuzzerStartsFrom)
 {
     // Two glyphs: nothing, and a square for "A" 500 x 700 units of 1000.
-    const std::string tiny = readFile(TREMAVEN_SOURCE_DIR "/tests/fuzz/corpus/gui_font/tiny.ttf");
+    const std::string tiny = readFile(tinyPath);
     ASSERT_FALSE(tiny.empty());
     Atlas a;
     const int font = a.atlas->addFontMemory("Tiny", copyOf(tiny), int(tiny.size()));
@@ -473,7 +518,7 @@ TEST(GlyphAtlas, TakesAnInvertedGlyphBoxAsAnEmptyGlyph)
     // The square's header in the glyf table (offset 168) with its corners
     // swapped: a box of negative size must not become a cell to write
     // round (under AddressSanitizer that write is an error).
-    const std::string tiny = readFile(TREMAVEN_SOURCE_DIR "/tests/fuzz/corpus/gui_font/tiny.ttf");
+    const std::string tiny = readFile(tinyPath);
     ASSERT_EQ(tiny.compare(12 + 16, 4, "glyf"), 0);
     struct Case {
         const char* what;
@@ -497,6 +542,91 @@ TEST(GlyphAtlas, TakesAnInvertedGlyphBoxAsAnEmptyGlyph)
     }
 }
 
+TEST(GlyphAtlas, DrawsACompoundGlyphFromItsPart)
+{
+    // "B" is glyph 2: the square of "A" scaled and moved, by a format-12
+    // character map.
+    const std::string bytes = readFile(TREMAVEN_SOURCE_DIR "/tests/fuzz/corpus/gui_font/compound.ttf");
+    Atlas a(256);
+    const int font = a.atlas->addFontMemory("Compound", copyOf(bytes), int(bytes.size()));
+    ASSERT_EQ(font, 0);
+    a.use(font, 100);
+    EXPECT_EQ(a.draw(0, 100, "AB").size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const Glyph& glyph = a.atlas->fonts[font]->glyphs[i];
+        int ink = 0;
+        for (int y = glyph.y0; y < glyph.y1; ++y)
+            for (int x = glyph.x0; x < glyph.x1; ++x)
+                ink += a.atlas->bitmap[x + y * 256] > 128;
+        EXPECT_GT(ink, 100);
+    }
+}
+
+TEST(GlyphAtlas, DrawsAGlyphWhoseOutlineLeavesItsBoxAsEmpty)
+{
+    // The square runs from (100, 0) to (600, 700); its header's box is
+    // made smaller on one side at a time. The rasteriser sizes the bitmap
+    // by the box and cannot take points outside it.
+    struct Case {
+        const char* what;
+        size_t at;  // in the glyph's header: xMin 2, yMin 4, xMax 6, yMax 8
+        int value;
+    };
+    const Case cases[] = {
+        {"the left edge inside", 2, 200},
+        {"the bottom inside", 4, 100},
+        {"the right edge inside", 6, 500},
+        {"the top inside", 8, 600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FontFile font = FontFile::of(readFile(tinyPath));
+        font.put16("glyf", c.at, c.value);
+        const std::string bytes = font.bytes();
+        Atlas a(256);
+        const int id = a.atlas->addFontMemory("Tiny", copyOf(bytes), int(bytes.size()));
+        ASSERT_EQ(id, 0);
+        a.use(id, 100);
+        EXPECT_EQ(a.draw(0, 100, "A").size(), 1u);
+        const Glyph& glyph = a.atlas->fonts[id]->glyphs[0];
+        EXPECT_EQ(glyph.x1 - glyph.x0, 4) << "only the padding";
+        EXPECT_EQ(glyph.y1 - glyph.y0, 4);
+        EXPECT_EQ(a.atlas->textBounds(0, 100, "A", nullptr, nullptr), 70) << "it still advances the pen";
+    }
+}
+
+TEST(GlyphAtlas, PlacesTextAtAPenBeyondTheIntRangeAtTheRangesEnd)
+{
+    // Layout positions come from files: 1e20, infinity and NaN all read.
+    // Each keeps its side of the screen, and NaN counts as 0.
+    const float huge = 1e20f, infinite = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* what;
+        float x, y;
+        int sideX, sideY;  // where the glyph lands: -1 far left or up, 1 far right or down, 0 near 0
+    };
+    const Case cases[] = {
+        {"far right", huge, 50, 1, 0},    {"far left", -huge, 50, -1, 0},
+        {"far down", 10, huge, 0, 1},     {"far up", 10, -infinite, 0, -1},
+        {"no number across", std::nanf(""), 50, 0, 0}, {"no number down", 10, std::nanf(""), 0, 0},
+    };
+    const auto side = [](float value) { return value > 1e9f ? 1 : value < -1e9f ? -1 : 0; };
+    Atlas a;
+    const int font = a.addFont();
+    a.use(font, 20);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto quads = a.draw(c.x, c.y, "Hi");
+        ASSERT_EQ(quads.size(), 2u);
+        for (const Quad& q : quads) {
+            EXPECT_EQ(side(q.x0), c.sideX);
+            EXPECT_EQ(side(q.y0), c.sideY);
+            EXPECT_TRUE(std::isfinite(q.x1) && std::isfinite(q.y1));
+        }
+    }
+}
+
 TEST(GlyphAtlas, DrawsNothingWithAnInvalidFontIndex)
 {
     Atlas a;
@@ -506,4 +636,183 @@ TEST(GlyphAtlas, DrawsNothingWithAnInvalidFontIndex)
         EXPECT_TRUE(a.draw(0, 0, "A").empty());
         EXPECT_EQ(a.atlas->textBounds(0, 0, "A", nullptr, nullptr), 0.0f);
     }
+}
+
+namespace {
+
+// A simple glyph: box, contour ends, then per point (x, y, on the curve),
+// every coordinate in two bytes.
+std::string simpleGlyph(std::vector<int> ends, std::vector<std::array<int, 3>> points)
+{
+    using F = FontFile;
+    std::string glyph = F::be16(int(ends.size())) + F::be16(0) + F::be16(0) + F::be16(600) + F::be16(700);
+    for (int end : ends)
+        glyph += F::be16(end);
+    glyph += F::be16(0);  // no instructions
+    for (const auto& p : points)
+        glyph += char(p[2] ? 1 : 0);
+    int x = 0, y = 0;
+    for (const auto& p : points)
+        glyph += F::be16(p[0] - x), x = p[0];
+    for (const auto& p : points)
+        glyph += F::be16(p[1] - y), y = p[1];
+    return glyph;
+}
+
+// The tiny font with glyph 1 replaced.
+FontFile withGlyph(const std::string& glyph)
+{
+    FontFile font = FontFile::of(readFile(tinyPath));
+    font.tables["glyf"] = glyph + std::string(glyph.size() % 2, '\0');
+    font.put16("loca", 4, int(font.tables["glyf"].size() / 2));
+    return font;
+}
+
+}  // namespace
+
+TEST(GlyphAtlas, RefusesAFontThatWouldLeadTheRasteriserOutsideItsTables)
+{
+    const FontFile tiny = FontFile::of(readFile(tinyPath));
+    const auto changed = [&](auto change) {
+        FontFile font = tiny;
+        change(font);
+        return font.bytes();
+    };
+    using F = FontFile;
+    // The square's outline as stored: one contour of four points.
+    const std::string square = tiny.tables.at("glyf").substr(0, 34);
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"metrics shorter than the glyph count",
+         changed([](F& f) { f.tables["hmtx"].resize(6); })},
+        {"no long metrics", changed([](F& f) { f.put16("hhea", 34, 0); })},
+        {"no glyphs", changed([](F& f) { f.put16("maxp", 4, 0); })},
+        {"glyph offsets fewer than the glyphs", changed([](F& f) { f.tables["loca"].resize(4); })},
+        {"a glyph reaching past its table", changed([](F& f) { f.put16("loca", 4, 19); })},
+        {"glyph offsets going back", changed([](F& f) { f.tables["loca"] = F::be16(0) + F::be16(18) + F::be16(0); })},
+        {"more contours than the glyph holds", changed([](F& f) { f.put16("glyf", 0, 0x7FFF); })},
+        {"more points than the glyph holds", changed([](F& f) { f.put16("glyf", 10, 0x0FFF); })},
+        {"instructions past the glyph", changed([](F& f) { f.put16("glyf", 12, 0x0100); })},
+        {"a contour starting off the curve at the last point",
+         withGlyph(simpleGlyph({2, 3}, {{100, 0, 1}, {600, 0, 1}, {600, 700, 1}, {100, 700, 0}})).bytes()},
+        {"a compound glyph made of itself",
+         withGlyph(F::be16(-1) + square.substr(2, 8) + F::be16(2) + F::be16(1) + F::be16(0)).bytes()},
+        {"a compound glyph placed by matching points",
+         withGlyph(F::be16(-1) + square.substr(2, 8) + F::be16(0) + F::be16(0) + F::be16(0)).bytes()},
+        {"a character map format the rasteriser stops on", changed([](F& f) { f.put16("cmap", 12, 2); })},
+        {"a character map outside its table", changed([](F& f) { f.put16("cmap", 8, 0x1000); })},
+        {"a search range beyond the segments", changed([](F& f) { f.put16("cmap", 12 + 8, 8); })},
+        {"a glyph range outside the character map", changed([](F& f) { f.put16("cmap", 12 + 28, 0x0100); })},
+        {"outlines in the compact format", changed([](F& f) {
+             f.tables.erase("glyf");
+             f.tables.erase("loca");
+             f.tables["CFF "] = std::string(64, '\0');
+         })},
+    };
+    Atlas a;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(a.atlas->addFontMemory("Font", copyOf(c.bytes), int(c.bytes.size())), -1);
+    }
+    // The same file put back together unchanged, and a second contour that
+    // is fine, load and draw.
+    for (const std::string& good :
+         {tiny.bytes(), withGlyph(simpleGlyph({2, 4}, {{100, 0, 1}, {600, 0, 1}, {600, 700, 1}, {100, 700, 0},
+                                                       {300, 300, 1}}))
+                            .bytes()}) {
+        const int font = a.atlas->addFontMemory("Font", copyOf(good), int(good.size()));
+        ASSERT_GE(font, 0);
+        a.use(font, 100);
+        EXPECT_EQ(a.draw(0, 100, "A").size(), 1u);
+    }
+}
+
+TEST(GlyphAtlas, DrawsACharacterMappedPastTheLastGlyphAsTheMissingGlyph)
+{
+    // "A" maps to glyph 1 by a delta of -64 from its code 65; other deltas
+    // name glyphs the two-glyph font does not have.
+    for (int glyph : {20, 0xFFF0}) {
+        SCOPED_TRACE(glyph);
+        FontFile font = FontFile::of(readFile(tinyPath));
+        font.put16("cmap", 12 + 24, glyph - 'A');
+        const std::string bytes = font.bytes();
+        Atlas a;
+        const int id = a.atlas->addFontMemory("Tiny", copyOf(bytes), int(bytes.size()));
+        ASSERT_EQ(id, 0);
+        a.use(id, 100);
+        // "B" is not in the map: the missing glyph, 500 of 1000 wide.
+        EXPECT_EQ(a.atlas->textBounds(0, 100, "A", nullptr, nullptr), 50);
+        EXPECT_EQ(a.atlas->textBounds(0, 100, "B", nullptr, nullptr), 50);
+        EXPECT_EQ(a.draw(0, 100, "AB").size(), 2u);
+    }
+}
+
+TEST(GlyphAtlas, KernsByATableOnlyWhileItStaysInsideItself)
+{
+    using F = FontFile;
+    // "AA" is glyph 1 twice: 70 + 70 pixels at 100, less what a table takes off.
+    const std::string kern = F::be16(0) + F::be16(1) +                          // version, one table
+                             F::be16(0) + F::be16(24) + F::be16(1) +            // horizontal
+                             F::be16(1) + F::be16(6) + F::be16(0) + F::be16(0) +  // one pair
+                             F::be16(1) + F::be16(1) + F::be16(-200);
+    const std::string header = F::be16(1) + F::be16(0) + F::be16(0) + F::be16(0) + F::be16(10) +  // version 1.0
+                               F::be16(1) + F::be16(4) +                                          // one lookup
+                               F::be16(2) + F::be16(0) + F::be16(1) + F::be16(8);  // pairs, one subtable
+    const std::string coverage = F::be16(1) + F::be16(1) + F::be16(1);            // glyph 1
+    const std::string pairs = header +                                             // by glyph
+                              F::be16(1) + F::be16(12) + F::be16(4) + F::be16(0) + F::be16(1) + F::be16(18) +
+                              coverage + F::be16(1) + F::be16(1) + F::be16(-200);
+    const std::string classes = header +  // by class: glyph 1 in class 1 on both sides
+                                F::be16(2) + F::be16(24) + F::be16(4) + F::be16(0) + F::be16(30) + F::be16(30) +
+                                F::be16(2) + F::be16(2) + F::be16(0) + F::be16(0) + F::be16(0) + F::be16(-200) +
+                                coverage + F::be16(1) + F::be16(1) + F::be16(1) + F::be16(1);
+    const auto put = [](std::string table, size_t at, int value) { return table.replace(at, 2, F::be16(value)); };
+    struct Case {
+        const char* what;
+        std::string kern, gpos;  // empty: no such table
+        bool kerned;
+    };
+    const Case cases[] = {
+        {"no kerning", "", "", false},
+        {"a kerning pair", kern, "", true},
+        {"more pairs than the table holds", put(kern, 10, 0x1000), "", false},
+        {"a positioning pair", "", pairs, true},
+        {"a positioning class pair", "", classes, true},
+        {"positioning before the kerning pair", kern, pairs, true},
+        {"more covered glyphs than the table holds", "", put(pairs, 22 + 12 + 2, 0x1000), false},
+        {"a pair set outside the table", "", put(pairs, 22 + 10, 0xF000), false},
+        {"more classes than the table holds", "", put(classes, 22 + 14, 0x1000), false},
+        {"a broken positioning table leaves the kerning pair", kern, put(pairs, 22 + 10, 0xF000), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FontFile font = FontFile::of(readFile(tinyPath));
+        if (!c.kern.empty())
+            font.tables["kern"] = c.kern;
+        if (!c.gpos.empty())
+            font.tables["GPOS"] = c.gpos;
+        const std::string bytes = font.bytes();
+        Atlas a;
+        const int id = a.atlas->addFontMemory("Tiny", copyOf(bytes), int(bytes.size()));
+        ASSERT_EQ(id, 0) << "a kerning table never refuses the font";
+        a.use(id, 100);
+        const float advance = a.atlas->textBounds(0, 100, "AA", nullptr, nullptr);
+        if (c.kerned) {
+            EXPECT_LT(advance, 130);
+        } else {
+            EXPECT_EQ(advance, 140);
+        }
+    }
+}
+
+TEST(GlyphAtlas, KeepsEveryTableOfTheShippedFont)
+{
+    Atlas a;
+    const int font = a.addFont();
+    ASSERT_EQ(font, 0);
+    EXPECT_NE(a.atlas->fonts[font]->font.gpos, 0);
+    EXPECT_NE(a.atlas->fonts[font]->font.kern, 0);
 }

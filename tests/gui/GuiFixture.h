@@ -14,6 +14,7 @@
 #include "GUISound.h"
 #include "ScopedXMLDocument.h"
 #include "game/GameLink.h"
+#include "graphics/RenderState.h"
 #include "support/GlContext.h"
 #include "support/TempFolder.h"
 
@@ -51,6 +52,17 @@ inline void copyShippedGUI(const std::filesystem::path& to)
             std::filesystem::copy_file(entry.path(), to / entry.path().filename(),
                                        std::filesystem::copy_options::overwrite_existing);
 }
+
+// The engine's record of the GL state it has set belongs to one context:
+// made after the context, dropped before it goes, as the game does at
+// start-up and shut-down. Kept past its context, it tells the next one's
+// draws that blending is already on.
+struct EngineGlState {
+    EngineGlState() { gameplay::RenderState::initialize(); }
+    ~EngineGlState() { gameplay::RenderState::finalize(); }
+    EngineGlState(const EngineGlState&) = delete;
+    EngineGlState& operator=(const EngineGlState&) = delete;
+};
 
 // Every message waiting in the manager's queue, as "sender type", oldest first.
 inline std::vector<std::string> drainMessages(const GUIManager& manager)
@@ -109,6 +121,7 @@ protected:
     std::vector<std::string> drain() const { return drainMessages(*manager); }
 
     GlContext context;
+    EngineGlState glState;
     TempFolder folder;
     std::shared_ptr<GUIManager> manager;
     std::shared_ptr<GUIRoot> root;

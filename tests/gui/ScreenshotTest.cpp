@@ -121,6 +121,7 @@ protected:
     }
 
     GlContext context{GetParam().width, GetParam().height};
+    guitest::EngineGlState glState;
     TempFolder folder;
     std::shared_ptr<GUIManager> manager;
     std::shared_ptr<GUIRoot> root;
@@ -190,7 +191,25 @@ TEST_P(Screenshot, ReviewDialog)
         EXPECT_LT(w, place.width - 40) << "caption \"" << button.getText() << "\" fits its button";
         EXPECT_NE(button.getText(), name) << "a translated caption";
     }
-    keep(draw(*review), "review");
+    const auto pixels = draw(*review);
+    keep(pixels, "review");
+    // White captions on the buttons' blue: only their strokes cover it, so
+    // nothing in a caption's box is dark (glyphs drawn without their
+    // alpha leave black boxes there).
+    for (const char* name : {"ReplayButton", "BackButton"}) {
+        SCOPED_TRACE(name);
+        const auto& button = *static_cast<GUIButton*>(root->getControls()->find(name));
+        const gameplay::Rectangle place = button.getFrames().getDestRect();
+        float w, h;
+        manager->getFont()->measureText(34, button.getText(), w, h);
+        int dark = 0;
+        for (int y = int(place.y + (place.height - h) / 2); y < int(place.y + (place.height + h) / 2); ++y)
+            for (int x = int(place.x + (place.width - w) / 2); x < int(place.x + (place.width + w) / 2); ++x) {
+                const unsigned char* p = GlContext::pixelAt(pixels, GetParam().width, GetParam().height, x, y);
+                dark += p[0] + p[1] + p[2] < 120;
+            }
+        EXPECT_EQ(dark, 0);
+    }
 
     // Pressed, the replay button shows its pressed frame.
     const auto& replay = *static_cast<GUIButton*>(root->getControls()->find("ReplayButton"));

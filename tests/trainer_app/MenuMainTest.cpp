@@ -2,9 +2,18 @@
 // writes for the platform, what real and camera input do to the cursor,
 // the start-up settings, the failures of the start-up and what shut-down
 // saves. The whole program under its own X server is the e2e test.
-#include <cstdlib>
-#include <string>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +21,7 @@
 #include "Utility.h"
 #include "app/MenuMain.h"
 #include "core/Properties.h"
+#include "os/SharedMemory.h"
 #include "platform/Platform.h"
 #include "services/CameraInterface.h"
 #include "services/GameSettings.h"
@@ -33,18 +43,45 @@ public:
     using MenuMain::update;
 };
 
-// Every test its own camera block, so parallel test processes never share one.
+std::vector<std::string>& blockNamesGiven()
+{
+    static std::vector<std::string> names;
+    return names;
+}
+
+// Every test its own camera block, so parallel test processes never share
+// one; the block outlives the trainer's handle, so the test removes it.
 class CameraBlockName {
 public:
     CameraBlockName()
     {
         static int counter = 0;
         name = "tremaven-menu-test-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+        blockNamesGiven().push_back(name);
         ::setenv("TREMAVEN_CAMERA_BLOCK", name.c_str(), 1);
     }
-    ~CameraBlockName() { ::unsetenv("TREMAVEN_CAMERA_BLOCK"); }
+    ~CameraBlockName()
+    {
+        ::unsetenv("TREMAVEN_CAMERA_BLOCK");
+        os::SharedMemory::unlink(name);
+    }
     std::string name;
 };
+
+// No camera block of this program is left in the system when it ends.
+class NoCameraBlockLeft : public ::testing::Environment {
+public:
+    void TearDown() override
+    {
+        for (const std::string& name : blockNamesGiven()) {
+            const int fd = ::shm_open(("/" + name).c_str(), O_RDONLY, 0);
+            EXPECT_LT(fd, 0) << "left behind: " << name;
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+};
+::testing::Environment* const noCameraBlockLeft = ::testing::AddGlobalTestEnvironment(new NoCameraBlockLeft);
 
 std::string windowValue(MenuMain& game, const char* name)
 {
@@ -283,4 +320,35 @@ TEST(MenuMainDeathTest, AWindowThatCannotBeMadeEndsWithOneAndALogLine)
     EXPECT_NE(reason, std::string::npos) << log;
     EXPECT_NE(line, std::string::npos) << log;
     EXPECT_LT(reason, line) << log;
+}
+
+// Started from the launcher, the trainer hands control back to it however
+// its run ends, here a start-up that fails on a missing options file: the
+// window opens, the first frame ends the program, and the launcher named
+// in "../../Settings/Launcher.ini" is started.
+TEST(MenuMainDeathTest, EndingStartsTheLauncherItCameFrom)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");  // the child writes into this test's folder
+    TempFolder folder;
+    folder.write("launcher/menu.sh", "#!/bin/sh\necho started > launched.tmp && mv launched.tmp launched.txt\n");
+    ::chmod((folder.path() / "launcher/menu.sh").c_str(), 0755);
+    folder.write("Settings/Launcher.ini", (folder.path() / "launcher/menu.sh").string() + "\r\n");
+    folder.write("app/bin/game.config", "window\n{\n    title = Tremaven\n}\n");
+    const std::string runtime = (folder.path() / "runtime").string();
+    std::filesystem::create_directories(runtime);
+    const auto runFromTheLauncher = [&] {
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        std::filesystem::current_path(folder.path() / "app/bin");
+        char name[] = "Tremaven", launcher[] = "Launcher", testMode[] = "TestMode";
+        char* argv[] = {name, testMode, launcher, nullptr};
+        std::exit(trainerMain(3, argv));
+    };
+    EXPECT_EXIT(runFromTheLauncher(), ::testing::ExitedWithCode(0), "");
+    EXPECT_NE(folder.read("app/bin/Log.html").find("Unable to initialize system"), std::string::npos)
+        << folder.read("app/bin/Log.html");
+    // the launcher runs on its own: wait for what it writes
+    const auto launched = folder.path() / "launcher/launched.txt";
+    for (int i = 0; i < 500 && !std::filesystem::exists(launched); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(folder.read("launcher/launched.txt"), "started\n");
 }

@@ -191,6 +191,29 @@ TEST_F(BranchSelectionTest, ActionsChooseTheNextBranch)
     }
 }
 
+// A key action's parameter is the key's character upper-cased: the letters
+// a to z, first and last included, match their capitals; the characters
+// just outside that range match only themselves.
+TEST_F(BranchSelectionTest, KeysMatchTheirCapitalLetterAndNothingElse)
+{
+    struct Case {
+        int key;
+        const char* parameter;
+        bool matches;
+    };
+    const Case cases[] = {
+        {'a', "A", true},  {'A', "A", true},  {'z', "Z", true},  {'Z', "Z", true},  {'m', "M", true},
+        {'z', "z", false}, {'`', "@", false}, {'`', "`", true},  {'{', "[", false}, {'{', "{", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("key ") + char(c.key) + ", parameter " + c.parameter);
+        player->calls.clear();
+        loadScene({{"KeypressAction", c.parameter, "B", true}});
+        runSteps("key " + std::to_string(c.key));
+        EXPECT_EQ(playsOf(*player), c.matches ? "A@0 B@0" : "A@0");
+    }
+}
+
 // What the replay needs to play each stretch as it was played and to pause
 // in the right one: where each stretch starts, and for each shot the frame
 // on screen and the stretch it was fired in.

@@ -326,10 +326,12 @@ TEST_F(InReview, SliderFollowsTheReplayExceptWhileHeld)
     ASSERT_TRUE(gameplay::Form::routeMouseEvent(0, int(bounds.right() - 2), y, 0));
     EXPECT_EQ(slider()->getValue(), 100);
     player->replayPosition = 45;
-    frame(16);
-    frame(16);
+    // held for longer than several frame times: the replay does not move
+    player->updates.clear();
+    for (int i = 0; i < 10; ++i)
+        frame(16);
     EXPECT_EQ(slider()->getValue(), 100) << "held";
-    EXPECT_EQ(player->updates.back(), 0) << "the replay holds while the slider is held";
+    EXPECT_EQ(player->updates, std::vector<float>(10, 0.0f)) << "the replay holds while the slider is held";
 
     run->addShotMarker(0, gameplay::Vector2(640, 360), true);
     ASSERT_TRUE(gameplay::Form::routeMouseEvent(1, int(bounds.right() - 2), y, 0));
@@ -337,8 +339,12 @@ TEST_F(InReview, SliderFollowsTheReplayExceptWhileHeld)
     draw(16);
     EXPECT_TRUE(isVideo(screen(), 640, 360)) << "the markers went with the seek";
 
+    player->updates.clear();
     frame(16);
     EXPECT_EQ(slider()->getValue(), 45) << "following again";
+    frame(16);
+    frame(16);
+    EXPECT_NE(player->updates, std::vector<float>(3, 0.0f)) << "and the replay runs on";
 }
 
 TEST_F(InReview, ReleasingAtTheShownPositionDoesNotSeek)

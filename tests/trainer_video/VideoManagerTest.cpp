@@ -295,6 +295,11 @@ TEST_F(VideoManagerTest, ReplaysEachStretchAsPlayedAndPausesOnTheShotFrame)
          {shot("A.ogv", 20, 2, 1, 2)},
          "clear markers; A0; resume; clear markers; A1-149; B0-49; A0-20; marker hit 1,2 0.0s; paused; resume; "
          "clear markers; A21-149; paused; clear markers; A0"},
+        {"hits on two frames in a row: the second frame is a stretch of its own",
+         {{"A.ogv", 100, 0}, {"A.ogv", 101, 101}, {"A.ogv", 149, 102}},
+         {shot("A.ogv", 100, 0, 10, 20), shot("A.ogv", 101, 1, 11, 21)},
+         "clear markers; A0; resume; clear markers; A1-100; marker hit 10,20 0.0s; paused; resume; clear markers; "
+         "A101; marker hit 11,21 0.0s; paused; resume; clear markers; A102-149; paused; clear markers; A0"},
         {"shots on the first frame and on a stretch recorded empty",
          {{"A.ogv", 30, 0}, {"A.ogv", 30, 31}, {"B.ogv", 49, 0}},
          {shot("A.ogv", 0, 0, 3, 3), shot("A.ogv", 30, 0, 4, 4)},
@@ -311,6 +316,41 @@ TEST_F(VideoManagerTest, ReplaysEachStretchAsPlayedAndPausesOnTheShotFrame)
         // The position never goes back while the replay runs on.
         EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end() - 1)) << ::testing::PrintToString(positions);
     }
+}
+
+// Played live: two hits on frames in a row that do not switch branch. The
+// replay stops on each, the second frame being a stretch of one frame.
+TEST_F(VideoManagerTest, HitsOnTwoFramesInARowEachPauseTheReplay)
+{
+    folder.write(zoneBinaryPath(zoneBasePath("Scenes/Range/A.ogv")),
+                 ZoneFile().square("Door", 100, 100, 200, 200, 150).bytes);
+    folder.write("Scenes/Range/Scene.xml",
+                 "<Scene>\n<FirstBranch>A</FirstBranch>\n" + branchText("A", "A.ogv", {}) + "</Scene>\n");
+    ASSERT_TRUE(scene->load("Range"));
+    ASSERT_TRUE(scene->start());
+    player->render();
+    const auto step = [&] {
+        player->update(1.0f / 25);
+        player->render();
+    };
+    for (int i = 0; i < 60; ++i)
+        step();
+    scene->branchManager->shoot(150, 150);
+    step();
+    scene->branchManager->shoot(160, 160);
+    while (!scene->branchManager->ended)
+        step();
+    const auto& shots = scene->branchManager->shots;
+    ASSERT_EQ(shots.size(), 2u);
+    ASSERT_TRUE(shots[0].hit && shots[1].hit);
+    const int f = shots[0].shownFrame;
+    ASSERT_EQ(shots[1].shownFrame, f + 1);
+
+    const std::string next = std::to_string(f + 1);
+    EXPECT_EQ(runReplay(), "clear markers; A0; resume; clear markers; A1-" + std::to_string(f) +
+                               "; marker hit 150,150 0.0s; paused; resume; clear markers; A" + next +
+                               "; marker hit 160,160 0.0s; paused; resume; clear markers; A" + std::to_string(f + 2) +
+                               "-149; paused; clear markers; A0");
 }
 
 TEST_F(VideoManagerTest, TheReplayIsSilentAndLivePlayIsNot)

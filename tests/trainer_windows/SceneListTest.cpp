@@ -274,6 +274,13 @@ TEST_F(SceneListTest, ClosedWithoutAChoiceOrEndedByTheProgram)
         EXPECT_FALSE(window->show());
         EXPECT_EQ(windowOf(L"LoadSceneWindow"), nullptr);
     }
+    {
+        // and the thread's next window shows and takes input as usual
+        auto window = LoadScene::create();
+        headless::script([] { press(L"LoadSceneWindow", L"ButtonExit"); });
+        EXPECT_TRUE(window->show());
+        EXPECT_TRUE(quitRequested);
+    }
 }
 
 TEST_F(SceneListTest, UpdateButtonsClearLauncherStartTheirUpdaterAndQuit)

@@ -106,9 +106,12 @@ bool TrainerWindow::runModal(const wchar_t* caption)
     // destruction posts ends the thread's loop
     const bool closed = showModal() != -1 && messageLoop() >= 0;
     if (isWindow()) {
-        // input ended with the window still open: the display is gone
+        // Input ended with the window still open: the display is gone. Its
+        // destruction posts the quit message the loop above never took;
+        // left queued, it would end the next window's loop on this thread
+        // before that window could show.
         destroyWindow();
-        processPendingMessages();
+        messageLoop();
     }
     shutdownToolkit();
     return closed;
