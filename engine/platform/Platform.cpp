@@ -26,6 +26,8 @@ double monotonicMilliseconds()
 // the process start until then.
 double startTime = monotonicMilliseconds();
 
+bool nothingToDraw = false;
+
 int processArgc = 0;
 char** processArgv = nullptr;
 
@@ -62,6 +64,16 @@ Platform::Platform(Game* game) : _game(game) {}
 double Platform::getAbsoluteTime()
 {
     return monotonicMilliseconds() - startTime;
+}
+
+void Platform::setNothingToDraw(bool nothing)
+{
+    nothingToDraw = nothing;
+}
+
+bool Platform::isNothingToDraw()
+{
+    return nothingToDraw;
 }
 
 void Platform::getArguments(int* argc, char*** argv)
