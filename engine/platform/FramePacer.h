@@ -3,11 +3,21 @@
 // returns at once (a virtual X server, many virtual machines and remote
 // desktops, drivers that ignore the swap interval), the loop would redraw
 // the same picture as fast as it can; the pacer then gives deadlines one
-// display refresh apart to block on. Whether the swap waits is measured, not
-// read from the swap-interval setting: a few turns without any wait of the
-// pacer's own, at the start and again every few seconds, show how far apart
-// the swaps return. While the game has nothing to draw, frames come a few
-// times a second, and one refresh after input or a wake-up.
+// display refresh apart to block on.
+//
+// Whether the swap waits is measured, not read from the swap-interval
+// setting, at the start and again every few seconds. First a few turns go
+// without any wait of the pacer's own: swaps that come back much sooner
+// than a refresh apart do not wait. Otherwise either the swap waits or the
+// frames are slow, and a few more turns each wait half a refresh before
+// drawing: a waiting swap still comes back on the display's refreshes, a
+// swap that does not comes back that much later, and anywhere between
+// refreshes. Taking a waiting swap for one that does not costs little (the
+// deadlines then fall in with the swaps); the other way round the loop
+// would redraw as fast as it can.
+//
+// While the game has nothing to draw, frames come a few times a second, and
+// one refresh after the last when input or a wake-up comes.
 //
 // Times are milliseconds on one clock, given by the caller; no clock is read
 // here. Main thread only.
@@ -23,7 +33,7 @@ public:
 
     // Frames while there is nothing to draw come this far apart.
     static constexpr double kNothingToDrawPeriod = 250.0;
-    // Turns measured in a row to tell whether the swap waits.
+    // Turns measured in a row for each step of the measurement.
     static constexpr int kProbeTurns = 8;
     // How long a finding holds before the swap is measured again.
     static constexpr double kProbeAgainAfter = 10000.0;
@@ -47,7 +57,9 @@ public:
     double timeToNextFrame(double now) const;
 
 private:
-    void decide(double now);
+    enum class Probe { Off, Free, Held };
+
+    void measured(double now);
 
     double period_;
     Swap swap_ = Swap::Unknown;
@@ -56,8 +68,9 @@ private:
     bool swapped_ = false;
     double lastSwap_ = 0;
     double deadline_ = 0;
-    bool probing_ = false;
+    Probe probe_ = Probe::Off;
     double nextProbe_ = 0;
+    double freeMedian_ = 0;
     std::vector<double> intervals_;
 };
 

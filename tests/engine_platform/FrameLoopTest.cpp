@@ -7,6 +7,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <cmath>
 #include <deque>
 #include <memory>
 #include <string>
@@ -39,8 +40,9 @@ struct Arrival {
 class ScriptedWorld : public FrameLoopIO {
 public:
     double clock = 0;
-    double swapMs = 1;   // a swap that returns at once
-    double drawMs = 2;   // what each frame costs
+    double swapMs = 1;       // a swap that returns at once takes this
+    bool swapWaits = false;  // a swap that waits returns at the next refresh
+    double drawMs = 2;       // what each frame costs
     std::deque<Arrival> arrivals;
     std::vector<double> waits;  // the time each wait was given
     std::vector<double> swaps;  // when each swap returned
@@ -69,7 +71,7 @@ public:
     }
     void swap() override
     {
-        clock += swapMs;
+        clock = swapWaits ? std::ceil(clock / kRefresh - 1e-9) * kRefresh : clock + swapMs;
         swaps.push_back(clock);
     }
     bool interrupted() override { return false; }
@@ -132,8 +134,9 @@ PlatformEvent motion(int x, int y)
     return event;
 }
 
-// The turns the loop takes to find out whether the swap waits (the first
-// frame and the measured ones), before it paces.
+// The turns the loop takes to find out that the swap returns at once (the
+// first frame and the measured ones), before it paces; a waiting swap takes
+// as many again.
 constexpr size_t kUnpaced = 1 + FramePacer::kProbeTurns;
 
 class FrameLoopTest : public ::testing::Test {
@@ -166,44 +169,50 @@ TEST_F(FrameLoopTest, BlocksUntilEachRefreshWhenTheSwapReturnsAtOnceAndNeverWhen
 {
     struct Case {
         const char* name;
-        double swapMs;
-        bool paced;
+        bool swapWaits;
     } cases[] = {
-        {"swap returns at once", 1, true},
-        {"swap waits for the display", kRefresh - 2, false},
+        {"swap returns at once", false},
+        {"swap waits for the display", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedWorld world;
-        world.swapMs = c.swapMs;
+        world.swapWaits = c.swapWaits;
         PacedGame game(world);
         game.framesToRun = 40;
         run(game, world);
 
         ASSERT_EQ(game.updates.size(), 40u);
         ASSERT_EQ(world.swaps.size(), 40u);
-        // paced, frames start a refresh apart once the swap is measured
-        // (the first paced one a refresh after the last swap measured);
-        // a waiting swap sets that pace all along
-        for (size_t i = c.paced ? kUnpaced + 1 : 1; i < game.updates.size(); ++i)
-            EXPECT_NEAR(game.updates[i] - game.updates[i - 1], kRefresh, 1e-9) << "frame " << i;
-        if (c.paced) {
-            // one wait a turn, each to the refresh deadline (none after the
-            // last frame: it quit)
+        if (!c.swapWaits) {
+            // once the swap is measured, frames start a refresh apart (the
+            // first a refresh after the last swap measured), one wait a
+            // turn, each to the refresh deadline; none after the last frame
+            for (size_t i = kUnpaced + 1; i < game.updates.size(); ++i)
+                EXPECT_NEAR(game.updates[i] - game.updates[i - 1], kRefresh, 1e-9) << "frame " << i;
             EXPECT_EQ(world.waits.size(), game.updates.size() - kUnpaced);
             for (size_t i = 1; i < world.waits.size(); ++i)
                 EXPECT_NEAR(world.waits[i], kRefresh - world.drawMs - world.swapMs, 1e-9) << "wait " << i;
         } else {
-            EXPECT_TRUE(world.waits.empty());
+            // the swaps keep the display's pace all along, and once the
+            // swap is measured the loop waits no more on its own
+            for (size_t i = 1; i < world.swaps.size(); ++i)
+                EXPECT_NEAR(world.swaps[i] - world.swaps[i - 1], kRefresh, 1e-9) << "swap " << i;
+            EXPECT_LE(world.waits.size(), (size_t)FramePacer::kProbeTurns);
         }
         // update, render, and between them never a wait or a second frame
         std::vector<std::string> frames;
         for (const std::string& call : game.calls) {
-            if (call == "update" || call == "render")
+            if (call == "update" || call == "render" || call == "wait")
                 frames.push_back(call);
         }
-        for (size_t i = 0; i < frames.size(); ++i)
-            ASSERT_EQ(frames[i], i % 2 == 0 ? "update" : "render") << i;
+        for (size_t i = 1; i < frames.size(); ++i) {
+            if (frames[i] == "render") {
+                ASSERT_EQ(frames[i - 1], "update") << i;
+            } else if (frames[i] == "update") {
+                ASSERT_NE(frames[i - 1], "update") << i;
+            }
+        }
         EXPECT_EQ(game.calls.front(), "initialize");
     }
 }
