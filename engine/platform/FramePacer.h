@@ -16,8 +16,9 @@
 // deadlines then fall in with the swaps); the other way round the loop
 // would redraw as fast as it can.
 //
-// While the game has nothing to draw, frames come a few times a second, and
-// one refresh after the last when input or a wake-up comes.
+// While the game has nothing to draw, frames come twice a second (so that
+// timers such as the cursor's hiding still run), and one refresh after the
+// last when input or a wake-up comes.
 //
 // Times are milliseconds on one clock, given by the caller; no clock is read
 // here. Main thread only.
@@ -32,7 +33,7 @@ public:
     enum class Swap { Unknown, WaitsForDisplay, ReturnsAtOnce };
 
     // Frames while there is nothing to draw come this far apart.
-    static constexpr double kNothingToDrawPeriod = 250.0;
+    static constexpr double kNothingToDrawPeriod = 500.0;
     // Turns measured in a row for each step of the measurement.
     static constexpr int kProbeTurns = 8;
     // How long a finding holds before the swap is measured again.

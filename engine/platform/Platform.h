@@ -46,7 +46,7 @@ public:
     static void wake();
 
     // While set, nothing on screen changes until input or a wake-up comes:
-    // the loop draws a few times a second instead of at the display's
+    // the loop draws twice a second instead of at the display's
     // rate, and one refresh after each input or wake-up. The loop clears
     // it when it starts. Main thread.
     static void setNothingToDraw(bool nothing);

@@ -27,6 +27,8 @@ namespace {
 
 constexpr double kRate = 50;  // a refresh every 20 ms
 constexpr double kRefresh = 1000.0 / kRate;
+// how far apart frames come while there is nothing to draw
+constexpr double kSeldom = FramePacer::kNothingToDrawPeriod;
 
 // Something that arrives while the loop waits: at a time on the world's
 // clock, what the wait then says, and the events that can then be read.
@@ -260,7 +262,7 @@ TEST_F(FrameLoopTest, WithNothingToDrawFramesComeSeldomAndAtOnceAfterAWakeOrInpu
     // the first frame swaps at 3, and every frame costs 3
     PlatformEvent exposure;
     exposure.type = PlatformEvent::EXPOSE;
-    const double woken = 3 + 250 + 3 + 100;  // a wake-up from another thread
+    const double woken = 3 + kSeldom + 3 + 100;  // a wake-up from another thread
     const double traffic = woken + 3 + 120;  // the connection stirs without an event
     const double moved = traffic + 30;       // the pointer moves over the window
     const double exposed = moved + 3 + 200;  // a window above it went away
@@ -271,7 +273,7 @@ TEST_F(FrameLoopTest, WithNothingToDrawFramesComeSeldomAndAtOnceAfterAWakeOrInpu
     run(game, world);
 
     ASSERT_EQ(game.updates.size(), 8u);
-    const std::vector<double> expected = {0, 3 + 250, woken, moved, exposed, exposed + 3 + 250};
+    const std::vector<double> expected = {0, 3 + kSeldom, woken, moved, exposed, exposed + 3 + kSeldom};
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_NEAR(game.updates[i], expected[i], 1e-9) << "frame " << i;
     // the move reached the game in the wait, before its frame
@@ -296,7 +298,7 @@ TEST_F(FrameLoopTest, WithNothingToDrawInputBringsNoFrameSoonerThanARefreshAfter
     run(game, world);
     ASSERT_EQ(game.updates.size(), 4u);
     EXPECT_NEAR(game.updates[1], 3 + kRefresh, 1e-9);
-    EXPECT_NEAR(game.updates[2], 3 + kRefresh + 3 + 250, 1e-9) << "the moves were all taken before";
+    EXPECT_NEAR(game.updates[2], 3 + kRefresh + 3 + kSeldom, 1e-9) << "the moves were all taken before";
     EXPECT_EQ(std::count_if(game.calls.begin(), game.calls.end(),
                             [](const std::string& call) { return call.rfind("mouse 7", 0) == 0; }),
               3);

@@ -259,7 +259,7 @@ TEST(MenuMain, UnderTheSceneListThereIsNothingToDrawAndItsEndWakesTheLoop)
         game.startScene();  // cannot start: the list opens again
         ASSERT_TRUE(game.isDialogOpen());
         for (int turn = 0; turn < 3; ++turn) {
-            game.update(250);
+            game.update(500);
             EXPECT_TRUE(Platform::isNothingToDraw()) << "turn " << turn;
         }
         EXPECT_TRUE(game.isDialogOpen()) << "the list did not stay open";

@@ -149,7 +149,7 @@ void MenuMain::update(float elapsedTime)
     if (gameActive && run)
         run->update(elapsedTime);
     // Under the scene list or the notice, with no run, the screen stays
-    // cleared: the loop draws it a few times a second, and the dialog
+    // cleared: the loop draws it twice a second, and the dialog
     // thread wakes it when the windows have something for this thread.
     gameplay::Platform::setNothingToDraw(!gameActive && dialogThread.alive());
 }
