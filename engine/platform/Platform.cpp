@@ -27,6 +27,7 @@ double monotonicMilliseconds()
 double startTime = monotonicMilliseconds();
 
 Platform::ClockSource clockSource = nullptr;
+bool nothingToDraw = false;
 
 int processArgc = 0;
 char** processArgv = nullptr;
@@ -69,6 +70,16 @@ double Platform::getAbsoluteTime()
 void Platform::setClockSource(ClockSource clock)
 {
     clockSource = clock;
+}
+
+void Platform::setNothingToDraw(bool nothing)
+{
+    nothingToDraw = nothing;
+}
+
+bool Platform::isNothingToDraw()
+{
+    return nothingToDraw;
 }
 
 void Platform::getArguments(int* argc, char*** argv)

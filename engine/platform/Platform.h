@@ -35,7 +35,22 @@ public:
     // the game's shutdown). A changed display mode is restored on return;
     // a termination signal (INT, TERM, HUP, QUIT) that arrives meanwhile is
     // held until the mode is back, then ends the process as it would have.
+    // The loop never spins: where the swap does not wait for the display
+    // it blocks until the next refresh, and input or a wake-up ends the
+    // block at once.
     int runMessageLoop();
+
+    // Ends the loop's wait, so that the next frame comes without delay
+    // (within one refresh of the last). Any thread, and signal handlers; a
+    // wake-up raised while the loop is busy ends its next wait.
+    static void wake();
+
+    // While set, nothing on screen changes until input or a wake-up comes:
+    // the loop draws twice a second instead of at the display's
+    // rate, and one refresh after each input or wake-up. The loop clears
+    // it when it starts. Main thread.
+    static void setNothingToDraw(bool nothing);
+    static bool isNothingToDraw();
 
     // Milliseconds since the message loop started.
     static double getAbsoluteTime();

@@ -34,7 +34,9 @@ enum PlatformButton : unsigned {
 };
 
 struct PlatformEvent {
-    enum Type { KEY_PRESS, KEY_RELEASE, BUTTON_PRESS, BUTTON_RELEASE, MOTION, RESIZE, CLOSE };
+    // EXPOSE: part of the window must be drawn again; it reaches no handler
+    // but brings the next frame forward while there is nothing to draw.
+    enum Type { KEY_PRESS, KEY_RELEASE, BUTTON_PRESS, BUTTON_RELEASE, MOTION, RESIZE, CLOSE, EXPOSE };
 
     Type type = KEY_PRESS;
     unsigned modifiers = 0;
@@ -56,7 +58,7 @@ struct PlatformEvent {
 
 // Hands one event to the forms and the game. All input is dropped until the
 // game's first frame has run, and whenever there is no game. CLOSE is not
-// handled here: the message loop ends on it.
+// handled here: the message loop ends on it; EXPOSE goes to no one.
 void deliverPlatformEvent(const PlatformEvent& event);
 
 // Keeps only the last of each run of consecutive moves, so that a burst of

@@ -231,6 +231,7 @@ void deliverPlatformEvent(const PlatformEvent& event)
         Platform::dispatchResizeEvent(event.width, event.height);
         return;
     case PlatformEvent::CLOSE:
+    case PlatformEvent::EXPOSE:
         return;
     }
 }

@@ -1,6 +1,7 @@
 // The engine window on Xlib + GLX: the window and its GL 2.1 context from
 // the configuration's "window" namespace, the full-screen display mode
-// (RandR), the message loop, cursor hiding (XFixes) and swap control.
+// (RandR), the message loop's window-system side (FrameLoop.cpp runs its
+// turns), cursor hiding (XFixes) and swap control.
 // Window-manager hints, the per-thread connection and the monitor list are
 // the shared pieces of platform/x11.
 #include <X11/Xatom.h>
@@ -20,6 +21,7 @@
 #include "game/Game.h"
 #include "graphics/OpenGL.h"
 #include "os/EndSignals.h"
+#include "platform/FrameLoop.h"
 #include "platform/Platform.h"
 #include "core/Properties.h"
 #include "platform/WindowPlacement.h"
@@ -369,6 +371,48 @@ Platform::~Platform()
     x = X11Window();
 }
 
+namespace {
+
+// The loop's window-system side: the engine window's events on the main
+// thread's connection, and the wait on that connection.
+class X11LoopIO : public FrameLoopIO {
+public:
+    double now() override { return Platform::getAbsoluteTime(); }
+
+    double refreshRate() override
+    {
+        int left = 0, top = 0;
+        Window child = 0;
+        XTranslateCoordinates(x.display, x.window, DefaultRootWindow(x.display), 0, 0, &left, &top, &child);
+        return x11::refreshRate(x.display, left + (int)x.width / 2, top + (int)x.height / 2);
+    }
+
+    void readEvents(std::vector<PlatformEvent>& events) override
+    {
+        if (std::exchange(closeWhileShowing, false)) {
+            PlatformEvent close;
+            close.type = PlatformEvent::CLOSE;
+            events.push_back(close);
+        }
+        readX11Events(x, events);
+    }
+
+    WaitResult wait(double timeoutMs) override
+    {
+        // Xlib may hold events read during the frame (replies bring them
+        // along); the connection would not show those
+        if (XEventsQueued(x.display, QueuedAfterFlush) > 0)
+            return WaitResult::Ready;
+        return waitForInputOrWake(ConnectionNumber(x.display), timeoutMs);
+    }
+
+    void swap() override { Platform::swapBuffers(); }
+
+    bool interrupted() override { return os::endSignal() != 0; }
+};
+
+}  // namespace
+
 int Platform::runMessageLoop()
 {
     restartPlatformClock();
@@ -379,33 +423,12 @@ int Platform::runMessageLoop()
     std::optional<os::EndSignals> quitSignal;
     if (x11::isDisplayModeSwitched())
         quitSignal.emplace(std::initializer_list<int>{SIGQUIT});
-    std::vector<PlatformEvent> events;
-    while (_game->getState() != Game::UNINITIALIZED) {
-        // Asked to end from outside: as when the window is closed.
-        if (const int signal = os::endSignal()) {
-            if (signal != SIGQUIT)
-                _game->shutdown();
-            break;
-        }
-        events.clear();
-        readX11Events(x, events);
-        mergeMoves(events);
-        bool closed = std::exchange(closeWhileShowing, false);
-        for (size_t i = 0; i < events.size() && !closed; ++i) {
-            closed = events[i].type == PlatformEvent::CLOSE;
-            if (!closed)
-                deliverPlatformEvent(events[i]);
-        }
-        if (closed) {
-            _game->shutdown();
-            break;
-        }
-        // Input handlers may have ended the game.
-        if (_game->getState() == Game::UNINITIALIZED)
-            break;
-        _game->frame();
-        swapBuffers();
-    }
+    X11LoopIO io;
+    runFrameLoop(*_game, io);
+    // Asked to end from outside: as when the window is closed.
+    const int signal = os::endSignal();
+    if (signal && signal != SIGQUIT && _game->getState() != Game::UNINITIALIZED)
+        _game->shutdown();
     x11::restoreDisplayMode();
     if (os::endSignal() == SIGQUIT)
         os::endBySignal(SIGQUIT);

@@ -172,6 +172,12 @@ void readX11Events(X11Window& window, std::vector<PlatformEvent>& events)
             out.height = height;
             break;
         }
+        case Expose:
+            // the last of a series stands for all of it
+            if (event.xexpose.count != 0)
+                continue;
+            out.type = PlatformEvent::EXPOSE;
+            break;
         case MapNotify:
             window.mapped = true;
             continue;

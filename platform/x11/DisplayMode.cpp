@@ -168,6 +168,24 @@ int modeSize(XRRScreenResources* resources, RRMode mode, bool width)
     return 0;
 }
 
+double modeRate(XRRScreenResources* resources, RRMode mode)
+{
+    for (int j = 0; j < resources->nmode; ++j) {
+        const XRRModeInfo& info = resources->modes[j];
+        if (info.id != mode)
+            continue;
+        double lines = info.vTotal;
+        if (info.modeFlags & RR_DoubleScan)
+            lines *= 2;
+        if (info.modeFlags & RR_Interlace)
+            lines /= 2;
+        if (info.hTotal == 0 || lines <= 0 || info.dotClock == 0)
+            return 0;
+        return (double)info.dotClock / ((double)info.hTotal * lines);
+    }
+    return 0;
+}
+
 }  // namespace
 
 bool hasDisplayMode(Display* display, int width, int height)
@@ -248,6 +266,35 @@ void restoreDisplayMode()
 bool isDisplayModeSwitched()
 {
     return saved.switched;
+}
+
+double refreshRate(Display* display, int x, int y)
+{
+    if (!display || !hasRandR(display))
+        return 0;
+    XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, DefaultRootWindow(display));
+    if (!resources)
+        return 0;
+    RRMode shown = None;
+    for (int i = 0; i < resources->ncrtc && shown == None; ++i) {
+        XRRCrtcInfo* crtc = XRRGetCrtcInfo(display, resources, resources->crtcs[i]);
+        if (!crtc)
+            continue;
+        if (crtc->mode != None && x >= crtc->x && y >= crtc->y && x < crtc->x + (int)crtc->width &&
+            y < crtc->y + (int)crtc->height)
+            shown = crtc->mode;
+        XRRFreeCrtcInfo(crtc);
+    }
+    if (shown == None) {
+        const Monitor monitor = primaryMonitor(display, resources);
+        if (XRRCrtcInfo* crtc = monitor.crtc != None ? XRRGetCrtcInfo(display, resources, monitor.crtc) : nullptr) {
+            shown = crtc->mode;
+            XRRFreeCrtcInfo(crtc);
+        }
+    }
+    const double rate = shown != None ? modeRate(resources, shown) : 0;
+    XRRFreeScreenResources(resources);
+    return rate;
 }
 
 }  // namespace x11

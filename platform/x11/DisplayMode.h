@@ -24,4 +24,9 @@ void restoreDisplayMode();
 
 bool isDisplayModeSwitched();
 
+// The refresh rate in Hz of the mode shown where the screen point (x, y)
+// is, else on the primary monitor; 0 when RandR does not tell (modes
+// without timings, as a virtual server's).
+double refreshRate(Display* display, int x, int y);
+
 }  // namespace x11

@@ -135,9 +135,10 @@ public:
         return Geometry{0, 0, (int)width, (int)height};
     }
 
-    // Adds a mode of that size to every connected output. The mode lives
-    // as long as this connection (or while a monitor shows it).
-    void addMode(int width, int height)
+    // Adds a mode of that size and refresh rate to every connected output.
+    // The mode lives as long as this connection (or while a monitor shows
+    // it).
+    void addMode(int width, int height, int rate = 60)
     {
         XRRModeInfo mode{};
         mode.width = (unsigned)width;
@@ -148,7 +149,7 @@ public:
         mode.hSyncEnd = (unsigned)width + 80;
         mode.vSyncStart = (unsigned)height + 3;
         mode.vSyncEnd = (unsigned)height + 8;
-        mode.dotClock = (unsigned long)mode.hTotal * mode.vTotal * 60;
+        mode.dotClock = (unsigned long)mode.hTotal * mode.vTotal * (unsigned long)rate;
         // Unique per process: a death test's child adds its own.
         std::string name = std::to_string(width) + "x" + std::to_string(height) + "_test" + std::to_string(getpid());
         mode.name = name.data();

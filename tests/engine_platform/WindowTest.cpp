@@ -25,6 +25,7 @@
 #include "graphics/Texture.h"
 #include "math/Vector4.h"
 #include "support/TempFolder.h"
+#include "x11/DisplayMode.h"
 
 using namespace gameplay;
 
@@ -200,6 +201,7 @@ protected:
 struct FullScreenCase {
     const char* name;
     int addedWidth, addedHeight;  // the mode the monitor is given
+    int rate;                     // ... and its refresh rate
     const char* config;
     int width, height;            // the mode and window expected
     bool endByLoop;               // else by deleting the platform
@@ -216,7 +218,9 @@ TEST_P(FullScreen, SwitchesThePrimaryMonitorsModeCoversItAndPutsItBack)
 {
     const FullScreenCase& c = GetParam();
     TestDisplay test;
-    test.addMode(c.addedWidth, c.addedHeight);
+    test.addMode(c.addedWidth, c.addedHeight, c.rate);
+    // the virtual server's own mode has no timings: its rate is unknown
+    EXPECT_EQ(x11::refreshRate(test.get(), 10, 10), 0.0);
     auto folder = gameFolder(c.config);
     QuittingGame game;
     std::unique_ptr<Platform> platform(Platform::create(&game));
@@ -232,6 +236,8 @@ TEST_P(FullScreen, SwitchesThePrimaryMonitorsModeCoversItAndPutsItBack)
     EXPECT_EQ(g.y, 0);
     EXPECT_EQ(g.width, c.width);
     EXPECT_EQ(g.height, c.height);
+    // the rate the loop paces to where the swap does not wait
+    EXPECT_DOUBLE_EQ(x11::refreshRate(test.get(), g.x + g.width / 2, g.y + g.height / 2), c.rate);
 
     if (c.endByLoop)
         EXPECT_EQ(platform->runMessageLoop(), 0);
@@ -244,9 +250,9 @@ TEST_P(FullScreen, SwitchesThePrimaryMonitorsModeCoversItAndPutsItBack)
 }
 
 const FullScreenCase fullScreenCases[] = {
-    {"ModeOfTheSizeAsked", 1024, 768, "window\n{\n    fullscreen = true\n    width = 1024\n    height = 768\n}\n",
+    {"ModeOfTheSizeAsked", 1024, 768, 60, "window\n{\n    fullscreen = true\n    width = 1024\n    height = 768\n}\n",
      1024, 768, true},
-    {"NoModeOfThatSizeGives1280x720", 1280, 720,
+    {"NoModeOfThatSizeGives1280x720", 1280, 720, 50,
      "window\n{\n    fullscreen = true\n    width = 1000\n    height = 700\n}\n", 1280, 720, false},
 };
 

@@ -22,6 +22,7 @@
 #include "app/MenuMain.h"
 #include "core/Properties.h"
 #include "os/SharedMemory.h"
+#include "platform/FrameLoop.h"
 #include "platform/Platform.h"
 #include "services/CameraInterface.h"
 #include "services/GameSettings.h"
@@ -265,6 +266,52 @@ TEST(MenuMain, ASceneThatCannotStartReopensTheListSayingSo)
         EXPECT_TRUE(game.isDialogOpen()) << "the list did not open again";
         EXPECT_NE(sceneListNotice.find("SceneLoadFailed Broken"), std::string::npos) << sceneListNotice;
     }  // the list is asked to close and joined
+    finishLog();
+    selectedScene.clear();
+    sceneListNotice.clear();
+    showNotification = true;
+}
+
+// Under the scene list, with no run, nothing on the game's screen changes:
+// the loop may draw it seldom. The list's end wakes the loop, and the turn
+// the wake-up gives takes up what the list left (here: the program ends).
+TEST(MenuMain, UnderTheSceneListThereIsNothingToDrawAndItsEndWakesTheLoop)
+{
+    using gameplay::Platform;
+    TempFolder folder;
+    std::filesystem::create_directory_symlink(TREMAVEN_SOURCE_DIR "/data/UI", folder.path() / "UI");
+    startFreshLog();
+    selectedScene = "Broken";
+    showNotification = false;
+    quitRequested = false;
+    {
+        TestMenu game(0, 0, 1280, 720);
+        Platform::setNothingToDraw(true);
+        game.update(16);
+        EXPECT_FALSE(Platform::isNothingToDraw()) << "no list and no run: the loop is not held back";
+
+        while (gameplay::waitForInputOrWake(-1, 0) != gameplay::WaitResult::Timeout) {
+        }
+        game.startScene();  // cannot start: the list opens again
+        ASSERT_TRUE(game.isDialogOpen());
+        for (int turn = 0; turn < 3; ++turn) {
+            game.update(500);
+            EXPECT_TRUE(Platform::isNothingToDraw()) << "turn " << turn;
+        }
+        EXPECT_TRUE(game.isDialogOpen()) << "the list did not stay open";
+        EXPECT_FALSE(quitRequested.load());
+
+        // the list closes without a choice, as when the display goes
+        dialogEndRequested = true;
+        // a limit only so that a lost wake-up fails instead of hanging
+        EXPECT_EQ(gameplay::waitForInputOrWake(-1, 60000), gameplay::WaitResult::Woken);
+        game.update(16);
+        EXPECT_TRUE(quitRequested.load());
+        EXPECT_FALSE(game.isDialogOpen());
+        EXPECT_FALSE(Platform::isNothingToDraw());
+    }
+    dialogEndRequested = false;
+    quitRequested = false;
     finishLog();
     selectedScene.clear();
     sceneListNotice.clear();

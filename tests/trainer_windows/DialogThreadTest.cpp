@@ -3,6 +3,7 @@
 // by the program. Meant to be clean under ThreadSanitizer.
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include "HeadlessBackend.h"
 #include "Translations.h"
 #include "UIThread.h"
+#include "platform/FrameLoop.h"
 #include "services/GameSettings.h"
 #include "services/Options.h"
 #include "services/ProgramState.h"
@@ -98,6 +100,34 @@ TEST_F(DialogThreadTest, OutcomeFollowsTheResultAndTheQuitFlag)
         EXPECT_EQ(waitFor(thread), c.outcome);
         EXPECT_FALSE(thread.alive());
         EXPECT_EQ(thread.poll(), DialogThread::Outcome::Running) << "reported once";
+    }
+}
+
+// The main thread may be blocked a long while with nothing to draw: the
+// thread's end wakes it, whatever the outcome, and only the end does.
+TEST_F(DialogThreadTest, TheEndOfTheThreadWakesTheMainThread)
+{
+    for (int result : {0, 1}) {
+        SCOPED_TRACE(result);
+        while (gameplay::waitForInputOrWake(-1, 0) != gameplay::WaitResult::Timeout) {
+        }
+        std::promise<void> chosen;
+        std::shared_future<void> choice = chosen.get_future().share();
+        std::atomic<bool> running{false};
+        DialogThread thread;
+        ASSERT_TRUE(thread.start([&, choice] {
+            running = true;
+            choice.wait();
+            return result;
+        }));
+        while (!running)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        EXPECT_EQ(gameplay::waitForInputOrWake(-1, 0), gameplay::WaitResult::Timeout) << "woken while open";
+        chosen.set_value();
+        // a limit only so that a lost wake-up fails instead of hanging
+        EXPECT_EQ(gameplay::waitForInputOrWake(-1, 60000), gameplay::WaitResult::Woken);
+        // the turn the wake-up gives finds the outcome
+        EXPECT_EQ(thread.poll(), result == 0 ? DialogThread::Outcome::Start : DialogThread::Outcome::Quit);
     }
 }
 

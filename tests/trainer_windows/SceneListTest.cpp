@@ -15,6 +15,7 @@
 #include "Translations.h"
 #include "UIThread.h"
 #include "Utility.h"
+#include "platform/FrameLoop.h"
 #include "services/CameraInterface.h"
 #include "services/GameSettings.h"
 #include "services/Options.h"
@@ -353,37 +354,52 @@ TEST_F(SceneListTest, UpdateButtonsWithoutAnUpdaterKeepTheTrainer)
     }
 }
 
-TEST_F(SceneListTest, CameraInputNeverWakesTheCursor)
+// Real input wakes the cursor and the game's loop, which may be drawing
+// seldom under the list; camera shots do neither.
+TEST_F(SceneListTest, RealInputWakesTheCursorAndTheLoopCameraInputNeither)
 {
+    using gameplay::WaitResult;
+    const auto loopWoken = [] { return gameplay::waitForInputOrWake(-1, 0) == WaitResult::Woken; };
     scene("one");
     auto window = LoadScene::create();
-    headless::script([] {
+    headless::script([&] {
         WindowImplBase* w = windowOf(L"LoadSceneWindow");
         const Point inside = headless::screenPoint(*w, L"Title");
         cursorWakeRequested = false;
+        while (loopWoken()) {
+        }
         headless::mouseMove({inside.x + 3, inside.y}, 0, kCameraMarker);
         headless::mouseDown({inside.x + 3, inside.y}, 0, kCameraMarker);
         headless::mouseUp({inside.x + 3, inside.y}, 0, kCameraMarker);
     });
-    headless::script([] {
+    headless::script([&] {
         EXPECT_FALSE(cursorWakeRequested) << "camera shot";
+        EXPECT_FALSE(loopWoken()) << "camera shot";
         const Point inside = headless::screenPoint(*windowOf(L"LoadSceneWindow"), L"Title");
         headless::mouseMove({inside.x + 3, inside.y});
     });
-    headless::script([] {
+    headless::script([&] {
         EXPECT_FALSE(cursorWakeRequested) << "a move to where the camera shot already was";
+        EXPECT_FALSE(loopWoken()) << "a move to where the camera shot already was";
         const Point inside = headless::screenPoint(*windowOf(L"LoadSceneWindow"), L"Title");
         headless::mouseMove({inside.x + 9, inside.y});
     });
-    headless::script([] {
+    headless::script([&] {
         EXPECT_TRUE(cursorWakeRequested) << "a real move";
+        EXPECT_TRUE(loopWoken()) << "a real move";
+        const Point inside = headless::screenPoint(*windowOf(L"LoadSceneWindow"), L"Title");
+        headless::mouseMove({inside.x + 12, inside.y});
+    });
+    headless::script([&] {
+        EXPECT_FALSE(loopWoken()) << "woken again before the game took the first";
         cursorWakeRequested = false;
         const Point inside = headless::screenPoint(*windowOf(L"LoadSceneWindow"), L"Title");
         headless::mouseDown({inside.x + 9, inside.y});
         headless::mouseUp({inside.x + 9, inside.y});
     });
-    headless::script([] {
+    headless::script([&] {
         EXPECT_TRUE(cursorWakeRequested) << "a real press";
+        EXPECT_TRUE(loopWoken()) << "a real press";
         press(L"LoadSceneWindow", L"ButtonExit");
     });
     EXPECT_TRUE(window->show());

@@ -161,6 +161,10 @@ void MenuMain::update(float elapsedTime)
     applyCursor(cursor.update(elapsedTime));
     if (gameActive && run)
         run->update(elapsedTime);
+    // Under the scene list or the notice, with no run, the screen stays
+    // cleared: the loop draws it twice a second, and the dialog
+    // thread wakes it when the windows have something for this thread.
+    gameplay::Platform::setNothingToDraw(!gameActive && dialogThread.alive());
 }
 
 void MenuMain::render(float elapsedTime)

@@ -1,5 +1,7 @@
 #include "services/ProgramState.h"
 
+#include "platform/Platform.h"
+
 std::atomic<bool> pauseOnLastFrame{false};
 std::atomic<bool> quitRequested{false};
 std::atomic<bool> showNotification{true};
@@ -14,4 +16,11 @@ bool storeMousePosition(int x, int y)
 {
     const long long packed = (static_cast<long long>(x) << 32) | static_cast<unsigned int>(y);
     return lastMousePosition.exchange(packed) != packed;
+}
+
+void requestCursorWake()
+{
+    // the main thread may draw seldom while the windows are open
+    if (!cursorWakeRequested.exchange(true))
+        gameplay::Platform::wake();
 }

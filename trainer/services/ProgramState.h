@@ -25,6 +25,9 @@ extern std::string selectedScene;
 // Set by the dialog thread's windows on real mouse input; the main thread
 // shows the cursor again and clears it.
 extern std::atomic<bool> cursorWakeRequested;
+// Sets `cursorWakeRequested` and wakes the main thread's loop, once until
+// the main thread has taken it. Any thread.
+void requestCursorWake();
 // The last mouse position the windows saw (camera shots included), packed
 // x in the high and y in the low 32 bits, so both change together.
 extern std::atomic<long long> lastMousePosition;

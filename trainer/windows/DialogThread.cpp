@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "Log.h"
+#include "platform/Platform.h"
 #include "services/ProgramState.h"
 #include "windows/SceneList.h"
 
@@ -18,6 +19,9 @@ bool DialogThread::start(std::function<int()> dialogs)
         thread_ = std::thread([this, dialogs = std::move(dialogs)] {
             result_ = dialogs();
             finished_.store(true, std::memory_order_release);
+            // the main thread may be waiting a long while with nothing to
+            // draw; the outcome is for its next turn
+            gameplay::Platform::wake();
         });
     } catch (const std::system_error&) {
         Log::error("Unable to create dialog thread");

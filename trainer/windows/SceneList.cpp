@@ -71,11 +71,11 @@ long TrainerWindow::handleMessage(const Message& msg)
     case MessageType::MouseMove:
         // a camera shot moves the pointer too, but must not show the cursor
         if (storeMousePosition(msg.pt.x, msg.pt.y) && !isCameraInput(int(msg.extraInfo)))
-            cursorWakeRequested = true;
+            requestCursorWake();
         break;
     case MessageType::LeftButtonDown:
         if (!isCameraInput(int(msg.extraInfo)))
-            cursorWakeRequested = true;
+            requestCursorWake();
         break;
     default:
         break;
