@@ -82,11 +82,12 @@ protected:
         return s;
     }
 
-    // Steps the replay as the review does (one frame time per step, the
-    // play button pressed whenever it pauses at a shot) until it has
-    // rewound, and tells what was shown: frame runs such as "A0-100" with
-    // what the run was asked between them. Positions are kept per step.
-    std::string runReplay()
+    // Steps the replay as the review does (one frame time per step unless
+    // `seconds` says otherwise, the play button pressed whenever it pauses at
+    // a shot) until it has rewound, and tells what was shown: frame runs such
+    // as "A0-100" with what the run was asked between them. Positions are
+    // kept per step.
+    std::string runReplay(float seconds = 1.0f / 25)
     {
         std::vector<std::string> out;
         std::string name;
@@ -131,7 +132,7 @@ protected:
                 player->resumeReplay();
                 noteEvents();
             }
-            player->update(1.0f / 25);
+            player->update(seconds);
             noteEvents();
             positions.push_back(player->getReplayPosition());
             player->render();
@@ -230,6 +231,73 @@ TEST_F(VideoManagerTest, LivePlayTellsTheSceneWhenTheClipEnds)
     EXPECT_EQ(scene->branchManager->segments[0], (PlaySegmentRecord{"B.ogv", 49, 0}));
     EXPECT_EQ(scene->branchManager->segments[1], (PlaySegmentRecord{"C.ogv", 99, 0}));
     EXPECT_EQ(joined(run->events), "end complete");
+}
+
+// Live play keeps the picture with the clip's clock: a game frame slower
+// than the clip's shows the newest due frame and drops (and counts) the
+// ones it overtook, and the clip ends when its clock reaches its length,
+// not once every frame has had a game frame of its own. B.ogv is 2.00 s
+// at 25 frames a second.
+TEST_F(VideoManagerTest, SlowGameFramesDropLateFramesAndEndOnTime)
+{
+    struct Case {
+        float step;  // seconds a game frame
+        int updates;  // until the scene ends; the first shows frame 0
+        int shown, dropped, lastShown;
+    };
+    const Case cases[] = {
+        {0.02f, 100, 50, 0, 49},  // faster than the clip: every frame, twice (the last once)
+        {0.04f, 51, 50, 0, 49},   // the clip's own rate
+        {0.10f, 21, 20, 28, 47},  // frames 0, 2, 5, 7, 10, ... 47
+        {0.25f, 9, 8, 36, 43},    // frames 0, 6, 12, 18, 25, 31, 37, 43
+    };
+    folder.write("Scenes/Range/Scene.xml",
+                 "<Scene>\n<FirstBranch>A</FirstBranch>\n" + branchText("A", "B.ogv", {}) + "</Scene>\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        ASSERT_TRUE(scene->load("Range"));
+        const LivePlayCount count = playSceneLive(c.step);
+        EXPECT_EQ(count.updates, c.updates);
+        EXPECT_EQ(count.shown, c.shown);
+        EXPECT_EQ(count.dropped, c.dropped);
+        EXPECT_EQ(count.lastShown, c.lastShown);
+        ASSERT_EQ(scene->branchManager->segments.size(), 1u);
+        EXPECT_EQ(scene->branchManager->segments[0], (PlaySegmentRecord{"B.ogv", c.lastShown, 0}));
+    }
+}
+
+// A shot or key that switches between two game frames starts the new
+// clip's clock with its first frame on screen: that frame is shown, not
+// dropped for the time the old clip had on screen.
+TEST_F(VideoManagerTest, AClipSwitchedToBetweenFramesShowsItsFirstFrame)
+{
+    const int a = player->loadVideo("A.ogv", -1);
+    const int b = player->loadVideo("B.ogv", -1);
+    player->playClip(0, player->findClip(a));
+    for (int i = 0; i < 5; ++i) {
+        player->update(0.1f);
+        player->render();
+    }
+    EXPECT_EQ(player->getCurrentFrame(), 10);
+    player->playClip(0, player->findClip(b));
+    player->update(0.1f);
+    player->render();
+    EXPECT_EQ(player->getCurrentFrame(), 0);
+    player->update(0.1f);
+    player->render();
+    EXPECT_EQ(player->getCurrentFrame(), 2);
+    EXPECT_EQ(player->getCurrentVideo()->clip->kitClip()->getNumDroppedFrames(), 1);
+}
+
+// The replay shows every frame, one a step, however long a game frame is
+// (the review paces it one frame time at a time; here it is not paced).
+TEST_F(VideoManagerTest, TheReplayShowsEveryFrameAtAnyStep)
+{
+    for (const float step : {0.04f, 0.1f, 0.5f}) {
+        SCOPED_TRACE(step);
+        record({{"B.ogv", 49, 0}, {"A.ogv", 20, 0}});
+        EXPECT_EQ(runReplay(step), "clear markers; B0; resume; clear markers; B1-49; A0-20; paused; clear markers; B0");
+    }
 }
 
 TEST_F(VideoManagerTest, ReplaysEachStretchAsPlayedAndPausesOnTheShotFrame)

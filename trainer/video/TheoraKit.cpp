@@ -42,6 +42,11 @@ public:
         clip->addDisplayedFrame();
         clip->popFrame();
     }
+    void dropLateFrames(int lastAllowed) override { clip->dropLateFrames(lastAllowed); }
+    int getNumDroppedFrames() override { return clip->getNumDroppedFrames(); }
+    bool isFrameDue(int frame) override { return clip->isFrameDue(frame); }
+    float getTime() override { return clip->getTime(); }
+    int getNumReadyFrames() override { return clip->getNumReadyFrames(); }
 
 private:
     std::shared_ptr<TheoraKit> kit;

@@ -273,13 +273,22 @@ void VideoManager::update(float seconds)
 {
     // The replay holds still while paused: its clip's time must not move.
     const bool advancing = !replayMode || (!replayPaused && replayRunning);
-    kit->update(advancing ? seconds : 0.0f);
+    // In live play a clip's time runs from its first frame on screen: the
+    // time before (the replaced clip's frame, the new one's opening or seek)
+    // would make its first frames late, and they would be dropped.
+    const bool started = replayMode || shownSinceSwitch;
+    kit->update(advancing && started ? seconds : 0.0f);
     if (prepareDue && shownSinceSwitch && !replayMode)
         prepareStep();
     if (!advancing || !currentVideo)
         return;
-    if (!currentVideo->clip || currentVideo->clip->finished(lastAllowedFrame()))
+    if (!currentVideo->clip || currentVideo->clip->finished(lastAllowedFrame(), pacing()))
         onClipFinished();
+}
+
+VideoClip::Pacing VideoManager::pacing() const
+{
+    return replayMode ? VideoClip::Pacing::EveryFrame : VideoClip::Pacing::KeepUp;
 }
 
 void VideoManager::onClipFinished()
@@ -305,7 +314,7 @@ void VideoManager::render()
     if (!currentVideo || !texture)
         return;
     texture->bind();
-    if (currentVideo->clip && currentVideo->clip->uploadFrame(lastAllowedFrame())) {
+    if (currentVideo->clip && currentVideo->clip->uploadFrame(lastAllowedFrame(), pacing())) {
         clearPending = false;
         shownSinceSwitch = true;
         if (replayMode)

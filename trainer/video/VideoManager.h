@@ -119,6 +119,8 @@ private:
     // The frame past which the clip on screen must not go: its replay
     // stretch's end, or its own end frame in live play.
     int lastAllowedFrame() const;
+    // Live play keeps up with the clock; the replay shows every frame.
+    VideoClip::Pacing pacing() const;
     void onClipFinished();
     void replayShots();
     void playEntry(int index, int frame);
@@ -149,5 +151,7 @@ private:
     // the clip on screen has shown its first frame.
     std::vector<int> toPrepare;
     bool prepareDue = false;
+    // The clip on screen has shown a frame since it was played; until then
+    // its clock holds in live play.
     bool shownSinceSwitch = false;
 };
