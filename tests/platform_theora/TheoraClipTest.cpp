@@ -294,6 +294,29 @@ TEST(TheoraClip, PausedClipsKeepAShortQueue)
     clip->setTimer(nullptr);
 }
 
+// A clip made paused decodes its paused queue and no more, from the start:
+// a program that keeps clips waiting to be switched to holds one picture
+// each, never the playing queue.
+TEST(TheoraClip, AClipMadePausedHoldsOnlyItsPausedQueue)
+{
+    TempFolder folder;
+    testvideo::VideoSpec spec;
+    spec.width = 128;
+    spec.height = 64;
+    spec.frames = 30;
+    makeClip("waiting.ogv", spec);
+    TheoraVideoManager manager(2);
+    TheoraVideoClip* clip = manager.createVideoClip("waiting.ogv", TheoraOutputRgb, 8, 1, true);
+    ASSERT_NE(clip, nullptr);
+    EXPECT_TRUE(clip->isPaused());
+    waitUntilSettled(clip, 1);
+    EXPECT_EQ(clip->getNumReadyFrames(), 1);
+    TheoraVideoFrame* frame = clip->getNextFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->getFrameNumber(), 0);
+    EXPECT_EQ(shownNumber(frame), 0);
+}
+
 TEST(TheoraClip, OnlyRgbOutputIsOffered)
 {
     TempFolder folder;

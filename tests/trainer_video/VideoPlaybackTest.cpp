@@ -238,6 +238,43 @@ TEST_F(VideoPlaybackTest, ExactFrameStepsShowEveryFrameInOrder)
     }
 }
 
+// A video the branch on screen may switch to waits open with its first
+// picture decoded, and only that one; switched to, it shows that picture at
+// the first render and plays on from it.
+TEST_F(VideoPlaybackTest, APreparedClipHoldsOnePictureAndShowsItAtOnce)
+{
+    writeClip("A.ogv", clip(40));
+    writeClip("B.ogv", clip(40));
+    player->setSceneName("Range");
+    const int a = player->loadVideo("A.ogv", -1);
+    const int b = player->loadVideo("B.ogv", -1);
+    player->playClip(0, player->findClip(a));
+    player->prepareClips({b});
+    firstFrame();
+    player->update(0.04f);  // opens B
+    const auto next = player->findClip(b);
+    ASSERT_NE(next->clip->kitClip(), nullptr);
+    KitClip& waiting = *next->clip->kitClip();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (waiting.getNumReadyFrames() < 1 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; i < 10; ++i) {  // A plays on beside it
+        step(0.04f);
+        EXPECT_EQ(waiting.getNumReadyFrames(), 1);
+    }
+
+    player->playClip(0, next);
+    player->update(0.04f);
+    player->render();  // no wait: the picture is there
+    EXPECT_EQ(player->getCurrentFrame(), 0);
+    EXPECT_EQ(shownNumber(), 0);
+    for (int i = 1; i <= 5; ++i) {
+        step(0.04f);
+        EXPECT_EQ(shownNumber(), i);
+    }
+    EXPECT_EQ(waiting.getNumDroppedFrames(), 0);
+}
+
 // The replay drops nothing, however far a step moves its clock.
 TEST_F(VideoPlaybackTest, TheReplayShowsEveryFrameOnLongSteps)
 {

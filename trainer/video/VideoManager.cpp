@@ -154,7 +154,7 @@ int VideoManager::loadVideo(const std::string& fileName, int endFrame)
         return -1;
     }
     // Checked; it opens again when it plays (a paused 720p clip would hold
-    // about 14 MB of decoder, frames and sound).
+    // about 11 MB of decoder, its next picture and sound).
     clip->release();
     clip->endFrame = endFrame == -1 ? -1 : std::min(endFrame, clip->frames - 1);
     auto video = Video::create(clip, fileName);
