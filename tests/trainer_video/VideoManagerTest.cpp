@@ -531,7 +531,12 @@ TEST_F(VideoManagerTest, PreparedClipsWaitOpenAndStartWithoutASeek)
     ASSERT_EQ(kit->open.size(), 1u) << "clips no branch may switch to stay open";
     EXPECT_EQ((*kit->open.begin())->name, "B.ogv");
 
-    // Not prepared, or not from its start: opened, then sought.
+    // Not prepared: opened at the switch, it stands at its start all the
+    // same; from another frame it is sought.
+    kit->calls.clear();
+    player->playClip(0, player->findClip(c));
+    EXPECT_EQ(joined(kit->calls), "open Scenes/Range/C.ogv; play C.ogv");
+    player->playClip(0, player->findClip(b));
     kit->calls.clear();
     player->playClip(7, player->findClip(c));
     EXPECT_EQ(joined(kit->calls), "open Scenes/Range/C.ogv; play C.ogv; seek C.ogv 7");

@@ -182,14 +182,15 @@ void VideoManager::playClip(int startFrame, const std::shared_ptr<Video>& video)
             currentVideo->clip->release();
     }
     if (video && video->clip) {
-        // a prepared clip already holds its first frames: a seek would
-        // throw them away and decode them again
-        const bool prepared = video->clip->atStart() && startFrame == 0;
         if (video->clip->open()) {
+            // a clip opened and not played since (prepared, or opened just
+            // now) stands at its first frame and decodes it: a seek would
+            // throw that away and decode it again
+            const bool atStart = video->clip->atStart() && startFrame == 0;
             KitClip& clip = *video->clip->kitClip();
             clip.play();
             video->clip->lastFrame = startFrame;
-            if (!prepared)
+            if (!atStart)
                 clip.seekToFrame(startFrame);
             video->clip->touch();
         }
