@@ -472,7 +472,10 @@ TEST_F(VideoManagerTest, AClipOutlivesThePlayer)
 }
 
 // Only the clip on screen keeps its kit clip (decoder, frames, sound): a
-// scene of many branches would otherwise hold one of each.
+// scene of many branches would otherwise hold one of each. The clip a switch
+// replaces falls silent at once and is let go once the new one shows its
+// first frame: letting go can wait on a decoding thread, and the switch
+// must not.
 TEST_F(VideoManagerTest, OnlyTheClipOnScreenIsOpen)
 {
     const int a = player->loadVideo("A.ogv", -1);
@@ -482,10 +485,15 @@ TEST_F(VideoManagerTest, OnlyTheClipOnScreenIsOpen)
     player->playClip(0, player->findClip(a));
     ASSERT_EQ(kit->open.size(), 1u);
     EXPECT_EQ((*kit->open.begin())->name, "A.ogv");
+    kit->calls.clear();
     player->playClip(5, player->findClip(b));
+    EXPECT_EQ(joined(kit->calls), "pause A.ogv; open Scenes/Range/B.ogv; play B.ogv; seek B.ogv 5");
+    player->update(0);
+    EXPECT_EQ(kit->open.size(), 2u) << "let go before the new clip showed a frame";
+    player->render();
+    player->update(0);
     ASSERT_EQ(kit->open.size(), 1u);
     EXPECT_EQ((*kit->open.begin())->name, "B.ogv");
-    player->render();
     EXPECT_EQ(player->getCurrentFrame(), 5);
     EXPECT_EQ(player->getCurrentFrameRate(), 25.0f);
     // Playing it again from the start keeps it open.
@@ -523,7 +531,7 @@ TEST_F(VideoManagerTest, PreparedClipsWaitOpenAndStartWithoutASeek)
 
     kit->calls.clear();
     player->playClip(0, player->findClip(b));
-    EXPECT_EQ(joined(kit->calls), "play B.ogv") << "a prepared clip is seeked and decoded anew";
+    EXPECT_EQ(joined(kit->calls), "pause A.ogv; play B.ogv") << "a prepared clip is seeked and decoded anew";
     player->render();
     EXPECT_EQ(player->getCurrentFrame(), 0);
     player->prepareClips({});
@@ -535,11 +543,67 @@ TEST_F(VideoManagerTest, PreparedClipsWaitOpenAndStartWithoutASeek)
     // same; from another frame it is sought.
     kit->calls.clear();
     player->playClip(0, player->findClip(c));
-    EXPECT_EQ(joined(kit->calls), "open Scenes/Range/C.ogv; play C.ogv");
+    EXPECT_EQ(joined(kit->calls), "pause B.ogv; open Scenes/Range/C.ogv; play C.ogv");
+    player->render();
+    player->update(0);
     player->playClip(0, player->findClip(b));
+    player->render();
+    player->update(0);
     kit->calls.clear();
     player->playClip(7, player->findClip(c));
-    EXPECT_EQ(joined(kit->calls), "open Scenes/Range/C.ogv; play C.ogv; seek C.ogv 7");
+    EXPECT_EQ(joined(kit->calls), "pause B.ogv; open Scenes/Range/C.ogv; play C.ogv; seek C.ogv 7");
+}
+
+// A target that has played (the branch before, switched back to) is still
+// open when the next branch names it: it goes back to its start, paused,
+// without opening its file again, and plays from there without a seek.
+TEST_F(VideoManagerTest, ATargetThatPlayedIsPreparedAgainWithoutOpening)
+{
+    const int a = player->loadVideo("A.ogv", -1);
+    const int b = player->loadVideo("B.ogv", -1);
+    player->playClip(0, player->findClip(a));
+    player->prepareClips({b});
+    player->render();
+    player->update(0.04f);  // opens B
+    player->playClip(0, player->findClip(b));
+    for (int i = 0; i < 10; ++i) {
+        player->update(0.04f);
+        player->render();
+    }
+    kit->calls.clear();
+    player->playClip(0, player->findClip(a));  // A names B again
+    player->prepareClips({b});
+    player->update(0.04f);
+    player->render();
+    player->update(0.04f);
+    // (A itself was let go while B played: no branch of B named it)
+    EXPECT_EQ(joined(kit->calls), "pause B.ogv; open Scenes/Range/A.ogv; play A.ogv; pause B.ogv; seek B.ogv 0");
+    EXPECT_EQ(kit->open.size(), 2u);
+    kit->calls.clear();
+    player->playClip(0, player->findClip(b));
+    EXPECT_EQ(joined(kit->calls), "pause A.ogv; play B.ogv");
+    player->update(0.04f);
+    player->render();
+    EXPECT_EQ(player->getCurrentFrame(), 0);
+}
+
+// The replay lets the clip of each stretch go once the next stretch shows
+// its first frame.
+TEST_F(VideoManagerTest, TheReplayKeepsNoMoreThanTheClipItLeft)
+{
+    record({{"A.ogv", 10, 0}, {"B.ogv", 10, 0}, {"C.ogv", 10, 0}});
+    player->startReplay();
+    player->render();
+    player->resumeReplay();
+    size_t most = 0;
+    for (int i = 0; i < 100 && player->isReplayRunning(); ++i) {
+        player->update(0.04f);
+        most = std::max(most, kit->open.size());
+        player->render();
+    }
+    EXPECT_EQ(most, 2u);
+    player->update(0);
+    EXPECT_EQ(kit->open.size(), 1u);
 }
 
 TEST_F(VideoManagerTest, NoKitGivesNoPlayer)

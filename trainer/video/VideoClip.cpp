@@ -30,6 +30,16 @@ bool VideoClip::open()
     return true;
 }
 
+void VideoClip::rewind()
+{
+    if (!clip)
+        return;
+    clip->pause();
+    clip->seekToFrame(0);
+    lastFrame = 0;
+    untouched = true;
+}
+
 void uploadRgbPixels(const unsigned char* pixels, int width, int height)
 {
     // Rows are width x 3 bytes with no padding: with the default alignment

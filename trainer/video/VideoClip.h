@@ -32,6 +32,9 @@ public:
     void touch() { untouched = false; }
     // Lets the kit clip go, with its decoder, frames and sound.
     void release() { clip.reset(); }
+    // Back to frame 0, paused and at its start as if just opened, without
+    // opening the file anew.
+    void rewind();
 
     // Null until loaded and while released.
     KitClip* kitClip() const { return clip.get(); }

@@ -175,11 +175,16 @@ std::shared_ptr<Video> VideoManager::findClip(int key) const
 
 void VideoManager::playClip(int startFrame, const std::shared_ptr<Video>& video)
 {
-    if (currentVideo && currentVideo->clip) {
-        if (currentVideo == video && currentVideo->clip->kitClip())
+    if (currentVideo && currentVideo->clip && currentVideo->clip->kitClip()) {
+        if (currentVideo == video) {
             currentVideo->clip->kitClip()->stop();
-        else
-            currentVideo->clip->release();
+        } else {
+            // Silent now, let go once the new clip shows its first frame:
+            // letting go waits for a worker that may be decoding it, and
+            // the switch would wait with it.
+            currentVideo->clip->kitClip()->pause();
+            prepareDue = true;
+        }
     }
     if (video && video->clip) {
         if (video->clip->open()) {
@@ -210,11 +215,15 @@ void VideoManager::prepareClips(const std::vector<int>& keys)
 
 void VideoManager::prepareStep()
 {
-    for (const auto& [key, video] : clips)
-        if (video->clip && video != currentVideo && video->clip->kitClip() &&
-            std::find(toPrepare.begin(), toPrepare.end(), key) == toPrepare.end())
+    for (const auto& [key, video] : clips) {
+        if (!video->clip || video == currentVideo || !video->clip->kitClip())
+            continue;
+        if (std::find(toPrepare.begin(), toPrepare.end(), key) == toPrepare.end())
             video->clip->release();
-    // one clip a frame, so no frame waits on more than one opening
+        else if (!video->clip->atStart())
+            video->clip->rewind();  // played before: its decoder serves again
+    }
+    // one opening a frame, so no frame waits on more than one
     for (int key : toPrepare) {
         const auto video = findClip(key);
         if (video && video->clip && video != currentVideo && !video->clip->kitClip()) {
@@ -279,7 +288,7 @@ void VideoManager::update(float seconds)
     // would make its first frames late, and they would be dropped.
     const bool started = replayMode || shownSinceSwitch;
     kit->update(advancing && started ? seconds : 0.0f);
-    if (prepareDue && shownSinceSwitch && !replayMode)
+    if (prepareDue && shownSinceSwitch)
         prepareStep();
     if (!advancing || !currentVideo)
         return;

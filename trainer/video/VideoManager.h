@@ -64,7 +64,9 @@ public:
     // Also forgets the previous replay's shots.
     void reset() override;
     void prepareClips(const std::vector<int>& keys) override;
-    // Lets unwanted clips go and opens the next wanted one.
+    // Lets unwanted clips go (the one a switch replaced among them), brings
+    // wanted ones that played back to their start and opens the next wanted
+    // one.
     void prepareStep();
     void setSceneName(const std::string& sceneName) override { this->sceneName = sceneName; }
 
@@ -148,7 +150,8 @@ private:
     bool clearPending = true;
     bool replayRunning = false;
     // The videos the current branch may switch to; opened one a frame once
-    // the clip on screen has shown its first frame.
+    // the clip on screen has shown its first frame, when the clip it
+    // replaced is let go too.
     std::vector<int> toPrepare;
     bool prepareDue = false;
     // The clip on screen has shown a frame since it was played; until then
