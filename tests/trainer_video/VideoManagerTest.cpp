@@ -555,8 +555,9 @@ TEST_F(VideoManagerTest, PreparedClipsWaitOpenAndStartWithoutASeek)
 }
 
 // A target that has played (the branch before, switched back to) is still
-// open when the next branch names it: it goes back to its start, paused,
-// without opening its file again, and plays from there without a seek.
+// open when the next branch names it: it goes back to its start, paused, at
+// once and without opening its file again, and plays from there without a
+// seek.
 TEST_F(VideoManagerTest, ATargetThatPlayedIsPreparedAgainWithoutOpening)
 {
     const int a = player->loadVideo("A.ogv", -1);
@@ -573,11 +574,13 @@ TEST_F(VideoManagerTest, ATargetThatPlayedIsPreparedAgainWithoutOpening)
     kit->calls.clear();
     player->playClip(0, player->findClip(a));  // A names B again
     player->prepareClips({b});
+    // (A itself was let go while B played: no branch of B named it)
+    EXPECT_EQ(joined(kit->calls), "pause B.ogv; open Scenes/Range/A.ogv; play A.ogv; pause B.ogv; seek B.ogv 0");
+    kit->calls.clear();
     player->update(0.04f);
     player->render();
     player->update(0.04f);
-    // (A itself was let go while B played: no branch of B named it)
-    EXPECT_EQ(joined(kit->calls), "pause B.ogv; open Scenes/Range/A.ogv; play A.ogv; pause B.ogv; seek B.ogv 0");
+    EXPECT_EQ(joined(kit->calls), "");
     EXPECT_EQ(kit->open.size(), 2u);
     kit->calls.clear();
     player->playClip(0, player->findClip(b));

@@ -211,18 +211,21 @@ void VideoManager::prepareClips(const std::vector<int>& keys)
     // would hold back the first frame of the clip just switched to.
     toPrepare = keys;
     prepareDue = true;
+    // A wanted clip still open (the branch just left) goes back to its start
+    // at once: that costs this thread little, and its worker gets that much
+    // longer to decode the first picture before a shot asks for it.
+    for (int key : keys)
+        if (const auto video = findClip(key))
+            if (video != currentVideo && video->clip && video->clip->kitClip() && !video->clip->atStart())
+                video->clip->rewind();
 }
 
 void VideoManager::prepareStep()
 {
-    for (const auto& [key, video] : clips) {
-        if (!video->clip || video == currentVideo || !video->clip->kitClip())
-            continue;
-        if (std::find(toPrepare.begin(), toPrepare.end(), key) == toPrepare.end())
+    for (const auto& [key, video] : clips)
+        if (video->clip && video != currentVideo && video->clip->kitClip() &&
+            std::find(toPrepare.begin(), toPrepare.end(), key) == toPrepare.end())
             video->clip->release();
-        else if (!video->clip->atStart())
-            video->clip->rewind();  // played before: its decoder serves again
-    }
     // one opening a frame, so no frame waits on more than one
     for (int key : toPrepare) {
         const auto video = findClip(key);

@@ -64,9 +64,8 @@ public:
     // Also forgets the previous replay's shots.
     void reset() override;
     void prepareClips(const std::vector<int>& keys) override;
-    // Lets unwanted clips go (the one a switch replaced among them), brings
-    // wanted ones that played back to their start and opens the next wanted
-    // one.
+    // Lets unwanted clips go (the one a switch replaced among them) and
+    // opens the next wanted one.
     void prepareStep();
     void setSceneName(const std::string& sceneName) override { this->sceneName = sceneName; }
 
