@@ -184,10 +184,12 @@ int main(int argc, char** argv)
         KitClip* clip = clipOf(1);
         const double cpuStart = cpuSeconds();
         const auto start = Clock::now();
-        const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(frameMs));
+        const auto period =
+            std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(frameMs));
         const double length = double(clipSeconds * kFps) / kFps;
         auto last = start;
-        int renders = 0, shown = 0, previous = -1, behind[2] = {0, 0};
+        int renders = 0, shown = 0, previous = -1, behind[2] = {0, 0}, longFrames = 0;
+        float longestFrame = 0;
         // Seconds from the play: the first picture, the end noticed, and
         // where the clock put its own start at the last update before it.
         double worstLag[2] = {0, 0}, firstPicture = -1, ended = -1, soundStart = -1;
@@ -196,6 +198,8 @@ int main(int argc, char** argv)
             const auto now = Clock::now();
             const float dt = std::chrono::duration<float>(now - last).count();
             last = now;
+            longestFrame = std::max(longestFrame, dt);
+            longFrames += dt > 1.0f / kFps;  // a clip frame passes unshown: dropped
             player->update(dt);
             if (player->getCurrentVideo()->clip->finished(-1, VideoClip::Pacing::KeepUp)) {
                 ended = seconds(now - start);
@@ -249,6 +253,7 @@ int main(int argc, char** argv)
                     frameMs, length, clipSeconds * kFps);
         std::printf("renders %d\nframes_shown %d\nframes_dropped %d\nnever_reached %d\n", renders, shown, dropped,
                     clipSeconds * kFps - shown - dropped);
+        std::printf("game_frames_longer_than_a_clip_frame %d (longest %.1f ms)\n", longFrames, longestFrame * 1000);
         std::printf("worst_lag_behind_clock_frames %.2f in the first second, %.2f after\n"
                     "renders_more_than_a_frame_behind_clock %d in the first second, %d after\n",
                     worstLag[0], worstLag[1], behind[0], behind[1]);
