@@ -188,7 +188,7 @@ int main(int argc, char** argv)
             std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(frameMs));
         const double length = double(clipSeconds * kFps) / kFps;
         auto last = start;
-        int renders = 0, shown = 0, previous = -1, behind[2] = {0, 0}, longFrames = 0;
+        int renders = 0, shown = 0, previous = -1, behind[2] = {0, 0}, longFrames = 0, firstFrame = -1;
         float longestFrame = 0;
         // Seconds from the play: the first picture, the end noticed, and
         // where the clock put its own start at the last update before it.
@@ -215,8 +215,10 @@ int main(int argc, char** argv)
                 ++shown;
                 previous = frame;
             }
-            if (firstPicture < 0 && frame == 0)
+            if (firstPicture < 0) {
                 firstPicture = seconds(Clock::now() - start);
+                firstFrame = frame;  // the sound started at the play: on slow frames not 0
+            }
             // the picture against the clock: the frame shown is due, and
             // the next is not yet. In the first second the decoder fills
             // the queue from the one picture a prepared clip holds, while
@@ -259,9 +261,9 @@ int main(int argc, char** argv)
                     worstLag[0], worstLag[1], behind[0], behind[1]);
         // A prepared clip hands out its sound at the play, so the clip is
         // over `length` after it.
-        std::printf("first_picture_ms %.0f\nended_after_play_s %.3f\nend_vs_length_ms %.1f (one game frame is %.1f, "
+        std::printf("first_render_ms %.0f (frame %d)\nended_after_play_s %.3f\nend_vs_length_ms %.1f (one game frame is %.1f, "
                     "one clip frame %.1f)\nclock_ahead_of_wall_time_ms %.0f (at the last update before the end)\n",
-                    firstPicture * 1000, ended, (ended - length) * 1000, frameMs, 1000.0 / kFps,
+                    firstPicture * 1000, firstFrame, ended, (ended - length) * 1000, frameMs, 1000.0 / kFps,
                     -soundStart * 1000);
         std::printf("cpu_ms_per_render %.2f\n", renders ? cpu * 1000 / renders : 0.0);
         std::printf("prepared_clips %d\nmemory_per_prepared_clip_mb %.2f (resident), %.2f (heap); frames held %d\n",
