@@ -150,8 +150,8 @@ int main(int argc, char** argv)
         };
 
         // A branch on screen (paused on its first frame) and the others as
-        // its targets: each prepared clip holds its decoder and what it
-        // decoded ahead.
+        // its targets: each prepared clip holds its decoder, the sound
+        // decoded ahead and its first picture.
         player->playClip(0, player->findClip(keys[0]));
         player->setCurrentPaused(true);
         waitFirstFrame(clipOf(0));
@@ -261,8 +261,9 @@ int main(int argc, char** argv)
                     worstLag[0], worstLag[1], behind[0], behind[1]);
         // A prepared clip hands out its sound at the play, so the clip is
         // over `length` after it.
-        std::printf("first_render_ms %.0f (frame %d)\nended_after_play_s %.3f\nend_vs_length_ms %.1f (one game frame is %.1f, "
-                    "one clip frame %.1f)\nclock_ahead_of_wall_time_ms %.0f (at the last update before the end)\n",
+        std::printf("first_render_ms %.0f (frame %d)\nended_after_play_s %.3f\n"
+                    "end_vs_length_ms %.1f (one game frame is %.1f, one clip frame %.1f)\n"
+                    "clock_ahead_of_wall_time_ms %.0f (at the last update before the end)\n",
                     firstPicture * 1000, firstFrame, ended, (ended - length) * 1000, frameMs, 1000.0 / kFps,
                     -soundStart * 1000);
         std::printf("cpu_ms_per_render %.2f\n", renders ? cpu * 1000 / renders : 0.0);
