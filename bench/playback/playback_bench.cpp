@@ -1,13 +1,16 @@
 // Plays a 1280 x 720, 30 frames a second clip with sound through the
 // trainer's video manager, in real time, into a GL frame buffer, with a
-// whole scene's clips open and paused beside it. Prints the frames shown
-// against the frames due by the wall clock (skipped and late ones), the CPU
-// time per frame shown, the memory a paused clip holds, and how soon a
-// branch switch has its first frame.
+// whole scene's clips loaded beside it. The game frame is 60 Hz, or as long
+// as --frame-ms says (a slow machine). Prints, against the clip's clock
+// (its sound): how far the picture lags it, the frames shown and dropped,
+// and when the clip ends against its length; the CPU time per frame shown;
+// the memory a prepared clip (a target of the current branch) holds; and how
+// soon a branch switch has its first frame, prepared or not.
 //
-// Usage: playback_bench [--workers N] [--seconds S] [--branches B] [--data DIR]
+// Usage: playback_bench [--workers N] [--seconds S] [--branches B] [--frame-ms F] [--data DIR]
 // Run it under Xvfb (llvmpipe), e.g. pinned to two cores:
 //   taskset -c 0,1 xvfb-run -a -s "-screen 0 1920x1080x24" playback_bench --workers 2
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <chrono>
@@ -61,22 +64,34 @@ void copyFile(const fs::path& from, const fs::path& to)
     fs::copy_file(from, to, fs::copy_options::overwrite_existing);
 }
 
+// Bytes the program's allocator hands out now, in all its arenas.
+double heapMb()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+}
+
+double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
 gameplay::Rectangle viewport() { return gameplay::Rectangle(0, 0, kWidth, kHeight); }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    int workers = 2, seconds = 30, branches = 20;
+    int workers = 2, clipSeconds = 30, branches = 20;
+    double frameMs = 1000.0 / 60;
     fs::path data = "playback-bench-data";
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         if (option == "--workers")
             workers = std::atoi(argv[i + 1]);
         else if (option == "--seconds")
-            seconds = std::atoi(argv[i + 1]);
+            clipSeconds = std::atoi(argv[i + 1]);
         else if (option == "--branches")
-            branches = std::atoi(argv[i + 1]);
+            branches = std::max(3, std::atoi(argv[i + 1]));
+        else if (option == "--frame-ms")
+            frameMs = std::max(1.0, std::atof(argv[i + 1]));
         else if (option == "--data")
             data = argv[i + 1];
     }
@@ -84,13 +99,13 @@ int main(int argc, char** argv)
 
     // The clip is made once and kept: encoding takes longer than playing.
     fs::create_directories(data / "Scenes/Bench");
-    const fs::path source = data / ("clip-" + std::to_string(seconds) + "s.ogv");
+    const fs::path source = data / ("clip-" + std::to_string(clipSeconds) + "s.ogv");
     if (!fs::exists(source)) {
         testvideo::VideoSpec spec;
         spec.width = kWidth;
         spec.height = kHeight;
         spec.fpsNumerator = kFps;
-        spec.frames = seconds * kFps;
+        spec.frames = clipSeconds * kFps;
         spec.keyframeInterval = 64;
         spec.audioChannels = 2;
         spec.audioRate = 44100;
@@ -120,73 +135,142 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "no video manager\n");
             return 1;
         }
+        setVideoManager(player);
         player->setSceneName("Bench");
-
-        // The scene loaded: every clip open and paused, its paused queue full.
-        const long before = statusKb("VmRSS:");
         std::vector<int> keys;
         for (int i = 0; i < branches; ++i)
             keys.push_back(player->loadVideo("branch" + std::to_string(i) + ".ogv", -1));
-        for (int i = 0; i < 100; ++i) {
+        const auto clipOf = [&](int i) { return player->findClip(keys[size_t(i)])->clip->kitClip(); };
+        const auto waitFirstFrame = [&](KitClip* clip) {
+            const auto start = Clock::now();
+            KitFrame frame;
+            while (clip && !clip->getNextFrame(frame) && Clock::now() - start < std::chrono::seconds(5))
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            return seconds(Clock::now() - start);
+        };
+
+        // A branch on screen (paused on its first frame) and the others as
+        // its targets: each prepared clip holds its decoder, the sound
+        // decoded ahead and its first picture.
+        player->playClip(0, player->findClip(keys[0]));
+        player->setCurrentPaused(true);
+        waitFirstFrame(clipOf(0));
+        player->render();
+        glFinish();  // the first draw builds the shaders
+        const long rssBefore = statusKb("VmRSS:");
+        const double heapBefore = heapMb();
+        player->prepareClips(std::vector<int>(keys.begin() + 1, keys.end()));
+        for (int i = 0; i < 50 * branches; ++i) {
+            player->update(0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            bool settled = i > 25;
+            for (int b = 1; b < branches && settled; ++b)
+                settled = clipOf(b) && clipOf(b)->getNumReadyFrames() > 0;
+            if (settled)
+                break;
+        }
+        const int prepared = branches - 1;
+        const double preparedRss = double(statusKb("VmRSS:") - rssBefore) / 1024 / prepared;
+        const double preparedHeap = (heapMb() - heapBefore) / prepared;
+        int readyFrames = 0;
+        for (int b = 1; b < branches; ++b)
+            readyFrames += clipOf(b) ? clipOf(b)->getNumReadyFrames() : 0;
+        player->prepareClips({keys[1]});
+        player->update(0);
+
+        // Real time, a game frame every --frame-ms: update, render, as the
+        // trainer runs, from a switch to a prepared clip.
+        player->playClip(0, player->findClip(keys[1]));
+        KitClip* clip = clipOf(1);
+        const double cpuStart = cpuSeconds();
+        const auto start = Clock::now();
+        const auto period =
+            std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(frameMs));
+        const double length = double(clipSeconds * kFps) / kFps;
+        auto last = start;
+        int renders = 0, shown = 0, previous = -1, behind[2] = {0, 0}, longFrames = 0, firstFrame = -1;
+        float longestFrame = 0;
+        // Seconds from the play: the first picture, the end noticed, and
+        // where the clock put its own start at the last update before it.
+        double worstLag[2] = {0, 0}, firstPicture = -1, ended = -1, soundStart = -1;
+        while (Clock::now() - start < std::chrono::duration<double>(length + 10)) {
+            std::this_thread::sleep_until(last + period);
+            const auto now = Clock::now();
+            const float dt = std::chrono::duration<float>(now - last).count();
+            last = now;
+            longestFrame = std::max(longestFrame, dt);
+            longFrames += dt > 1.0f / kFps;  // a clip frame passes unshown: dropped
+            player->update(dt);
+            if (player->getCurrentVideo()->clip->finished(-1, VideoClip::Pacing::KeepUp)) {
+                ended = seconds(now - start);
+                break;
+            }
+            if (clip->getTime() > 0)
+                soundStart = seconds(now - start) - clip->getTime();
+            player->render();
+            glFinish();
+            ++renders;
+            const int frame = player->getCurrentFrame();
+            if (frame != previous) {
+                ++shown;
+                previous = frame;
+            }
+            if (firstPicture < 0) {
+                firstPicture = seconds(Clock::now() - start);
+                firstFrame = frame;  // the sound started at the play: on slow frames not 0
+            }
+            // the picture against the clock: the frame shown is due, and
+            // the next is not yet. In the first second the decoder fills
+            // the queue from the one picture a prepared clip holds, while
+            // the sound already plays.
+            const double clock = clip->getTime();
+            const double lag = (clock - double(frame) / kFps) * kFps;
+            const int phase = clock < 1.0 ? 0 : 1;
+            worstLag[phase] = std::max(worstLag[phase], lag);
+            if (lag > 1.0 + 1e-3)
+                ++behind[phase];
+        }
+        const double cpu = cpuSeconds() - cpuStart;
+        const int dropped = clip->getNumDroppedFrames();
+
+        // A branch switch: to a prepared clip (a target of the branch on
+        // screen), and to one opened at the switch.
+        player->prepareClips({keys[2]});
+        for (int i = 0; i < 250 && !(clipOf(2) && clipOf(2)->getNumReadyFrames() > 0); ++i) {
             player->update(0);
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        const long loaded = statusKb("VmRSS:");
-
-        // Real time: a 60 Hz game loop, as the trainer runs.
+        const auto preparedSwitch = Clock::now();
+        player->playClip(0, player->findClip(keys[2]));
+        waitFirstFrame(clipOf(2));
+        const double preparedMs = seconds(Clock::now() - preparedSwitch) * 1000;
+        const auto openSwitch = Clock::now();
         player->playClip(0, player->findClip(keys[0]));
-        const double cpuStart = cpuSeconds();
-        const auto start = Clock::now();
-        auto last = start;
-        // Lateness is counted from when the picture starts moving: the sound
-        // is the clock, and it starts after OpenAL's first buffer.
-        int shown = 0, skipped = 0, late = 0, worstLag = 0, previous = -1;
-        double moving = -1;
-        while (Clock::now() - start < std::chrono::seconds(seconds) + std::chrono::milliseconds(500)) {
-            std::this_thread::sleep_until(last + std::chrono::microseconds(16667));
-            const auto now = Clock::now();
-            player->update(std::chrono::duration<float>(now - last).count());
-            last = now;
-            player->render();
-            glFinish();
-            const int frame = player->getCurrentFrame();
-            const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-            if (frame == 1 && moving < 0)
-                moving = elapsed - 1.0 / kFps;
-            if (frame != previous) {
-                ++shown;
-                if (previous >= 0 && frame > previous + 1)
-                    skipped += frame - previous - 1;
-                previous = frame;
-            }
-            if (moving < 0)
-                continue;
-            const int due = int((elapsed - moving) * kFps);
-            const int lag = std::min(due, kFps * seconds - 1) - frame;
-            worstLag = std::max(worstLag, lag);
-            if (lag > 1)
-                ++late;
-        }
-        const double cpu = cpuSeconds() - cpuStart;
+        waitFirstFrame(clipOf(0));
+        const double openMs = seconds(Clock::now() - openSwitch) * 1000;
 
-        // A branch switch opens the next clip again: how long until its
-        // first frame is there to show.
-        const auto switchStart = Clock::now();
-        player->playClip(0, player->findClip(keys[branches > 1 ? 1 : 0]));
-        KitFrame first;
-        while (!player->getCurrentVideo()->clip->kitClip()->getNextFrame(first) &&
-               Clock::now() - switchStart < std::chrono::seconds(5)) {
-            player->update(0);
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        std::printf("switch_first_frame_ms %.1f\n",
-                    std::chrono::duration<double, std::milli>(Clock::now() - switchStart).count());
-        std::printf("start_latency_ms %.0f\n", moving * 1000);
-        std::printf("workers %d\nframes_due %d\nframes_shown %d\nframes_skipped %d\nrenders_more_than_a_frame_late %d\n"
-                    "worst_lag_frames %d\ncpu_ms_per_frame %.2f\nclips_loaded %d\nmemory_per_paused_clip_mb %.2f\n"
-                    "peak_memory_mb %.1f\n",
-                    workers, kFps * seconds, shown, skipped, late, worstLag, shown ? cpu * 1000 / shown : 0.0,
-                    branches, double(loaded - before) / 1024 / branches, double(statusKb("VmHWM:")) / 1024);
+        double load[3] = {0, 0, 0};
+        getloadavg(load, 3);
+        std::printf("load_average %.2f\nworkers %d\ngame_frame_ms %.1f\nclip_s %.3f\nframes %d\n", load[0], workers,
+                    frameMs, length, clipSeconds * kFps);
+        std::printf("renders %d\nframes_shown %d\nframes_dropped %d\nnever_reached %d\n", renders, shown, dropped,
+                    clipSeconds * kFps - shown - dropped);
+        std::printf("game_frames_longer_than_a_clip_frame %d (longest %.1f ms)\n", longFrames, longestFrame * 1000);
+        std::printf("worst_lag_behind_clock_frames %.2f in the first second, %.2f after\n"
+                    "renders_more_than_a_frame_behind_clock %d in the first second, %d after\n",
+                    worstLag[0], worstLag[1], behind[0], behind[1]);
+        // A prepared clip hands out its sound at the play, so the clip is
+        // over `length` after it.
+        std::printf("first_render_ms %.0f (frame %d)\nended_after_play_s %.3f\n"
+                    "end_vs_length_ms %.1f (one game frame is %.1f, one clip frame %.1f)\n"
+                    "clock_ahead_of_wall_time_ms %.0f (at the last update before the end)\n",
+                    firstPicture * 1000, firstFrame, ended, (ended - length) * 1000, frameMs, 1000.0 / kFps,
+                    -soundStart * 1000);
+        std::printf("cpu_ms_per_render %.2f\n", renders ? cpu * 1000 / renders : 0.0);
+        std::printf("prepared_clips %d\nmemory_per_prepared_clip_mb %.2f (resident), %.2f (heap); frames held %d\n",
+                    prepared, preparedRss, preparedHeap, readyFrames);
+        std::printf("switch_first_frame_ms prepared %.1f, opened at the switch %.1f\npeak_memory_mb %.1f\n",
+                    preparedMs, openMs, double(statusKb("VmHWM:")) / 1024);
         setVideoManager(nullptr);
     }
     audio.finalize();

@@ -107,14 +107,49 @@ bool TheoraVideoClip::isPaused()
     return timer->isPaused();
 }
 
+bool TheoraVideoClip::dueLocked(float timeToDisplay) const
+{
+    const float margin = std::min(kDueMargin, kDueMarginOfAFrame / fps);
+    return timeToDisplay <= timer->getTime() + margin;
+}
+
 TheoraVideoFrame* TheoraVideoClip::getNextFrame()
 {
     std::lock_guard<std::mutex> lock(mutex);
     if (ready.empty())
         return nullptr;
     TheoraVideoFrame* frame = ready.front();
-    const float margin = std::min(kDueMargin, kDueMarginOfAFrame / fps);
-    return frame->timeToDisplay <= timer->getTime() + margin ? frame : nullptr;
+    return dueLocked(frame->timeToDisplay) ? frame : nullptr;
+}
+
+int TheoraVideoClip::dropLateFrames(int upTo)
+{
+    int dropped = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        while (ready.size() >= 2 && dueLocked(ready[1]->timeToDisplay) &&
+               (upTo < 0 || ready[1]->frameNumber <= upTo)) {
+            recycleLocked(ready.front());
+            ready.pop_front();
+            ++dropped;
+        }
+        droppedFrames += dropped;
+    }
+    if (dropped > 0)
+        wakeWorkers();
+    return dropped;
+}
+
+bool TheoraVideoClip::isFrameDue(int frame)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return dueLocked(float(frame / double(fps)));
+}
+
+float TheoraVideoClip::getTime()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return timer->getTime();
 }
 
 void TheoraVideoClip::popFrame()
@@ -152,6 +187,12 @@ int TheoraVideoClip::getNumDisplayedFrames()
 {
     std::lock_guard<std::mutex> lock(mutex);
     return displayedFrames;
+}
+
+int TheoraVideoClip::getNumDroppedFrames()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return droppedFrames;
 }
 
 int TheoraVideoClip::getNumReadyFrames()

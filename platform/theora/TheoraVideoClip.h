@@ -72,6 +72,17 @@ public:
     TheoraVideoFrame* getNextFrame();
     // Drops the first queued frame (the one getNextFrame returned).
     void popFrame();
+    // Drops the due frames that a later due frame has overtaken, so that
+    // getNextFrame gives the newest one the clock has reached; a frame past
+    // `upTo` (-1: no limit) does not overtake. Each counts as dropped.
+    // Returns how many went. A player that must show every frame (stepping,
+    // a replay) never calls it.
+    int dropLateFrames(int upTo = -1);
+    // Whether the clock has reached frame `frame`'s time (frame / fps): the
+    // test getNextFrame makes. The frame count stands for the clip's end.
+    bool isFrameDue(int frame);
+    // The clock's time in seconds.
+    float getTime();
     // A playing clip's clock moves on to the first queued frame's time when
     // that is later; returns the step in seconds. A paused clip's clock
     // stays: it shows only the frame it was sought to.
@@ -79,6 +90,7 @@ public:
 
     void addDisplayedFrame();
     int getNumDisplayedFrames();
+    int getNumDroppedFrames();
     // Frames decoded and waiting (for tests and memory checks).
     int getNumReadyFrames();
 
@@ -128,6 +140,7 @@ private:
     void update(float timeDelta);     // program's thread
 
     // The rest need the clip's mutex.
+    bool dueLocked(float timeToDisplay) const;
     int queueLimit() const;
     Segment* decodableSegment();
     int idleLane() const;
@@ -162,6 +175,7 @@ private:
     unsigned generation = 0;    // grows at each restart: older decodes are dropped
     bool autoRestart = true;
     int displayedFrames = 0;
+    int droppedFrames = 0;
     TheoraTimer ownTimer;
     TheoraTimer* timer = &ownTimer;
     TheoraAudioInterface* audioInterface = nullptr;  // owned

@@ -31,7 +31,7 @@ TheoraVideoManager::~TheoraVideoManager()
 }
 
 TheoraVideoClip* TheoraVideoManager::createVideoClip(const std::string& filename, TheoraOutputMode outputMode,
-                                                     int precachedFrames, int pausedFrames)
+                                                     int precachedFrames, int pausedFrames, bool paused)
 {
     lastError.clear();
     if (outputMode != TheoraOutputRgb) {
@@ -54,6 +54,8 @@ TheoraVideoClip* TheoraVideoManager::createVideoClip(const std::string& filename
                                                         clip->lanes[0].decoder->audioRate()));
     else
         clip->attachAudio(nullptr);
+    if (paused)
+        clip->pause();  // before a worker sees it; the clock is the sound's by now
     {
         std::lock_guard<std::mutex> lock(mutex);
         clips.push_back(clip);

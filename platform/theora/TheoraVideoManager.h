@@ -31,12 +31,13 @@ public:
     // Opens a clip; null (with the reason on stderr and in getLastError) when
     // the file is missing, not Ogg Theora, damaged in its headers, holds no
     // frame or is cut short. The clip
-    // starts playing its own timer at frame 0. `precachedFrames` and
-    // `pausedFrames` bound the queue while playing and while paused; 0 takes
-    // the defaults (8 and 2); with several workers each segment decoded
-    // ahead may hold as many again. Owned by the manager.
+    // starts playing its own timer at frame 0, or `paused` (then no worker
+    // decodes more than its paused queue, not even for a moment).
+    // `precachedFrames` and `pausedFrames` bound the queue while playing and
+    // while paused; 0 takes the defaults (8 and 2); with several workers each
+    // segment decoded ahead may hold as many again. Owned by the manager.
     TheoraVideoClip* createVideoClip(const std::string& filename, TheoraOutputMode outputMode = TheoraOutputRgb,
-                                     int precachedFrames = 0, int pausedFrames = 0);
+                                     int precachedFrames = 0, int pausedFrames = 0, bool paused = false);
     // Why the last createVideoClip returned null ("not an Ogg Theora file",
     // "the file holds no frames", "the file is cut short", ...); empty after
     // one that succeeded. Programs show it or put it in their own log.

@@ -1,6 +1,7 @@
 // Clip properties and plain playback: sizes, frame counts, rates, every
 // frame in order, timing against the clock, the end and stop.
 #include <filesystem>
+#include <ostream>
 
 #include <fcntl.h>
 
@@ -187,6 +188,69 @@ TEST_F(ClipPlayback, AutomaticRestartStartsOver)
     clip->setTimer(nullptr);
 }
 
+// A slow reader catches up with the clock: the due frames a later due one
+// has overtaken go, counted, and the newest due frame is next; frames not
+// yet due and frames past the limit stay.
+struct LateCase {
+    const char* name;
+    float clock;  // seconds; the clip has 12 frames at 10 a second
+    int upTo;
+    int next;     // the frame getNextFrame gives after the drop
+    int dropped;
+    bool laterDue;  // the frame after `next` is due too (held back by the limit)
+    bool endDue;    // the clip's end (frame 12) reached
+};
+
+void PrintTo(const LateCase& c, std::ostream* out) { *out << c.name; }
+
+class LateFrames : public ::testing::TestWithParam<LateCase> {};
+
+TEST_P(LateFrames, DropsTheOvertakenDueFramesAndCountsThem)
+{
+    const LateCase c = GetParam();
+    TempFolder folder;
+    testvideo::VideoSpec spec;
+    spec.width = 160;
+    spec.height = 96;
+    spec.frames = 12;
+    spec.fpsNumerator = 10;
+    makeClip("late.ogv", spec);
+    TheoraVideoManager manager;
+    TheoraVideoClip* clip = manager.createVideoClip("late.ogv", TheoraOutputRgb, 12, 0);
+    ASSERT_NE(clip, nullptr);
+    clip->setAutoRestart(false);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (clip->getNumReadyFrames() < 12 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(clip->getNumReadyFrames(), 12);
+
+    manager.update(c.clock);
+    EXPECT_EQ(clip->dropLateFrames(c.upTo), c.dropped);
+    EXPECT_EQ(clip->getNumDroppedFrames(), c.dropped);
+    EXPECT_EQ(clip->getNumReadyFrames(), 12 - c.dropped);
+    TheoraVideoFrame* frame = clip->getNextFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->getFrameNumber(), c.next);
+    EXPECT_EQ(shownNumber(frame), c.next);
+    EXPECT_TRUE(clip->isFrameDue(c.next));
+    EXPECT_EQ(clip->isFrameDue(c.next + 1), c.laterDue);
+    EXPECT_EQ(clip->isFrameDue(12), c.endDue);
+    // Nothing more to drop until the clock moves on.
+    EXPECT_EQ(clip->dropLateFrames(c.upTo), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Clock, LateFrames,
+                         ::testing::Values(LateCase{"AtTheStart", 0.0f, -1, 0, 0, false, false},
+                                           LateCase{"BetweenFrames", 0.05f, -1, 0, 0, false, false},
+                                           LateCase{"ThreeFramesLate", 0.35f, -1, 3, 3, false, false},
+                                           // a clock of whole sound samples a hair short of frame 3
+                                           LateCase{"AHairShort", 0.2999f, -1, 3, 3, false, false},
+                                           LateCase{"StopsAtTheLimit", 0.35f, 2, 2, 2, true, false},
+                                           LateCase{"TheLimitIsTheFirst", 0.35f, 0, 0, 0, true, false},
+                                           LateCase{"PastTheLastFrame", 1.15f, -1, 11, 11, false, false},
+                                           LateCase{"AtTheEnd", 1.2f, -1, 11, 11, true, true}),
+                         [](const ::testing::TestParamInfo<LateCase>& info) { return std::string(info.param.name); });
+
 // Twenty paused clips hold a couple of frames each, not a full queue.
 TEST(TheoraClip, PausedClipsKeepAShortQueue)
 {
@@ -228,6 +292,29 @@ TEST(TheoraClip, PausedClipsKeepAShortQueue)
     }
     EXPECT_EQ(expected, 30);
     clip->setTimer(nullptr);
+}
+
+// A clip made paused decodes its paused queue and no more, from the start:
+// a program that keeps clips waiting to be switched to holds one picture
+// each, never the playing queue.
+TEST(TheoraClip, AClipMadePausedHoldsOnlyItsPausedQueue)
+{
+    TempFolder folder;
+    testvideo::VideoSpec spec;
+    spec.width = 128;
+    spec.height = 64;
+    spec.frames = 30;
+    makeClip("waiting.ogv", spec);
+    TheoraVideoManager manager(2);
+    TheoraVideoClip* clip = manager.createVideoClip("waiting.ogv", TheoraOutputRgb, 8, 1, true);
+    ASSERT_NE(clip, nullptr);
+    EXPECT_TRUE(clip->isPaused());
+    waitUntilSettled(clip, 1);
+    EXPECT_EQ(clip->getNumReadyFrames(), 1);
+    TheoraVideoFrame* frame = clip->getNextFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->getFrameNumber(), 0);
+    EXPECT_EQ(shownNumber(frame), 0);
 }
 
 TEST(TheoraClip, OnlyRgbOutputIsOffered)

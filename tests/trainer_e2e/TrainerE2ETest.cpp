@@ -37,6 +37,10 @@ const std::string kProgram = TREMAVEN_BINARY_DIR "/trainer/Tremaven";
 constexpr uint32_t kHitColour = 0xFFFF00, kMissColour = 0x00FFFF;
 constexpr int kShotSize = 24;
 constexpr uint32_t kPromptColour = 0xFFD24A;  // the transition's time label (GUI/Transition.xml)
+// How long a wait for something on screen may take before the test gives up:
+// a bound for a stalled program, not a pace. A live shot's marker shows for
+// a second of the program's own time, so it is seen then or never.
+constexpr std::chrono::seconds kScreenWait(20);
 
 // The sample scene in video pixels: the centre of Intro's target (its zone
 // "Target", an immediate ZoneAction to Left) and a point of its lower half
@@ -362,32 +366,31 @@ TEST_P(TrainerE2E, NoticeListRunReviewReplayBackAndExit)
     ASSERT_NO_FATAL_FAILURE(startSample());
     EXPECT_EQ(ring.writeIndex(), 0) << "a shot written under the list survives";
     EXPECT_EQ(ring.readIndex(), 0);
+    // Each marker is looked for where and while it shows: a live marker
+    // lasts a second, so on a busy machine the miss may be gone before the
+    // hit is drawn.
     x.click(miss.first, miss.second);
-    // The hit a few frames after the miss, so that the replay has two frames
-    // to stop at.
     int missFrame = -1;
     ASSERT_TRUE(waitScreen(
         [&](const screen::Pixels& p) {
             missFrame = screen::frameNumber(p, video);
             return markerPixels(p, miss, kMissColour) > 20 && branchOf(missFrame) == 0;
         },
-        3s))
+        kScreenWait))
         << "no miss marker at the click";
+    shoot(*last, "Miss");
+    EXPECT_EQ(markerPixels(last->pixels(), miss, kHitColour), 0) << "the miss drawn in the hit colour";
+    // The hit a few frames after the miss, so that the replay has two frames
+    // to stop at.
     ASSERT_TRUE(waitScreen([&](const screen::Pixels& p) { return screen::frameNumber(p, video) >= missFrame + 3; },
-                           3s))
+                           kScreenWait))
         << "Intro does not play on after the miss";
     ring.shoot(float(hit.first - gameBox.left), float(hit.second - gameBox.top));
-    // both markers at once: each lasts a second
-    ASSERT_TRUE(waitScreen(
-        [&](const screen::Pixels& p) {
-            return markerPixels(p, hit, kHitColour) > 20 && markerPixels(p, miss, kMissColour) > 20;
-        },
-        3s))
-        << "no hit marker at the shot and miss marker at the click";
+    ASSERT_TRUE(waitScreen([&](const screen::Pixels& p) { return markerPixels(p, hit, kHitColour) > 20; }, kScreenWait))
+        << "no hit marker at the shot";
     shoot(*last, "Playing");
-    EXPECT_EQ(markerPixels(last->pixels(), miss, kHitColour), 0) << "the miss drawn in the hit colour";
     EXPECT_EQ(markerPixels(last->pixels(), hit, kMissColour), 0) << "the hit drawn in the miss colour";
-    ASSERT_TRUE(waitBranch(1, 5s)) << "the shot in Intro's zone does not switch to Left";
+    ASSERT_TRUE(waitBranch(1, kScreenWait)) << "the shot in Intro's zone does not switch to Left";
     EXPECT_EQ(ring.readIndex(), ring.writeIndex()) << "the shot stays unread in the ring";
 
     // Left ends into its RandomAction's only target, Right, whose end ends
@@ -420,7 +423,8 @@ TEST_P(TrainerE2E, NoticeListRunReviewReplayBackAndExit)
     EXPECT_TRUE(ring.active());
     gameKey(XK_k);
     ring.shoot(float(hit.first - gameBox.left), float(hit.second - gameBox.top));
-    ASSERT_TRUE(waitScreen([&](const screen::Pixels& p) { return branchOf(screen::frameNumber(p, video)) > 0; }, 5s))
+    ASSERT_TRUE(
+        waitScreen([&](const screen::Pixels& p) { return branchOf(screen::frameNumber(p, video)) > 0; }, kScreenWait))
         << "no switch after the shot";
     EXPECT_EQ(branchOf(screen::frameNumber(last->pixels(), video)), 2)
         << "the shot's own target plays: the key's queued Right was not taken";

@@ -63,12 +63,23 @@ public:
         bool isDone() override { return next >= spec.frames; }
         bool getNextFrame(KitFrame& frame) override
         {
-            if (next >= spec.frames || next / spec.fps > time + 1e-4f)
+            if (next >= spec.frames || !isFrameDue(next))
                 return false;
             frame = {pixels.data(), spec.width, spec.height, next};
             return true;
         }
         void popFrame() override { ++next; }
+        void dropLateFrames(int lastAllowed) override
+        {
+            while (next + 1 < spec.frames && isFrameDue(next + 1) && (lastAllowed == -1 || next + 1 <= lastAllowed)) {
+                ++next;
+                ++dropped;
+            }
+        }
+        int getNumDroppedFrames() override { return dropped; }
+        bool isFrameDue(int frame) override { return frame / spec.fps <= time + 1e-4f; }
+        float getTime() override { return time; }
+        int getNumReadyFrames() override { return spec.frames - next; }
 
         std::shared_ptr<FakeKit> kit;
         std::string name;
@@ -76,6 +87,7 @@ public:
         std::vector<unsigned char> pixels;
         bool paused = true;
         int next = 0;
+        int dropped = 0;
         float time = 0;
     };
 

@@ -82,11 +82,12 @@ protected:
         return s;
     }
 
-    // Steps the replay as the review does (one frame time per step, the
-    // play button pressed whenever it pauses at a shot) until it has
-    // rewound, and tells what was shown: frame runs such as "A0-100" with
-    // what the run was asked between them. Positions are kept per step.
-    std::string runReplay()
+    // Steps the replay as the review does (one frame time per step unless
+    // `seconds` says otherwise, the play button pressed whenever it pauses at
+    // a shot) until it has rewound, and tells what was shown: frame runs such
+    // as "A0-100" with what the run was asked between them. Positions are
+    // kept per step.
+    std::string runReplay(float seconds = 1.0f / 25)
     {
         std::vector<std::string> out;
         std::string name;
@@ -131,7 +132,7 @@ protected:
                 player->resumeReplay();
                 noteEvents();
             }
-            player->update(1.0f / 25);
+            player->update(seconds);
             noteEvents();
             positions.push_back(player->getReplayPosition());
             player->render();
@@ -262,6 +263,73 @@ TEST_F(VideoManagerTest, LivePlayTellsTheSceneWhenTheClipEnds)
     EXPECT_EQ(scene->branchManager->segments[0], (PlaySegmentRecord{"B.ogv", 49, 0}));
     EXPECT_EQ(scene->branchManager->segments[1], (PlaySegmentRecord{"C.ogv", 99, 0}));
     EXPECT_EQ(joined(run->events), "end complete");
+}
+
+// Live play keeps the picture with the clip's clock: a game frame slower
+// than the clip's shows the newest due frame and drops (and counts) the
+// ones it overtook, and the clip ends when its clock reaches its length,
+// not once every frame has had a game frame of its own. B.ogv is 2.00 s
+// at 25 frames a second.
+TEST_F(VideoManagerTest, SlowGameFramesDropLateFramesAndEndOnTime)
+{
+    struct Case {
+        float step;  // seconds a game frame
+        int updates;  // until the scene ends; the first shows frame 0
+        int shown, dropped, lastShown;
+    };
+    const Case cases[] = {
+        {0.02f, 100, 50, 0, 49},  // faster than the clip: every frame, twice (the last once)
+        {0.04f, 51, 50, 0, 49},   // the clip's own rate
+        {0.10f, 21, 20, 28, 47},  // frames 0, 2, 5, 7, 10, ... 47
+        {0.25f, 9, 8, 36, 43},    // frames 0, 6, 12, 18, 25, 31, 37, 43
+    };
+    folder.write("Scenes/Range/Scene.xml",
+                 "<Scene>\n<FirstBranch>A</FirstBranch>\n" + branchText("A", "B.ogv", {}) + "</Scene>\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        ASSERT_TRUE(scene->load("Range"));
+        const LivePlayCount count = playSceneLive(c.step);
+        EXPECT_EQ(count.updates, c.updates);
+        EXPECT_EQ(count.shown, c.shown);
+        EXPECT_EQ(count.dropped, c.dropped);
+        EXPECT_EQ(count.lastShown, c.lastShown);
+        ASSERT_EQ(scene->branchManager->segments.size(), 1u);
+        EXPECT_EQ(scene->branchManager->segments[0], (PlaySegmentRecord{"B.ogv", c.lastShown, 0}));
+    }
+}
+
+// A shot or key that switches between two game frames starts the new
+// clip's clock with its first frame on screen: that frame is shown, not
+// dropped for the time the old clip had on screen.
+TEST_F(VideoManagerTest, AClipSwitchedToBetweenFramesShowsItsFirstFrame)
+{
+    const int a = player->loadVideo("A.ogv", -1);
+    const int b = player->loadVideo("B.ogv", -1);
+    player->playClip(0, player->findClip(a));
+    for (int i = 0; i < 5; ++i) {
+        player->update(0.1f);
+        player->render();
+    }
+    EXPECT_EQ(player->getCurrentFrame(), 10);
+    player->playClip(0, player->findClip(b));
+    player->update(0.1f);
+    player->render();
+    EXPECT_EQ(player->getCurrentFrame(), 0);
+    player->update(0.1f);
+    player->render();
+    EXPECT_EQ(player->getCurrentFrame(), 2);
+    EXPECT_EQ(player->getCurrentVideo()->clip->kitClip()->getNumDroppedFrames(), 1);
+}
+
+// The replay shows every frame, one a step, however long a game frame is
+// (the review paces it one frame time at a time; here it is not paced).
+TEST_F(VideoManagerTest, TheReplayShowsEveryFrameAtAnyStep)
+{
+    for (const float step : {0.04f, 0.1f, 0.5f}) {
+        SCOPED_TRACE(step);
+        record({{"B.ogv", 49, 0}, {"A.ogv", 20, 0}});
+        EXPECT_EQ(runReplay(step), "clear markers; B0; resume; clear markers; B1-49; A0-20; paused; clear markers; B0");
+    }
 }
 
 TEST_F(VideoManagerTest, ReplaysEachStretchAsPlayedAndPausesOnTheShotFrame)
@@ -476,7 +544,10 @@ TEST_F(VideoManagerTest, AClipOutlivesThePlayer)
 }
 
 // Only the clip on screen keeps its kit clip (decoder, frames, sound): a
-// scene of many branches would otherwise hold one of each.
+// scene of many branches would otherwise hold one of each. The clip a switch
+// replaces falls silent at once and is let go once the new one shows its
+// first frame: letting go can wait on a decoding thread, and the switch
+// must not.
 TEST_F(VideoManagerTest, OnlyTheClipOnScreenIsOpen)
 {
     const int a = player->loadVideo("A.ogv", -1);
@@ -486,10 +557,15 @@ TEST_F(VideoManagerTest, OnlyTheClipOnScreenIsOpen)
     player->playClip(0, player->findClip(a));
     ASSERT_EQ(kit->open.size(), 1u);
     EXPECT_EQ((*kit->open.begin())->name, "A.ogv");
+    kit->calls.clear();
     player->playClip(5, player->findClip(b));
+    EXPECT_EQ(joined(kit->calls), "pause A.ogv; open Scenes/Range/B.ogv; play B.ogv; seek B.ogv 5");
+    player->update(0);
+    EXPECT_EQ(kit->open.size(), 2u) << "let go before the new clip showed a frame";
+    player->render();
+    player->update(0);
     ASSERT_EQ(kit->open.size(), 1u);
     EXPECT_EQ((*kit->open.begin())->name, "B.ogv");
-    player->render();
     EXPECT_EQ(player->getCurrentFrame(), 5);
     EXPECT_EQ(player->getCurrentFrameRate(), 25.0f);
     // Playing it again from the start keeps it open.
@@ -527,7 +603,7 @@ TEST_F(VideoManagerTest, PreparedClipsWaitOpenAndStartWithoutASeek)
 
     kit->calls.clear();
     player->playClip(0, player->findClip(b));
-    EXPECT_EQ(joined(kit->calls), "play B.ogv") << "a prepared clip is seeked and decoded anew";
+    EXPECT_EQ(joined(kit->calls), "pause A.ogv; play B.ogv") << "a prepared clip is seeked and decoded anew";
     player->render();
     EXPECT_EQ(player->getCurrentFrame(), 0);
     player->prepareClips({});
@@ -535,10 +611,74 @@ TEST_F(VideoManagerTest, PreparedClipsWaitOpenAndStartWithoutASeek)
     ASSERT_EQ(kit->open.size(), 1u) << "clips no branch may switch to stay open";
     EXPECT_EQ((*kit->open.begin())->name, "B.ogv");
 
-    // Not prepared, or not from its start: opened, then sought.
+    // Not prepared: opened at the switch, it stands at its start all the
+    // same; from another frame it is sought.
+    kit->calls.clear();
+    player->playClip(0, player->findClip(c));
+    EXPECT_EQ(joined(kit->calls), "pause B.ogv; open Scenes/Range/C.ogv; play C.ogv");
+    player->render();
+    player->update(0);
+    player->playClip(0, player->findClip(b));
+    player->render();
+    player->update(0);
     kit->calls.clear();
     player->playClip(7, player->findClip(c));
-    EXPECT_EQ(joined(kit->calls), "open Scenes/Range/C.ogv; play C.ogv; seek C.ogv 7");
+    EXPECT_EQ(joined(kit->calls), "pause B.ogv; open Scenes/Range/C.ogv; play C.ogv; seek C.ogv 7");
+}
+
+// A target that has played (the branch before, switched back to) is still
+// open when the next branch names it: it goes back to its start, paused, at
+// once and without opening its file again, and plays from there without a
+// seek.
+TEST_F(VideoManagerTest, ATargetThatPlayedIsPreparedAgainWithoutOpening)
+{
+    const int a = player->loadVideo("A.ogv", -1);
+    const int b = player->loadVideo("B.ogv", -1);
+    player->playClip(0, player->findClip(a));
+    player->prepareClips({b});
+    player->render();
+    player->update(0.04f);  // opens B
+    player->playClip(0, player->findClip(b));
+    for (int i = 0; i < 10; ++i) {
+        player->update(0.04f);
+        player->render();
+    }
+    kit->calls.clear();
+    player->playClip(0, player->findClip(a));  // A names B again
+    player->prepareClips({b});
+    // (A itself was let go while B played: no branch of B named it)
+    EXPECT_EQ(joined(kit->calls), "pause B.ogv; open Scenes/Range/A.ogv; play A.ogv; pause B.ogv; seek B.ogv 0");
+    kit->calls.clear();
+    player->update(0.04f);
+    player->render();
+    player->update(0.04f);
+    EXPECT_EQ(joined(kit->calls), "");
+    EXPECT_EQ(kit->open.size(), 2u);
+    kit->calls.clear();
+    player->playClip(0, player->findClip(b));
+    EXPECT_EQ(joined(kit->calls), "pause A.ogv; play B.ogv");
+    player->update(0.04f);
+    player->render();
+    EXPECT_EQ(player->getCurrentFrame(), 0);
+}
+
+// The replay lets the clip of each stretch go once the next stretch shows
+// its first frame.
+TEST_F(VideoManagerTest, TheReplayKeepsNoMoreThanTheClipItLeft)
+{
+    record({{"A.ogv", 10, 0}, {"B.ogv", 10, 0}, {"C.ogv", 10, 0}});
+    player->startReplay();
+    player->render();
+    player->resumeReplay();
+    size_t most = 0;
+    for (int i = 0; i < 100 && player->isReplayRunning(); ++i) {
+        player->update(0.04f);
+        most = std::max(most, kit->open.size());
+        player->render();
+    }
+    EXPECT_EQ(most, 2u);
+    player->update(0);
+    EXPECT_EQ(kit->open.size(), 1u);
 }
 
 TEST_F(VideoManagerTest, NoKitGivesNoPlayer)

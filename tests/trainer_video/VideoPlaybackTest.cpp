@@ -54,17 +54,28 @@ protected:
         return spec;
     }
 
-    // Waits (bounded) until the clip on screen has its due frame decoded or
-    // has ended, so that each render shows what the clock asks for.
-    void waitForDueFrame() const
+    // Waits (bounded) until the clip on screen has decoded its first due
+    // frame, or, for live play (`newest`), every frame its clock has
+    // reached; or until it has ended. Each render then shows what the clock
+    // asks for.
+    void waitForDueFrame(bool newest = false) const
     {
         const auto video = player->getCurrentVideo();
         if (!video)
             return;
         KitClip& clip = *video->clip->kitClip();
+        const int frames = video->clip->frames;
+        const auto decoded = [&] {
+            KitFrame first;
+            if (!clip.getNextFrame(first))
+                return clip.isDone();
+            int due = first.number;
+            while (newest && due + 1 < frames && clip.isFrameDue(due + 1))
+                ++due;
+            return first.number + clip.getNumReadyFrames() - 1 >= due;
+        };
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        KitFrame frame;
-        while (!clip.getNextFrame(frame) && !clip.isDone() && std::chrono::steady_clock::now() < deadline)
+        while (!decoded() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 
@@ -185,6 +196,36 @@ TEST_F(VideoPlaybackTest, PlaysSeeksAndReplaysTheFramesOnScreen)
     EXPECT_EQ(player->getReplayPosition(), 80);
 }
 
+// Live play on game frames slower than the clip's: each render shows the
+// newest frame the clock has reached, the ones passed over are counted as
+// dropped, and the clip ends when its clock reaches its length (2.00 s).
+// Game frames at the clip's rate drop nothing.
+TEST_F(VideoPlaybackTest, SlowGameFramesKeepUpWithTheClockAndEndOnTime)
+{
+    struct Case {
+        float step;
+        int updates;  // until the scene ends; the first shows frame 0
+        int shown, dropped, lastShown;
+    };
+    const Case cases[] = {
+        {0.04f, 51, 50, 0, 49},
+        {0.10f, 21, 20, 28, 47},  // frames 0, 2, 5, 7, 10, ... 47
+    };
+    writeClip("Two.ogv", clip(50));
+    folder.write("Scenes/Range/Scene.xml",
+                 "<Scene>\n<FirstBranch>A</FirstBranch>\n" + branchText("A", "Two.ogv", {}) + "</Scene>\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        ASSERT_TRUE(scene->load("Range"));
+        const LivePlayCount count =
+            playSceneLive(c.step, [&] { waitForDueFrame(true); }, [&](int frame) { ASSERT_EQ(shownNumber(), frame); });
+        EXPECT_EQ(count.updates, c.updates);
+        EXPECT_EQ(count.shown, c.shown);
+        EXPECT_EQ(count.dropped, c.dropped);
+        EXPECT_EQ(count.lastShown, c.lastShown);
+    }
+}
+
 TEST_F(VideoPlaybackTest, ExactFrameStepsShowEveryFrameInOrder)
 {
     for (const int fps : {25, 30}) {
@@ -195,6 +236,53 @@ TEST_F(VideoPlaybackTest, ExactFrameStepsShowEveryFrameInOrder)
         scene->branchManager->segments = {{"A.ogv", 44, 0}};
         EXPECT_EQ(replayFromScreen(1.0f / float(fps)), "A0-44 0");  // then rewound to 0
     }
+}
+
+// A video the branch on screen may switch to waits open with its first
+// picture decoded, and only that one; switched to, it shows that picture at
+// the first render and plays on from it.
+TEST_F(VideoPlaybackTest, APreparedClipHoldsOnePictureAndShowsItAtOnce)
+{
+    writeClip("A.ogv", clip(40));
+    writeClip("B.ogv", clip(40));
+    player->setSceneName("Range");
+    const int a = player->loadVideo("A.ogv", -1);
+    const int b = player->loadVideo("B.ogv", -1);
+    player->playClip(0, player->findClip(a));
+    player->prepareClips({b});
+    firstFrame();
+    player->update(0.04f);  // opens B
+    const auto next = player->findClip(b);
+    ASSERT_NE(next->clip->kitClip(), nullptr);
+    KitClip& waiting = *next->clip->kitClip();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (waiting.getNumReadyFrames() < 1 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; i < 10; ++i) {  // A plays on beside it
+        step(0.04f);
+        EXPECT_EQ(waiting.getNumReadyFrames(), 1);
+    }
+
+    player->playClip(0, next);
+    player->update(0.04f);
+    player->render();  // no wait: the picture is there
+    EXPECT_EQ(player->getCurrentFrame(), 0);
+    EXPECT_EQ(shownNumber(), 0);
+    for (int i = 1; i <= 5; ++i) {
+        step(0.04f);
+        EXPECT_EQ(shownNumber(), i);
+    }
+    EXPECT_EQ(waiting.getNumDroppedFrames(), 0);
+}
+
+// The replay drops nothing, however far a step moves its clock.
+TEST_F(VideoPlaybackTest, TheReplayShowsEveryFrameOnLongSteps)
+{
+    writeClip("A.ogv", clip(45));
+    player->setSceneName("Range");
+    scene->branchManager->segments = {{"A.ogv", 44, 0}};
+    EXPECT_EQ(replayFromScreen(0.1f), "A0-44 0");
+    EXPECT_EQ(player->getCurrentVideo()->clip->kitClip()->getNumDroppedFrames(), 0);
 }
 
 TEST_F(VideoPlaybackTest, ASmallClipFillsItsLetterboxAndIsHitWhereDrawn)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
 #include "trainer_model/FakeRun.h"
+#include "video/VideoKit.h"
 #include "video/VideoManager.h"
 
 inline gameplay::Rectangle& testViewport()
@@ -60,6 +62,49 @@ protected:
         gameplay::GameLink::install(nullptr, nullptr);
         Log::releaseInstance();
         Log::resetForTesting();
+    }
+
+    // What live play showed from a scene's start to its end.
+    struct LivePlayCount {
+        int updates = 0;  // game frames until the scene ended
+        int shown = 0;    // frames shown, each counted once
+        int lastShown = -1;
+        int dropped = 0;  // as the kit counts them
+    };
+    // Starts the loaded scene and plays it as the run does (update, then
+    // render) in game frames of `step` seconds until it ends, at most 1000.
+    // After each render the picture must be the newest frame the clock has
+    // reached, and frames only go forward. `beforeRender` runs before each
+    // render (a real kit waits there for its decoding), `check` after it.
+    LivePlayCount playSceneLive(float step, const std::function<void()>& beforeRender = {},
+                                const std::function<void(int frame)>& check = {})
+    {
+        LivePlayCount count;
+        EXPECT_TRUE(scene->start());
+        const auto video = player->getCurrentVideo();
+        if (!video || !video->clip || !video->clip->kitClip())
+            return count;
+        KitClip& clip = *video->clip->kitClip();
+        while (!scene->branchManager->ended && count.updates < 1000) {
+            player->update(step);
+            ++count.updates;
+            if (scene->branchManager->ended)
+                break;
+            if (beforeRender)
+                beforeRender();
+            player->render();
+            const int frame = player->getCurrentFrame();
+            if (check)
+                check(frame);
+            if (frame != count.lastShown) {
+                EXPECT_GT(frame, count.lastShown);
+                ++count.shown;
+                count.lastShown = frame;
+            }
+            EXPECT_FALSE(clip.isFrameDue(frame + 1)) << "frame " << frame << " at " << clip.getTime() << " s";
+        }
+        count.dropped = clip.getNumDroppedFrames();
+        return count;
     }
 
     std::shared_ptr<VideoManager> makePlayer(std::shared_ptr<VideoKit> kit)

@@ -123,6 +123,7 @@ void OpenAL_AudioInterface::updateTimer(float timeDelta)
     // The kit updates paused clips too; their clock holds.
     if (paused)
         return;
+    bool offsetRead = false;
     if (contextOpen(contextStamp)) {
         gameplay::OpenALLock lock;
         gameplay::openal::drainErrors();
@@ -139,10 +140,16 @@ void OpenAL_AudioInterface::updateTimer(float timeDelta)
             ALfloat offset = 0;
             alGetSourcef(source, AL_SEC_OFFSET, &offset);
             sourceOffset = offset;
+            offsetRead = true;
         }
         gameplay::openal::drainErrors();
     }
-    sourceOffset += timeDelta;
+    // The offset just read is where the sound is now: the frame's time is in
+    // it already, and added on top the picture would lead the sound by a
+    // game frame after every buffer. Between readings the game's time
+    // carries the clock on.
+    if (!offsetRead)
+        sourceOffset += timeDelta;
     time = std::min(sourceOffset + float(playedSamples) / float(frequency), clip->getDuration());
 }
 

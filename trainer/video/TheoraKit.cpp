@@ -6,6 +6,11 @@
 
 namespace {
 
+// A paused clip (a branch's target waiting to be switched to, a first frame
+// under the start panel) keeps just the picture it shows next: the decoder
+// is most of its memory, and a second picture would add half as much again.
+constexpr int kPausedFrames = 1;
+
 class TheoraKit;
 
 class TheoraKitClip final : public KitClip {
@@ -42,6 +47,11 @@ public:
         clip->addDisplayedFrame();
         clip->popFrame();
     }
+    void dropLateFrames(int lastAllowed) override { clip->dropLateFrames(lastAllowed); }
+    int getNumDroppedFrames() override { return clip->getNumDroppedFrames(); }
+    bool isFrameDue(int frame) override { return clip->isFrameDue(frame); }
+    float getTime() override { return clip->getTime(); }
+    int getNumReadyFrames() override { return clip->getNumReadyFrames(); }
 
 private:
     std::shared_ptr<TheoraKit> kit;
@@ -54,12 +64,11 @@ public:
 
     std::unique_ptr<KitClip> openClip(const std::string& path) override
     {
-        TheoraVideoClip* clip = manager.createVideoClip(path, TheoraOutputRgb);
+        TheoraVideoClip* clip = manager.createVideoClip(path, TheoraOutputRgb, 0, kPausedFrames, true);
         if (!clip)
             return nullptr;
         clip->setOutputMode(TheoraOutputRgb);
         clip->setAutoRestart(false);
-        clip->pause();
         return std::make_unique<TheoraKitClip>(std::static_pointer_cast<TheoraKit>(shared_from_this()), clip);
     }
     void update(float seconds) override { manager.update(seconds); }

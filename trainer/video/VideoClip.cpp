@@ -35,6 +35,16 @@ bool VideoClip::open()
     return true;
 }
 
+void VideoClip::rewind()
+{
+    if (!clip)
+        return;
+    clip->pause();
+    clip->seekToFrame(0);
+    lastFrame = 0;
+    untouched = true;
+}
+
 namespace {
 
 // `pixels` with its last column and last row once more beyond them, where
@@ -78,10 +88,14 @@ void uploadRgbPixels(const unsigned char* pixels, int width, int height)
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
 }
 
-bool VideoClip::uploadFrame(int lastAllowed)
+bool VideoClip::uploadFrame(int lastAllowed, Pacing pacing)
 {
+    if (!clip)
+        return false;
+    if (pacing == Pacing::KeepUp)
+        clip->dropLateFrames(lastAllowed);
     KitFrame frame;
-    if (!clip || !clip->getNextFrame(frame) || (lastAllowed != -1 && frame.number > lastAllowed))
+    if (!clip->getNextFrame(frame) || (lastAllowed != -1 && frame.number > lastAllowed))
         return false;
     uploadRgbPixels(frame.pixels, frame.width, frame.height);
     lastFrame = frame.number;
@@ -89,11 +103,13 @@ bool VideoClip::uploadFrame(int lastAllowed)
     return true;
 }
 
-bool VideoClip::finished(int lastAllowed)
+bool VideoClip::finished(int lastAllowed, Pacing pacing)
 {
     if (!clip)
         return true;
     if (clip->isDone())
+        return true;
+    if (pacing == Pacing::KeepUp && clip->isFrameDue(lastAllowed == -1 ? frames : lastAllowed + 1))
         return true;
     if (lastAllowed == -1 || lastFrame < lastAllowed)
         return false;

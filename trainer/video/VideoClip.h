@@ -33,6 +33,9 @@ public:
     void touch() { untouched = false; }
     // Lets the kit clip go, with its decoder, frames and sound.
     void release() { clip.reset(); }
+    // Back to frame 0, paused and at its start as if just opened, without
+    // opening the file anew.
+    void rewind();
 
     // Null until loaded and while released.
     KitClip* kitClip() const { return clip.get(); }
@@ -41,13 +44,21 @@ public:
     int width = 0, height = 0, frames = 0;
     float fps = 0;
 
+    // Live play keeps the picture with the clock (the sound): a late frame
+    // is dropped for a later one that is due. The replay shows every frame.
+    enum class Pacing { KeepUp, EveryFrame };
+
     // Uploads the frame due now into the bound 1280 x 720 RGB texture at its
     // top-left corner and makes it lastFrame; false when no frame is due, or
     // the due one lies past `lastAllowed` (-1: no limit), which then stays.
-    bool uploadFrame(int lastAllowed);
+    // Keeping up, the frame due now is the newest decoded one the clock has
+    // reached (not past `lastAllowed`); the older due ones are dropped.
+    bool uploadFrame(int lastAllowed, Pacing pacing);
     // The clip has shown `lastAllowed` (-1: its last frame) and its time is
-    // past it, or it has no kit clip.
-    bool finished(int lastAllowed);
+    // past it, or it has no kit clip. Keeping up, it is also over once its
+    // clock has passed `lastAllowed` (its end), whether or not the last
+    // frames were shown: a slow game frame does not hold the branch back.
+    bool finished(int lastAllowed, Pacing pacing);
 
     // The last frame uploaded, or the frame a play or seek started at.
     int lastFrame = 0;

@@ -47,6 +47,19 @@ public:
     virtual bool getNextFrame(KitFrame& frame) = 0;
     // Drops the frame getNextFrame gave, counting it as shown.
     virtual void popFrame() = 0;
+    // Drops the decoded due frames that a later decoded due frame, not past
+    // `lastAllowed` (-1: no limit), has overtaken, counting them as dropped,
+    // so that getNextFrame gives the newest due one.
+    virtual void dropLateFrames(int lastAllowed) = 0;
+    virtual int getNumDroppedFrames() = 0;
+    // Whether the clock has reached `frame`'s time; the frame count stands
+    // for the clip's end.
+    virtual bool isFrameDue(int frame) = 0;
+    // The clock in seconds: the sound's position when the clip has sound.
+    virtual float getTime() = 0;
+    // Frames decoded and waiting, the first of them due or not (what tests
+    // and benchmarks wait on).
+    virtual int getNumReadyFrames() = 0;
 };
 
 class VideoKit : public std::enable_shared_from_this<VideoKit> {

@@ -158,7 +158,7 @@ int VideoManager::loadVideo(const std::string& fileName, int endFrame)
         return -1;
     }
     // Checked; it opens again when it plays (a paused 720p clip would hold
-    // about 14 MB of decoder, frames and sound).
+    // about 11 MB of decoder, its next picture and sound).
     clip->release();
     clip->endFrame = endFrame == -1 ? -1 : std::min(endFrame, clip->frames - 1);
     auto video = Video::create(clip, fileName);
@@ -183,21 +183,27 @@ std::shared_ptr<Video> VideoManager::findClip(int key) const
 
 void VideoManager::playClip(int startFrame, const std::shared_ptr<Video>& video)
 {
-    if (currentVideo && currentVideo->clip) {
-        if (currentVideo == video && currentVideo->clip->kitClip())
+    if (currentVideo && currentVideo->clip && currentVideo->clip->kitClip()) {
+        if (currentVideo == video) {
             currentVideo->clip->kitClip()->stop();
-        else
-            currentVideo->clip->release();
+        } else {
+            // Silent now, let go once the new clip shows its first frame:
+            // letting go waits for a worker that may be decoding it, and
+            // the switch would wait with it.
+            currentVideo->clip->kitClip()->pause();
+            prepareDue = true;
+        }
     }
     if (video && video->clip) {
-        // a prepared clip already holds its first frames: a seek would
-        // throw them away and decode them again
-        const bool prepared = video->clip->atStart() && startFrame == 0;
         if (video->clip->open()) {
+            // a clip opened and not played since (prepared, or opened just
+            // now) stands at its first frame and decodes it: a seek would
+            // throw that away and decode it again
+            const bool atStart = video->clip->atStart() && startFrame == 0;
             KitClip& clip = *video->clip->kitClip();
             clip.play();
             video->clip->lastFrame = startFrame;
-            if (!prepared)
+            if (!atStart)
                 clip.seekToFrame(startFrame);
             video->clip->touch();
         }
@@ -213,6 +219,13 @@ void VideoManager::prepareClips(const std::vector<int>& keys)
     // would hold back the first frame of the clip just switched to.
     toPrepare = keys;
     prepareDue = true;
+    // A wanted clip still open (the branch just left) goes back to its start
+    // at once: that costs this thread little, and its worker gets that much
+    // longer to decode the first picture before a shot asks for it.
+    for (int key : keys)
+        if (const auto video = findClip(key))
+            if (video != currentVideo && video->clip && video->clip->kitClip() && !video->clip->atStart())
+                video->clip->rewind();
 }
 
 void VideoManager::prepareStep()
@@ -221,7 +234,7 @@ void VideoManager::prepareStep()
         if (video->clip && video != currentVideo && video->clip->kitClip() &&
             std::find(toPrepare.begin(), toPrepare.end(), key) == toPrepare.end())
             video->clip->release();
-    // one clip a frame, so no frame waits on more than one opening
+    // one opening a frame, so no frame waits on more than one
     for (int key : toPrepare) {
         const auto video = findClip(key);
         if (video && video->clip && video != currentVideo && !video->clip->kitClip()) {
@@ -282,13 +295,22 @@ void VideoManager::update(float seconds)
 {
     // The replay holds still while paused: its clip's time must not move.
     const bool advancing = !replayMode || (!replayPaused && replayRunning);
-    kit->update(advancing ? seconds : 0.0f);
-    if (prepareDue && shownSinceSwitch && !replayMode)
+    // In live play a clip's time runs from its first frame on screen: the
+    // time before (the replaced clip's frame, the new one's opening or seek)
+    // would make its first frames late, and they would be dropped.
+    const bool started = replayMode || shownSinceSwitch;
+    kit->update(advancing && started ? seconds : 0.0f);
+    if (prepareDue && shownSinceSwitch)
         prepareStep();
     if (!advancing || !currentVideo)
         return;
-    if (!currentVideo->clip || currentVideo->clip->finished(lastAllowedFrame()))
+    if (!currentVideo->clip || currentVideo->clip->finished(lastAllowedFrame(), pacing()))
         onClipFinished();
+}
+
+VideoClip::Pacing VideoManager::pacing() const
+{
+    return replayMode ? VideoClip::Pacing::EveryFrame : VideoClip::Pacing::KeepUp;
 }
 
 void VideoManager::onClipFinished()
@@ -314,7 +336,7 @@ void VideoManager::render()
     if (!currentVideo || !texture)
         return;
     texture->bind();
-    if (currentVideo->clip && currentVideo->clip->uploadFrame(lastAllowedFrame())) {
+    if (currentVideo->clip && currentVideo->clip->uploadFrame(lastAllowedFrame(), pacing())) {
         clearPending = false;
         shownSinceSwitch = true;
         if (replayMode)

@@ -66,7 +66,8 @@ public:
     // Also forgets the previous replay's shots.
     void reset() override;
     void prepareClips(const std::vector<int>& keys) override;
-    // Lets unwanted clips go and opens the next wanted one.
+    // Lets unwanted clips go (the one a switch replaced among them) and
+    // opens the next wanted one.
     void prepareStep();
     void setSceneName(const std::string& sceneName) override { this->sceneName = sceneName; }
 
@@ -121,6 +122,8 @@ private:
     // The frame past which the clip on screen must not go: its replay
     // stretch's end, or its own end frame in live play.
     int lastAllowedFrame() const;
+    // Live play keeps up with the clock; the replay shows every frame.
+    VideoClip::Pacing pacing() const;
     void onClipFinished();
     void replayShots();
     void playEntry(int index, int frame);
@@ -149,8 +152,11 @@ private:
     bool clearPending = true;
     bool replayRunning = false;
     // The videos the current branch may switch to; opened one a frame once
-    // the clip on screen has shown its first frame.
+    // the clip on screen has shown its first frame, when the clip it
+    // replaced is let go too.
     std::vector<int> toPrepare;
     bool prepareDue = false;
+    // The clip on screen has shown a frame since it was played; until then
+    // its clock holds in live play.
     bool shownSinceSwitch = false;
 };
