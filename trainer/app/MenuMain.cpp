@@ -169,7 +169,10 @@ void MenuMain::update(float elapsedTime)
 
 void MenuMain::render(float elapsedTime)
 {
-    clear(CLEAR_COLOR_DEPTH, gameplay::Vector4(0, 0, 0, 0), 1.0f, 0);
+    // Stencil too, though nothing uses it: a software renderer clears depth
+    // alone by masking every pixel of the packed depth-stencil buffer, which
+    // costs more than the video's draw.
+    clear(CLEAR_COLOR_DEPTH_STENCIL, gameplay::Vector4(0, 0, 0, 0), 1.0f, 0);
     if (quitRequested) {
         gameActive = false;
         quit();

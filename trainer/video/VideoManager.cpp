@@ -107,6 +107,9 @@ bool VideoManager::createSpriteBatch()
     // filtering at the picture's outer edges reads its own edge texels, not
     // the texture's far side
     spriteBatch->getSampler()->setWrapMode(GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE);
+    // The picture is opaque: blending it would change nothing on screen and,
+    // on a software renderer, read back every pixel it covers.
+    spriteBatch->getStateBlock()->setBlend(false);
     layoutFor(nullptr);
     return true;
 }
