@@ -121,7 +121,10 @@ private:
         auto* container = dynamic_cast<Container*>(control->getInterface(L"Container"));
         if (!container) {
             delete control;
-            return fail(child->GetLineNum(), "<" + std::string(e->Name()) + "> cannot hold controls", error);
+            // appended, not chained with +: GCC 12 warns falsely of an overlap there
+            std::string message = "<";
+            message.append(e->Name()).append("> cannot hold controls");
+            return fail(child->GetLineNum(), message, error);
         }
         for (; child; child = child->NextSiblingElement()) {
             Control* built = buildControl(child, error);
