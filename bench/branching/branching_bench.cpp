@@ -197,18 +197,11 @@ int main(int argc, char** argv)
     // that a measurement comes every few seconds, and no upgrade notice.
     TempFolder folder;
     const fs::path work = folder.path() / "app" / "bin";
-    if (!trainer_run::stageWorkFolder(TREMAVEN_BINARY_DIR "/stage", folder.path(), TREMAVEN_SOURCE_DIR)) {
-        std::fprintf(stderr, "branching_bench: cannot stage the working folder\n");
+    if (const std::string failed = trainer_run::stageWithSampleScene(folder.path(), TREMAVEN_BINARY_DIR,
+                                                                     TREMAVEN_SOURCE_DIR, seconds);
+        !failed.empty()) {
+        std::fprintf(stderr, "branching_bench: %s\n", failed.c_str());
         return 1;
-    }
-    fs::remove_all(work / "Scenes" / "Sample");
-    {
-        ChildProcess sample(TREMAVEN_BINARY_DIR "/tools/make_sample_scene",
-                                    {work.string(), std::to_string(seconds)}, work);
-        if (sample.wait(300s) != 0) {
-            std::fprintf(stderr, "branching_bench: make_sample_scene failed\n");
-            return 1;
-        }
     }
     folder.write("app/bin/Options/Options.ini", "[Options]\nShotHitColor = FFFF00\nShotSize = 24\n");
     folder.write("app/bin/Options/SystemOptions.ini",

@@ -203,18 +203,11 @@ int main(int argc, char** argv)
     // outlasts a measured stretch.
     TempFolder folder;
     const fs::path work = folder.path() / "app" / "bin";
-    if (!trainer_run::stageWorkFolder(TREMAVEN_BINARY_DIR "/stage", folder.path(), TREMAVEN_SOURCE_DIR)) {
-        std::fprintf(stderr, "cpu_bench: cannot stage the working folder\n");
+    if (const std::string failed = trainer_run::stageWithSampleScene(folder.path(), TREMAVEN_BINARY_DIR,
+                                                                     TREMAVEN_SOURCE_DIR, seconds + 6);
+        !failed.empty()) {
+        std::fprintf(stderr, "cpu_bench: %s\n", failed.c_str());
         return 1;
-    }
-    fs::remove_all(work / "Scenes" / "Sample");
-    {
-        ChildProcess sample(TREMAVEN_BINARY_DIR "/tools/make_sample_scene",
-                            {work.string(), std::to_string(seconds + 6)}, work);
-        if (sample.wait(600s) != 0) {
-            std::fprintf(stderr, "cpu_bench: make_sample_scene failed\n");
-            return 1;
-        }
     }
     folder.write("app/bin/Options/SystemOptions.ini",
                  std::string("[Options]\nShowNotification = ") + (notice ? "true" : "false") + "\n");

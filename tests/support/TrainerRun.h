@@ -1,5 +1,5 @@
 // The real trainer as a user starts it, for the end-to-end test and the
-// branching benchmark: the build's staged working folder copied by
+// trainer's benchmarks: the build's staged working folder copied by
 // scripts/refresh-workdir into a folder of the caller's, the program started
 // in its app/bin with a lock folder ($XDG_RUNTIME_DIR) and a camera block
 // name of its own, so that runs never meet another's, and the camera block
@@ -33,6 +33,22 @@ inline bool stageWorkFolder(const fs::path& staged, const fs::path& root, const 
 {
     ChildProcess copy((sourceFolder / "scripts" / "refresh-workdir").string(), {staged.string(), root.string()}, root);
     return copy.started() && copy.wait(std::chrono::seconds(120)) == 0 && fs::is_directory(root / "app" / "bin");
+}
+
+// stageWorkFolder, then the sample scene made anew with branches `seconds`
+// long (the benches' own pace); what failed, or an empty string.
+inline std::string stageWithSampleScene(const fs::path& root, const fs::path& binaryFolder,
+                                        const fs::path& sourceFolder, int seconds)
+{
+    if (!stageWorkFolder(binaryFolder / "stage", root, sourceFolder))
+        return "cannot stage the working folder";
+    const fs::path work = root / "app" / "bin";
+    fs::remove_all(work / "Scenes" / "Sample");
+    ChildProcess sample((binaryFolder / "tools" / "make_sample_scene").string(),
+                        {work.string(), std::to_string(seconds)}, work);
+    if (sample.wait(std::chrono::seconds(600)) != 0)
+        return "make_sample_scene failed";
+    return {};
 }
 
 // The trainer's camera block as the camera program sees it: shots go into
