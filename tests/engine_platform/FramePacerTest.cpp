@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <csignal>
 #include <thread>
 #include <vector>
 
+#include "os/EndSignals.h"
 #include "platform/FrameLoop.h"
 #include "platform/FramePacer.h"
 #include "platform/Platform.h"
@@ -288,6 +290,24 @@ TEST(LoopWait, AWakeUpFromAnotherThreadEndsTheWait)
         // one fails the test instead of hanging it
         EXPECT_EQ(waitForInputOrWake(-1, 60000), WaitResult::Woken) << "round " << round;
         other.join();
+    }
+    EXPECT_EQ(waitForInputOrWake(-1, 0), WaitResult::Timeout);
+}
+
+// An end signal (a logout, a kill) ends the wait at once, whatever its
+// limit: the trainer under the scene list waits half a second at a time.
+TEST(LoopWait, AnEndSignalEndsTheWait)
+{
+    drain();
+    {
+        os::EndSignals caught;
+        os::forgetEndSignal();
+        EXPECT_EQ(waitForInputOrWake(-1, 0), WaitResult::Timeout);
+        ASSERT_EQ(raise(SIGTERM), 0);
+        EXPECT_EQ(os::endSignal(), SIGTERM);
+        EXPECT_EQ(waitForInputOrWake(-1, 60000), WaitResult::Interrupted);
+        EXPECT_EQ(waitForInputOrWake(-1, 60000), WaitResult::Interrupted) << "it stays until the program ends";
+        os::forgetEndSignal();
     }
     EXPECT_EQ(waitForInputOrWake(-1, 0), WaitResult::Timeout);
 }
