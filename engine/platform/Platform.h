@@ -32,9 +32,11 @@ public:
     ~Platform();
 
     // Runs the game until it quits (0) or the window is closed (0, after
-    // the game's shutdown). A changed display mode is restored on return;
-    // a termination signal (INT, TERM, HUP, QUIT) that arrives meanwhile is
-    // held until the mode is back, then ends the process as it would have.
+    // the game's shutdown). An end signal (INT, TERM, HUP; os/EndSignals)
+    // ends it as a closed window does; the caller asks os::endSignal which
+    // and ends by it after its own shut-down. A changed display mode is
+    // restored on return; SIGQUIT meanwhile ends the process once the mode
+    // is back.
     // The loop never spins: where the swap does not wait for the display
     // it blocks until the next refresh, and input or a wake-up ends the
     // block at once.

@@ -298,6 +298,46 @@ TEST_F(VideoManagerTest, SlowGameFramesDropLateFramesAndEndOnTime)
     }
 }
 
+// A clip that ends by its clock before its last frames were shown, in a
+// scene that then holds its picture (a target that names no branch, or the
+// last picture kept under the end panel): the picture stands at the frame
+// recorded as the stretch's end, where a shot on it is replayed, and does
+// not go on to the frames the clock had already passed.
+TEST_F(VideoManagerTest, AHeldEndStandsAtTheRecordedFrame)
+{
+    struct Case {
+        const char* how;
+        const char* target;
+        bool keepLastPicture;
+    };
+    for (const Case& c : {Case{"target names no branch", "Nowhere", false},
+                          Case{"last picture kept at the end", "", true}}) {
+        SCOPED_TRACE(c.how);
+        pauseOnLastFrame = c.keepLastPicture;
+        folder.write("Scenes/Range/Scene.xml", "<Scene>\n<FirstBranch>A</FirstBranch>\n" +
+                                                   branchText("A", "B.ogv", {{"DefaultAction", "", c.target, false}}) +
+                                                   "</Scene>\n");
+        ASSERT_TRUE(scene->load("Range"));
+        ASSERT_TRUE(scene->start());
+        // 0.1 s game frames on a 25 fps clip: the clock reaches the end
+        // with frame 47 on screen
+        int updates = 0;
+        while (scene->branchManager->segments.empty() && updates++ < 1000) {
+            player->update(0.1f);
+            player->render();
+        }
+        ASSERT_EQ(scene->branchManager->segments.size(), 1u);
+        EXPECT_EQ(scene->branchManager->segments[0], (PlaySegmentRecord{"B.ogv", 47, 0}));
+        for (int i = 0; i < 5; ++i) {
+            player->update(0.1f);
+            player->render();
+            EXPECT_EQ(player->getCurrentFrame(), 47) << "after the end, frame " << i;
+        }
+        EXPECT_EQ(scene->branchManager->segments.size(), 1u);
+    }
+    pauseOnLastFrame = false;
+}
+
 // A shot or key that switches between two game frames starts the new
 // clip's clock with its first frame on screen: that frame is shown, not
 // dropped for the time the old clip had on screen.

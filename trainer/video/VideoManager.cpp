@@ -213,6 +213,7 @@ void VideoManager::playClip(int startFrame, const std::shared_ptr<Video>& video)
     }
     currentVideo = video;
     shownSinceSwitch = false;
+    endedLive = false;
     layoutFor(video);
 }
 
@@ -273,6 +274,7 @@ void VideoManager::reset()
     currentVideo = nullptr;
     replayMode = replayPaused = replayRunning = false;
     clearPending = true;
+    endedLive = false;
     toPrepare.clear();
     prepareDue = false;
     kit->setAudioFactory(audioFactory.get());
@@ -319,6 +321,7 @@ VideoClip::Pacing VideoManager::pacing() const
 void VideoManager::onClipFinished()
 {
     if (!replayMode) {
+        endedLive = true;  // before the scene, which may play the next clip
         if (const auto scene = getSceneManager())
             scene->onVideoEnd();
         return;
@@ -339,7 +342,7 @@ void VideoManager::render()
     if (!currentVideo || !texture)
         return;
     texture->bind();
-    if (currentVideo->clip && currentVideo->clip->uploadFrame(lastAllowedFrame(), pacing())) {
+    if (!endedLive && currentVideo->clip && currentVideo->clip->uploadFrame(lastAllowedFrame(), pacing())) {
         clearPending = false;
         shownSinceSwitch = true;
         if (replayMode)

@@ -159,4 +159,8 @@ private:
     // The clip on screen has shown a frame since it was played; until then
     // its clock holds in live play.
     bool shownSinceSwitch = false;
+    // Live play's clip reached its end by its clock, maybe before its last
+    // frames were shown: its picture stands at the frame the scene recorded
+    // as the stretch's end, where a held scene's shots are placed.
+    bool endedLive = false;
 };

@@ -2,8 +2,9 @@
 // thread starts it, looks each frame whether it has finished, and joins it
 // before it reads what the windows chose (`selectedScene`, the program
 // settings) or starts a new one. The thread wakes the main thread's loop
-// (Platform::wake) as it ends, so the outcome is taken up at once. Stopping asks the windows to close (they
-// look at `dialogEndRequested` on a timer), so a join never waits on a user.
+// (Platform::wake) as it ends, so the outcome is taken up at once. Stopping
+// asks the windows to close (they look at `dialogEndRequested` on a timer),
+// so a join never waits on a user.
 #pragma once
 
 #include <atomic>
