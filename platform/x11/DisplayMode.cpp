@@ -159,31 +159,33 @@ bool applyMode(Display* display, XRRScreenResources* resources, RRCrtc crtc, RRM
     return status == RRSetConfigSuccess && !requestFailed;
 }
 
+const XRRModeInfo* findMode(XRRScreenResources* resources, RRMode mode)
+{
+    for (int j = 0; j < resources->nmode; ++j)
+        if (resources->modes[j].id == mode)
+            return &resources->modes[j];
+    return nullptr;
+}
+
 int modeSize(XRRScreenResources* resources, RRMode mode, bool width)
 {
-    for (int j = 0; j < resources->nmode; ++j) {
-        if (resources->modes[j].id == mode)
-            return (int)(width ? resources->modes[j].width : resources->modes[j].height);
-    }
-    return 0;
+    const XRRModeInfo* info = findMode(resources, mode);
+    return info ? (int)(width ? info->width : info->height) : 0;
 }
 
 double modeRate(XRRScreenResources* resources, RRMode mode)
 {
-    for (int j = 0; j < resources->nmode; ++j) {
-        const XRRModeInfo& info = resources->modes[j];
-        if (info.id != mode)
-            continue;
-        double lines = info.vTotal;
-        if (info.modeFlags & RR_DoubleScan)
-            lines *= 2;
-        if (info.modeFlags & RR_Interlace)
-            lines /= 2;
-        if (info.hTotal == 0 || lines <= 0 || info.dotClock == 0)
-            return 0;
-        return (double)info.dotClock / ((double)info.hTotal * lines);
-    }
-    return 0;
+    const XRRModeInfo* info = findMode(resources, mode);
+    if (!info)
+        return 0;
+    double lines = info->vTotal;
+    if (info->modeFlags & RR_DoubleScan)
+        lines *= 2;
+    if (info->modeFlags & RR_Interlace)
+        lines /= 2;
+    if (info->hTotal == 0 || lines <= 0 || info->dotClock == 0)
+        return 0;
+    return (double)info->dotClock / ((double)info->hTotal * lines);
 }
 
 }  // namespace
