@@ -219,9 +219,7 @@ TEST_P(LateFrames, DropsTheOvertakenDueFramesAndCountsThem)
     TheoraVideoClip* clip = manager.createVideoClip("late.ogv", TheoraOutputRgb, 12, 0);
     ASSERT_NE(clip, nullptr);
     clip->setAutoRestart(false);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (clip->getNumReadyFrames() < 12 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    waitUntilSettled(clip, 12);
     ASSERT_EQ(clip->getNumReadyFrames(), 12);
 
     manager.update(c.clock);

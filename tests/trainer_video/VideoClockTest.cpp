@@ -3,14 +3,13 @@
 // says and the clock is checked against where the sound really is.
 #include <AL/alext.h>
 
-#include <chrono>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "TestVideo.h"
 #include "audio/OpenAL.h"
+#include "platform_theora/TheoraTestSupport.h"
 #include "support/TempFolder.h"
 #include "theora/TheoraVideoManager.h"
 #include "video/OpenAL_AudioInterface.h"
@@ -90,9 +89,7 @@ TEST(VideoClock, TheClockIsWhereTheSoundIs)
     clip->play();
     // A full frame queue: the sound is decoded half a second past each
     // frame, so well over a second of it is queued by then.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (clip->getNumReadyFrames() < 8 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    waitUntilSettled(clip, 8);
     ASSERT_EQ(clip->getNumReadyFrames(), 8);
 
     struct Step {
