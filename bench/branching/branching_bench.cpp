@@ -206,7 +206,6 @@ int main(int argc, char** argv)
     folder.write("app/bin/Options/Options.ini", "[Options]\nShotHitColor = FFFF00\nShotSize = 24\n");
     folder.write("app/bin/Options/SystemOptions.ini",
                  "[Options]\nShowShots = true\nShowMouse = false\nShowNotification = false\n");
-    fs::create_directories(folder.path() / "run");
     trainer_run::CameraRing ring(trainer_run::uniqueName("TremavenBench"));
     if (!ring.ok()) {
         std::fprintf(stderr, "branching_bench: no camera block\n");
@@ -217,18 +216,15 @@ int main(int argc, char** argv)
     if (testMode)
         words.push_back("TestMode");
     ChildProcess trainer(TREMAVEN_BINARY_DIR "/trainer/Tremaven", words, work,
-                                 {{"XDG_RUNTIME_DIR", (folder.path() / "run").string()},
-                                  {"TREMAVEN_CAMERA_BLOCK", ring.name()}});
+                         trainer_run::runEnvironment(folder.path(), ring.name()));
     Window list = x.waitFor("LoadSceneWindow", 60);
     if (!list) {
         std::fprintf(stderr, "branching_bench: no scene list\n");
         return 1;
     }
-    {
-        const DuiLib::Rect g = x.geometry(list);
-        SkinLayout layout("LoadScene.xml", {g.width(), g.height()});
-        const DuiLib::Rect button = layout.rect(L"ButtonLoadScene");
-        x.click(g.left + button.centre().x, g.top + button.centre().y);
+    if (!clickControl(x, list, "LoadScene.xml", L"ButtonLoadScene")) {
+        std::fprintf(stderr, "branching_bench: the scene list has no load button\n");
+        return 1;
     }
     const Window game = x.find("gameplay");
     if (!game || !x.waitGone("LoadSceneWindow")) {

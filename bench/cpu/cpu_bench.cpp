@@ -155,15 +155,6 @@ int frameShown(XDriver& x, Window game)
     return number;
 }
 
-// Presses a control of a window the trainer shows, found through its skin.
-void press(XDriver& x, Window window, const char* skin, const wchar_t* control)
-{
-    const DuiLib::Rect g = x.geometry(window);
-    SkinLayout layout(skin, {g.width(), g.height()});
-    const DuiLib::Rect button = layout.rect(control);
-    x.click(g.left + button.centre().x, g.top + button.centre().y);
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -213,7 +204,6 @@ int main(int argc, char** argv)
                  std::string("[Options]\nShowNotification = ") + (notice ? "true" : "false") + "\n");
     // the notice's quiet update check must not start anything
     folder.write("Settings/Settings.ini", "language = English\ndisableUpdates = true\n");
-    fs::create_directories(folder.path() / "run");
     trainer_run::CameraRing ring(trainer_run::uniqueName("TremavenCpuBench"));
 
     std::vector<std::string> words;
@@ -221,10 +211,9 @@ int main(int argc, char** argv)
         words.push_back("TestMode");
     // without a sound device the silent one (the trainer needs a device)
     const char* audio = getenv("ALSOFT_DRIVERS");
-    ChildProcess trainer(program, words, work,
-                         {{"XDG_RUNTIME_DIR", (folder.path() / "run").string()},
-                          {"TREMAVEN_CAMERA_BLOCK", ring.name()},
-                          {"ALSOFT_DRIVERS", audio ? audio : "null"}});
+    auto environment = trainer_run::runEnvironment(folder.path(), ring.name());
+    environment.push_back({"ALSOFT_DRIVERS", audio ? audio : "null"});
+    ChildProcess trainer(program, words, work, environment);
     std::vector<Stage> stages;
 
     // Waits for a window of the trainer's, measures while it shows, then
@@ -236,7 +225,10 @@ int main(int argc, char** argv)
             return false;
         }
         stages.push_back(measure(stage, trainer.pid(), seconds));
-        press(x, window, skin, button);
+        if (!clickControl(x, window, skin, button)) {
+            std::fprintf(stderr, "cpu_bench: no button to press at the %s\n", stage);
+            return false;
+        }
         return true;
     };
     if (notice && !atWindow("UpgradeAvailableWindow", "upgrade notice", "UpgradeAvailable.xml", L"ButtonClose"))

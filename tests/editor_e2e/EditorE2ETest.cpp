@@ -68,11 +68,7 @@ protected:
     // Clicks the centre of a control of a window laid out from its skin.
     void clickControl(Window w, const std::string& skin, const wchar_t* name)
     {
-        const Rect g = x.geometry(w);
-        SkinLayout layout(skin, {g.width(), g.height()});
-        const Rect r = layout.rect(name);
-        ASSERT_FALSE(r.empty()) << toUtf8(name);
-        x.click(g.left + r.centre().x, g.top + r.centre().y);
+        ASSERT_TRUE(::clickControl(x, w, skin, name)) << toUtf8(name);
     }
 
     // Chooses files in the open-file dialog by typing their names.

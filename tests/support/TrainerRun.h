@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -49,6 +50,30 @@ inline std::string stageWithSampleScene(const fs::path& root, const fs::path& bi
     if (sample.wait(std::chrono::seconds(600)) != 0)
         return "make_sample_scene failed";
     return {};
+}
+
+// What a trainer run is given beside the caller's environment: a lock
+// folder of its own (root/run, made here) and the camera block named
+// `cameraBlock`.
+inline std::vector<std::pair<std::string, std::string>> runEnvironment(const fs::path& root,
+                                                                       const std::string& cameraBlock)
+{
+    fs::create_directories(root / "run");
+    std::vector<std::pair<std::string, std::string>> environment = {
+        {"XDG_RUNTIME_DIR", (root / "run").string()}, {"TREMAVEN_CAMERA_BLOCK", cameraBlock}};
+#ifdef TREMAVEN_GL_DRIVER
+    // Mesa unloads its driver when the game's display closes, before the
+    // leak check at exit: what the driver still holds then looks leaked (an
+    // unnamed module no suppression can match). Kept loaded, the check sees
+    // through it.
+    if (fs::is_regular_file(TREMAVEN_GL_DRIVER)) {
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        environment.push_back({"LD_PRELOAD", TREMAVEN_GL_DRIVER});
+        environment.push_back(
+            {"ASAN_OPTIONS", (asan && *asan ? std::string(asan) + ":" : std::string()) + "verify_asan_link_order=0"});
+    }
+#endif
+    return environment;
 }
 
 // The trainer's camera block as the camera program sees it: shots go into

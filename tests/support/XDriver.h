@@ -241,3 +241,21 @@ public:
 private:
     std::string skin_;
 };
+
+// Clicks the centre of a control of window `w`, found by laying the window's
+// skin out at its size, with `shown` (hidden in the skin, shown by the
+// program at run time) made visible first. False, and no click, when the
+// skin has no such control.
+inline bool clickControl(XDriver& x, Window w, const std::string& skin, const wchar_t* name,
+                         const wchar_t* shown = nullptr)
+{
+    const DuiLib::Rect g = x.geometry(w);
+    SkinLayout layout(skin, {g.width(), g.height()});
+    if (shown)
+        layout.show(shown);
+    const DuiLib::Rect r = layout.rect(name);
+    if (r.empty())
+        return false;
+    x.click(g.left + r.centre().x, g.top + r.centre().y);
+    return true;
+}

@@ -113,20 +113,7 @@ protected:
         // another entry, and the scene list's own written without blanks
         folder.write("app/bin/ProgramSettings.ini", "Zeta = Last One\nspacetostart=true\n");
         fs::remove(work / "Options" / "SystemOptions.ini");
-        fs::create_directories(folder.path() / "run");
-        environment = {{"XDG_RUNTIME_DIR", (folder.path() / "run").string()},
-                       {"TREMAVEN_CAMERA_BLOCK", ring.name()}};
-#ifdef TREMAVEN_GL_DRIVER
-        // Mesa unloads its driver when the game's display closes, before the
-        // leak check at exit: what the driver still holds then looks leaked
-        // (an unnamed module no suppression can match). Kept loaded, the
-        // check sees through it.
-        if (fs::is_regular_file(TREMAVEN_GL_DRIVER)) {
-            const char* asan = std::getenv("ASAN_OPTIONS");
-            environment.push_back({"LD_PRELOAD", TREMAVEN_GL_DRIVER});
-            environment.push_back({"ASAN_OPTIONS", (asan && *asan ? std::string(asan) + ":" : std::string()) + "verify_asan_link_order=0"});
-        }
-#endif
+        environment = trainer_run::runEnvironment(folder.path(), ring.name());
         if (const char* shots = std::getenv("TREMAVEN_E2E_SHOTS"))
             shotFolder = shots;
     }
@@ -181,13 +168,8 @@ protected:
     // since the test's working folder has "SpaceToStart.ini".
     void clickControl(Window w, const std::string& skin, const wchar_t* name)
     {
-        const DuiLib::Rect g = x.geometry(w);
-        SkinLayout layout(skin, {g.width(), g.height()});
-        if (skin == "LoadScene.xml")
-            layout.show(L"CheckSpaceContainer");
-        const DuiLib::Rect r = layout.rect(name);
-        ASSERT_FALSE(r.empty()) << DuiLib::toUtf8(name);
-        x.click(g.left + r.centre().x, g.top + r.centre().y);
+        const wchar_t* shown = skin == "LoadScene.xml" ? L"CheckSpaceContainer" : nullptr;
+        ASSERT_TRUE(::clickControl(x, w, skin, name, shown)) << DuiLib::toUtf8(name);
     }
 
     // Screen pixels of a point in video pixels.

@@ -42,17 +42,7 @@ protected:
         // the scene list's own entry written without blanks, and another
         folder.write("app/bin/ProgramSettings.ini", "Zeta = Last One\nspacetostart=true\n");
         fs::remove(folder.path() / "app" / "bin" / "Options" / "SystemOptions.ini");
-        fs::create_directories(folder.path() / "run");
-        environment = {{"XDG_RUNTIME_DIR", (folder.path() / "run").string()}, {"TREMAVEN_CAMERA_BLOCK", ring.name()}};
-#ifdef TREMAVEN_GL_DRIVER
-        // as in TrainerE2ETest: the GL driver kept loaded for the leak check
-        if (fs::is_regular_file(TREMAVEN_GL_DRIVER)) {
-            const char* asan = std::getenv("ASAN_OPTIONS");
-            environment.push_back({"LD_PRELOAD", TREMAVEN_GL_DRIVER});
-            environment.push_back(
-                {"ASAN_OPTIONS", (asan && *asan ? std::string(asan) + ":" : std::string()) + "verify_asan_link_order=0"});
-        }
-#endif
+        environment = trainer_run::runEnvironment(folder.path(), ring.name());
     }
 
     std::unique_ptr<ChildProcess> start(std::vector<std::pair<std::string, std::string>> more = {})
@@ -66,11 +56,7 @@ protected:
     // Clicks the centre of a control of a toolkit window laid out from its skin.
     void clickControl(Window w, const std::string& skin, const wchar_t* name)
     {
-        const DuiLib::Rect g = x.geometry(w);
-        SkinLayout layout(skin, {g.width(), g.height()});
-        const DuiLib::Rect r = layout.rect(name);
-        ASSERT_FALSE(r.empty()) << DuiLib::toUtf8(name);
-        x.click(g.left + r.centre().x, g.top + r.centre().y);
+        ASSERT_TRUE(::clickControl(x, w, skin, name)) << DuiLib::toUtf8(name);
     }
 
     std::string read(const std::string& relative) { return folder.read("app/bin/" + relative); }
