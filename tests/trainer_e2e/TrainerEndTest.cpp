@@ -15,6 +15,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -128,7 +129,24 @@ TEST_F(TrainerEnd, NoticeAndSceneListAreOwnedByTheGameWindow)
     EXPECT_EQ(trainer->wait(60s), 0);
 }
 
-// No sound device is fatal for the engine; the trainer's log says why.
+// What scripts/why-ended prints, run as scripts/run runs it in the trainer's
+// working folder after the trainer ended with `status`.
+std::string whyEnded(const fs::path& work, int status)
+{
+    const std::string command = "cd '" + work.string() + "' && '" TREMAVEN_SOURCE_DIR "/scripts/why-ended' " +
+                                std::to_string(status) + " TestMode 2>&1";
+    std::string said;
+    if (FILE* out = ::popen(command.c_str(), "r")) {
+        char buffer[512];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;)
+            said.append(buffer, n);
+        ::pclose(out);
+    }
+    return said;
+}
+
+// No sound device is fatal for the engine; the trainer's log says why, and
+// scripts/run tells the user how to run without one.
 TEST_F(TrainerEnd, NoSoundDeviceEndsItWithTheReasonInItsLog)
 {
     auto trainer = start({{"ALSOFT_DRIVERS", "no-such-driver"}});
@@ -140,6 +158,10 @@ TEST_F(TrainerEnd, NoSoundDeviceEndsItWithTheReasonInItsLog)
               std::string::npos)
         << log;
     EXPECT_EQ(log.substr(log.size() - std::min(log.size(), kLogEnd.size())), kLogEnd) << log;
+
+    const fs::path work = folder.path() / "app" / "bin";
+    EXPECT_NE(whyEnded(work, 255).find("ALSOFT_DRIVERS=null scripts/run TestMode"), std::string::npos);
+    EXPECT_EQ(whyEnded(work, 0), "") << "a trainer that ended well is not explained";
 }
 
 }  // namespace
