@@ -8,6 +8,7 @@
 
 #include "../engine_base/EngineTestSupport.h"
 #include "AudioTestSupport.h"
+#include "TestSound.h"
 #include "core/Properties.h"
 #include "support/LoopbackAudio.h"
 
@@ -322,6 +323,51 @@ TEST_F(StreamedSourceMixedByHandTest, EachUpdateRefillsEveryBufferPlayedSinceThe
     audio.play(0.5);
     EXPECT_EQ(source->getState(), AudioSource::STOPPED);
     source->release();
+}
+
+TEST_F(StreamedSourceMixedByHandTest, AnOggSoundWhoseLastPageClaimsAHugeLengthPlaysWhatItHas)
+{
+    // 7.5 seconds of sound (2.5 chunks), at 8 kHz mono, and what the last
+    // page says of it. The fuzz seed is the same sound from another
+    // encoder, its last page claiming the largest count.
+    const std::string fuzzSeed = fuzzSeedSound("ogg-lying-length-streamed");
+    ASSERT_FALSE(fuzzSeed.empty());
+    struct Case {
+        const char* what;
+        int64_t claimed;  // samples; -1: the truth; 0: the fuzz seed
+    };
+    const Case cases[] = {
+        {"the truth", -1},
+        {"the largest count", INT64_MAX},
+        {"2^32 chunks, a count an int wraps to 0", int64_t(AudioBuffer::STREAMING_BUFFER_SIZE / 2) << 32},
+        {"the fuzz seed", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.claimed) {
+            testsound::SoundSpec spec;
+            spec.rate = 8000;
+            spec.samplesPerChannel = 60000;
+            spec.claimedSamples = c.claimed;
+            ASSERT_TRUE(testsound::writeOggVorbis((folder.path() / "tone.ogg").string(), spec));
+        } else {
+            folder.write("tone.ogg", fuzzSeed);
+        }
+        AudioSource* source = AudioSource::create("tone.ogg", true);
+        ASSERT_NE(source, nullptr);
+        source->play();
+        double played = 0;
+        while (source->getState() == AudioSource::PLAYING && played < 20) {
+            source->streamDataIfNeeded();
+            audio.play(0.25);
+            played += 0.25;
+        }
+        // Stopped within a quarter second of the end of its sound (a last
+        // page that does not trim the last block lets it play whole).
+        EXPECT_GT(played, 7.25);
+        EXPECT_LE(played, 7.75);
+        source->release();
+    }
 }
 
 }  // namespace
