@@ -46,6 +46,11 @@ bool writeOggVorbis(const std::string& path, const SoundSpec& spec, std::string*
     bool ok = true;
     ogg_page page;
     const auto writePage = [&]() {
+        if (spec.claimedSamples >= 0 && ogg_page_eos(&page)) {
+            for (int i = 0; i < 8; ++i)
+                page.header[6 + i] = (unsigned char)(uint64_t(spec.claimedSamples) >> (8 * i));
+            ogg_page_checksum_set(&page);
+        }
         ok = ok && std::fwrite(page.header, 1, size_t(page.header_len), f) == size_t(page.header_len);
         ok = ok && std::fwrite(page.body, 1, size_t(page.body_len), f) == size_t(page.body_len);
     };

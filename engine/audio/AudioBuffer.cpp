@@ -1,6 +1,7 @@
 #include "audio/AudioBuffer.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 
 #include <vorbis/vorbisfile.h>
@@ -97,6 +98,18 @@ int oggClose(void* source)
 
 long oggTell(void* source) { return static_cast<Stream*>(source)->position(); }
 
+// The 48000-byte chunks of `dataSize` bytes, rounded up without a sum that
+// could overflow: an Ogg file's size comes from its last page, which may
+// claim the largest 64-bit count. A count past an int's range stays the
+// largest int (a source asks only whether it is three or more), so such a
+// sound plays what it really has.
+int chunkCount(int64_t dataSize)
+{
+    const int64_t chunks =
+        dataSize / AudioBuffer::STREAMING_BUFFER_SIZE + (dataSize % AudioBuffer::STREAMING_BUFFER_SIZE != 0);
+    return int(std::min<int64_t>(chunks, INT_MAX));
+}
+
 // Reads the next piece of a looped or plain stream into the staging area.
 // `fill` reads up to the end of the data and says how much it read;
 // `rewind` goes back to the first sample. A short read of a looped sound
@@ -186,8 +199,7 @@ AudioBuffer* AudioBuffer::create(const char* path, bool streamed)
 
     AudioBuffer* buffer = new AudioBuffer(filePath.c_str(), alBuffer, streamed);
     buffer->_fileStream = std::move(stream);
-    const int64_t dataSize = wav ? wav->dataSize : ogg->dataSize;
-    buffer->_buffersNeeded = int((dataSize + STREAMING_BUFFER_SIZE - 1) / STREAMING_BUFFER_SIZE);
+    buffer->_buffersNeeded = chunkCount(wav ? wav->dataSize : ogg->dataSize);
     buffer->_streamStateWav = std::move(wav);
     buffer->_streamStateOgg = std::move(ogg);
 

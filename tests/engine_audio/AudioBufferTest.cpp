@@ -3,8 +3,6 @@
 // cache, and the refills of streamed sounds (where they stop and rewind).
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "../engine_base/EngineTestSupport.h"
@@ -114,11 +112,10 @@ TEST_F(AudioBufferTest, OggVorbisGivesSixteenBitMonoOrStereo)
 TEST_F(AudioBufferTest, AnOggSoundTooLongToLoadWholeIsFatalUnlessStreamed)
 {
     // A minute of silence in six channels at 192 kHz: 39 KB that decode to
-    // 138 MB. The fuzz input's first byte is its choices; the file follows.
-    std::ifstream in(std::string(TREMAVEN_SOURCE_DIR) + "/tests/fuzz/corpus/audio/ogg-long-silence", std::ios::binary);
-    const std::string input((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_GT(input.size(), 1u);
-    write("long.ogg", input.substr(1));
+    // 138 MB.
+    const std::string sound = fuzzSeedSound("ogg-long-silence");
+    ASSERT_FALSE(sound.empty());
+    write("long.ogg", sound);
     const int64_t decoded = int64_t(60) * 192000 * 6 * 2;
     ASSERT_GT(decoded, AudioBuffer::MAX_UNSTREAMED_SIZE);
 

@@ -1,13 +1,16 @@
 // Sources on the silent OpenAL device: their states, the controller's sets,
 // streaming (a full queue refilled while playing, looping by rewinding),
-// ".audio" descriptions, and releases after the context has closed.
+// ".audio" descriptions, and releases after the context has closed. Then
+// streamed sources on a device mixed by hand, updated where the test says.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "../engine_base/EngineTestSupport.h"
 #include "AudioTestSupport.h"
+#include "TestSound.h"
 #include "core/Properties.h"
+#include "support/LoopbackAudio.h"
 
 using namespace gameplay;
 using namespace audiotest;
@@ -263,6 +266,108 @@ TEST_F(AudioSourceTest, SourcesReleasedAfterTheContextClosedMakeNoOpenALCall)
     plain->release();
     idle->release();
     SUCCEED();
+}
+
+// A streamed source on a device that mixes only when the test plays it, and
+// no audio controller: the test makes each streaming update itself, so
+// updates come exactly as far apart in the sound as the test says, however
+// slow the machine.
+class StreamedSourceMixedByHandTest : public ::testing::Test {
+protected:
+    // 8-bit mono at the device's rate: a 48000-byte chunk plays in a second.
+    static constexpr int kRate = 48000;
+
+    void SetUp() override { ASSERT_TRUE(audio.ok()) << "no OpenAL loopback device"; }
+
+    // Buffers queued and not yet played out.
+    static int buffersToPlay(AudioSource* source)
+    {
+        const ALuint name = AudioTestAccess::source(source);
+        OpenALLock lock;
+        ALint queued = 0, processed = 0;
+        alGetSourcei(name, AL_BUFFERS_QUEUED, &queued);
+        alGetSourcei(name, AL_BUFFERS_PROCESSED, &processed);
+        return queued - processed;
+    }
+
+    TempFolder folder;
+    LoopbackAudio audio{kRate};
+};
+
+TEST_F(StreamedSourceMixedByHandTest, EachUpdateRefillsEveryBufferPlayedSinceTheLast)
+{
+    constexpr int kChunks = 10;
+    folder.write("long.wav", wav(1, kRate, 8, ramp8(size_t(kChunks) * AudioBuffer::STREAMING_BUFFER_SIZE)));
+    AudioSource* source = AudioSource::create("long.wav", true);
+    ASSERT_NE(source, nullptr);
+    source->play();
+    source->streamDataIfNeeded();
+    EXPECT_EQ(buffersToPlay(source), 3);
+
+    // Updates further apart than a chunk, with one buffer played out since
+    // the last update and with two.
+    const double gaps[] = {1.5, 2.25, 1.5, 1.25, 2.25};
+    double played = 0;
+    for (double gap : gaps) {
+        audio.play(gap);
+        played += gap;
+        SCOPED_TRACE(played);
+        ASSERT_EQ(source->getState(), AudioSource::PLAYING);
+        source->streamDataIfNeeded();
+        // Every chunk not yet played out is queued, three at most.
+        EXPECT_EQ(buffersToPlay(source), std::min(3, kChunks - int(played)));
+    }
+    // The last chunk is heard whole, and then the source stops.
+    audio.play(kChunks - 0.25 - played);
+    EXPECT_EQ(source->getState(), AudioSource::PLAYING);
+    audio.play(0.5);
+    EXPECT_EQ(source->getState(), AudioSource::STOPPED);
+    source->release();
+}
+
+TEST_F(StreamedSourceMixedByHandTest, AnOggSoundWhoseLastPageClaimsAHugeLengthPlaysWhatItHas)
+{
+    // 7.5 seconds of sound (2.5 chunks), at 8 kHz mono, and what the last
+    // page says of it. The fuzz seed is the same sound from another
+    // encoder, its last page claiming the largest count.
+    const std::string fuzzSeed = fuzzSeedSound("ogg-lying-length-streamed");
+    ASSERT_FALSE(fuzzSeed.empty());
+    struct Case {
+        const char* what;
+        int64_t claimed;  // samples; -1: the truth; 0: the fuzz seed
+    };
+    const Case cases[] = {
+        {"the truth", -1},
+        {"the largest count", INT64_MAX},
+        {"2^32 chunks, a count an int wraps to 0", int64_t(AudioBuffer::STREAMING_BUFFER_SIZE / 2) << 32},
+        {"the fuzz seed", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.claimed) {
+            testsound::SoundSpec spec;
+            spec.rate = 8000;
+            spec.samplesPerChannel = 60000;
+            spec.claimedSamples = c.claimed;
+            ASSERT_TRUE(testsound::writeOggVorbis((folder.path() / "tone.ogg").string(), spec));
+        } else {
+            folder.write("tone.ogg", fuzzSeed);
+        }
+        AudioSource* source = AudioSource::create("tone.ogg", true);
+        ASSERT_NE(source, nullptr);
+        source->play();
+        double played = 0;
+        while (source->getState() == AudioSource::PLAYING && played < 20) {
+            source->streamDataIfNeeded();
+            audio.play(0.25);
+            played += 0.25;
+        }
+        // Stopped within a quarter second of the end of its sound (a last
+        // page that does not trim the last block lets it play whole).
+        EXPECT_GT(played, 7.25);
+        EXPECT_LE(played, 7.75);
+        source->release();
+    }
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <string>
 #include <thread>
@@ -95,6 +97,15 @@ inline std::string ramp8(size_t count)
     for (size_t i = 0; i < count; ++i)
         s[i] = char(i * 7);
     return s;
+}
+
+// The sound file of a seed of the audio fuzz target (its first byte, the
+// fuzzer's choices, dropped); empty when the seed cannot be read.
+inline std::string fuzzSeedSound(const std::string& name)
+{
+    std::ifstream in(std::string(TREMAVEN_SOURCE_DIR) + "/tests/fuzz/corpus/audio/" + name, std::ios::binary);
+    const std::string input((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return input.size() > 1 ? input.substr(1) : std::string();
 }
 
 // ---- OpenAL ----------------------------------------------------------------

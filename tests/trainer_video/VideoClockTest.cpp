@@ -1,15 +1,12 @@
 // A clip's clock as its sound gives it, on an OpenAL loopback device: the
 // test mixes the sound itself, so the sound moves on only when the test
 // says and the clock is checked against where the sound really is.
-#include <AL/alext.h>
-
-#include <vector>
-
 #include <gtest/gtest.h>
 
 #include "TestVideo.h"
 #include "audio/OpenAL.h"
 #include "platform_theora/TheoraTestSupport.h"
+#include "support/LoopbackAudio.h"
 #include "support/TempFolder.h"
 #include "theora/TheoraVideoManager.h"
 #include "video/OpenAL_AudioInterface.h"
@@ -18,48 +15,6 @@ namespace {
 
 constexpr int kRate = 44100;
 
-// The process's OpenAL context on a device that plays only what render asks.
-class LoopbackAudio {
-public:
-    LoopbackAudio()
-    {
-        const auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
-            alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
-        renderSamples =
-            reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
-        device = open ? open(nullptr) : nullptr;
-        const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
-                                     ALC_FREQUENCY, kRate, 0};
-        context = device && renderSamples ? alcCreateContext(device, attributes) : nullptr;
-        if (context && alcMakeContextCurrent(context))
-            gameplay::openal::contextOpened();
-    }
-    ~LoopbackAudio()
-    {
-        gameplay::openal::contextClosed();
-        alcMakeContextCurrent(nullptr);
-        if (context)
-            alcDestroyContext(context);
-        if (device)
-            alcCloseDevice(device);
-    }
-    bool ok() const { return gameplay::getOpenALContextStamp() != 0; }
-
-    // Plays `seconds` of the mixed sound.
-    void play(double seconds)
-    {
-        const int frames = int(seconds * kRate + 0.5);
-        std::vector<float> out(size_t(frames) * 2);
-        gameplay::OpenALLock lock;
-        renderSamples(device, out.data(), frames);
-    }
-
-private:
-    ALCdevice* device = nullptr;
-    ALCcontext* context = nullptr;
-    LPALCRENDERSAMPLESSOFT renderSamples = nullptr;
-};
-
 // The clock is where the sound is after a sound buffer was played out
 // (counted from the played samples and the source's offset), and runs on by
 // the game's time between such readings. A game frame that plays out
@@ -67,7 +22,7 @@ private:
 TEST(VideoClock, TheClockIsWhereTheSoundIs)
 {
     TempFolder folder;
-    LoopbackAudio audio;
+    LoopbackAudio audio(kRate);
     ASSERT_TRUE(audio.ok()) << "no OpenAL loopback device";
     testvideo::VideoSpec spec;
     spec.width = 160;
