@@ -33,9 +33,15 @@ struct ThreadState {
     std::vector<Control*> pendingDelete;
     int depth = 0;
     unsigned nextId = 1;
+    uint64_t nextSerial = 1;
 };
 
 thread_local ThreadState state;
+
+void enqueue(unsigned windowId, const Message& msg)
+{
+    state.queue.push_back({windowId, msg, state.nextSerial++});
+}
 
 void fireTimers()
 {
@@ -53,7 +59,7 @@ void fireTimers()
         msg.timerId = t.id;
         msg.timerControl = t.control;
         if (WindowImplBase* window = t.manager->window())
-            state.queue.push_back({window->windowId(), msg});
+            enqueue(window->windowId(), msg);
     }
 }
 
@@ -91,7 +97,7 @@ bool selectBackend(BackendKind kind)
 
 void postMessage(unsigned windowId, const Message& msg)
 {
-    state.queue.push_back({windowId, msg});
+    enqueue(windowId, msg);
 }
 
 void postQuitMessage(int code)
@@ -99,13 +105,13 @@ void postQuitMessage(int code)
     Message msg;
     msg.type = MessageType::Quit;
     msg.code = code;
-    state.queue.push_back({0, msg});
+    enqueue(0, msg);
 }
 
 int messageLoop()
 {
     detail::QueuedMessage queued;
-    while (detail::getMessage(queued, true)) {
+    while (detail::getMessage(queued)) {
         if (queued.msg.type == MessageType::Quit)
             return queued.msg.code;
         detail::dispatch(queued);
@@ -115,18 +121,22 @@ int messageLoop()
 
 void processPendingMessages()
 {
-    for (;;) {
-        if (!state.queue.empty() && state.queue.front().msg.type == MessageType::Quit)
+    // One pass over what is pending now: what handlers post and timers that
+    // fall due meanwhile wait for the next pass, so a paint slower than a
+    // repaint timer cannot keep the pass going.
+    detail::backend().poll();
+    fireTimers();
+    const uint64_t end = state.nextSerial;
+    // A modal loop inside a handler may take queued messages itself, so
+    // the pass goes by serial, not by count.
+    while (!state.queue.empty() && state.queue.front().serial < end) {
+        if (state.queue.front().msg.type == MessageType::Quit)
             return;
-        detail::QueuedMessage queued;
-        if (!detail::getMessage(queued, false))
-            return;
-        if (queued.msg.type == MessageType::Quit) {
-            state.queue.push_front(queued);
-            return;
-        }
+        const detail::QueuedMessage queued = state.queue.front();
+        state.queue.pop_front();
         detail::dispatch(queued);
     }
+    paintWindows();
 }
 
 Size screenSize()
@@ -210,9 +220,8 @@ std::vector<WindowImplBase*> windows()
     return out;
 }
 
-bool getMessage(QueuedMessage& out, bool wait)
+bool getMessage(QueuedMessage& out)
 {
-    bool polled = false;
     for (;;) {
         if (!state.queue.empty()) {
             out = state.queue.front();
@@ -225,13 +234,6 @@ bool getMessage(QueuedMessage& out, bool wait)
         paintWindows();
         if (!state.queue.empty())
             continue;
-        if (!wait) {
-            if (polled)
-                return false;
-            polled = true;
-            backend().poll();
-            continue;
-        }
         if (!backend().wait(nextTimeout()) && state.queue.empty())
             return false;
     }

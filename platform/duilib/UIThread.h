@@ -19,6 +19,7 @@ namespace detail {
 struct QueuedMessage {
     unsigned windowId = 0;
     Message msg;
+    uint64_t serial = 0;  // order of posting, for what one pass of the pump takes
 };
 
 // The thread's backend, made on first use.
@@ -30,10 +31,9 @@ WindowImplBase* windowById(unsigned id);
 // The windows of this thread, in creation order.
 std::vector<WindowImplBase*> windows();
 
-// Takes the next message; with wait, blocks (running timers, paints and the
-// backend) until one comes. False when none is queued (without wait) or
-// input has ended (with wait).
-bool getMessage(QueuedMessage& out, bool wait);
+// Takes the next message, blocking (running timers, paints and the backend)
+// until one comes. False when input has ended.
+bool getMessage(QueuedMessage& out);
 void dispatch(const QueuedMessage& queued);
 
 void addTimer(PaintManager* manager, Control* control, unsigned id, unsigned periodMs);

@@ -274,7 +274,7 @@ int WindowImplBase::showModal()
     detail::QueuedMessage queued;
     const unsigned id = id_;
     while (detail::windowById(id) == this && native_) {
-        if (!detail::getMessage(queued, true))
+        if (!detail::getMessage(queued))
             break;
         if (queued.msg.type == MessageType::Quit) {
             // Not ours: the loop that waits for it gets it again.

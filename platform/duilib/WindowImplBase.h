@@ -43,8 +43,11 @@ bool selectBackend(BackendKind kind);
 // code, or -1 when input ended without one (headless script run out, X
 // connection lost).
 int messageLoop();
-// Dispatches everything already queued (and due paints) without waiting.
-// Stops before a Quit message, which stays queued.
+// One pass without waiting: dispatches the messages queued and the native
+// events received when it is called, and the timers due then (each once),
+// then paints what is due. What they post, and timers that fall due
+// meanwhile, wait for the next call: loop on the state you wait for. Stops
+// before a Quit message, which stays queued.
 void processPendingMessages();
 void postQuitMessage(int code);
 // The size of the primary screen, in pixels.

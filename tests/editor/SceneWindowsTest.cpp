@@ -88,6 +88,7 @@ TEST_F(SceneWindows, NewSceneNameThatCannotBeAFolderIsRefusedInTheWindow)
         window->find<Edit>(L"EditSceneName")->setText(c.typed);
         press(L"NewSceneWindow", L"ButtonCreate");
         processPendingMessages();
+        processPendingMessages();  // the close an accepted name posts
         EXPECT_EQ(window->isWindow(), !c.accepted);
         EXPECT_EQ(sceneCreated, c.accepted);
         EXPECT_EQ(scene()->name, c.accepted ? toUtf8(c.typed) : "before");

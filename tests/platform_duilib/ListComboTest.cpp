@@ -138,6 +138,7 @@ TEST(ListCombo, ComboDropDownChoosesAnItemAndClosesOnAPressOutside)
     // The third item of the drop-down (item 2), at 1 + 2 * 20 + 10.
     headless::click({dropRect.left + 30, dropRect.top + 51});
     processPendingMessages();
+    processPendingMessages();  // the close the choice posts
     EXPECT_FALSE(combo->isDroppedDown());
     EXPECT_EQ(combo->currentSelection(), 2);
     EXPECT_EQ(combo->text(), L"item 2");
@@ -149,6 +150,7 @@ TEST(ListCombo, ComboDropDownChoosesAnItemAndClosesOnAPressOutside)
     ASSERT_TRUE(combo->isDroppedDown());
     headless::click(window.at(L"below"));
     processPendingMessages();
+    processPendingMessages();  // the close the press posts
     EXPECT_FALSE(combo->isDroppedDown());
     EXPECT_EQ(combo->currentSelection(), 2);
     EXPECT_EQ(window.eventsOf(L"itemselect").size(), 1u);

@@ -1,10 +1,12 @@
 // The toolkit on a real X server (Xvfb in CI): windows on a second thread
 // with their own connection, the window-manager hints, input through the X
-// server, and a screenshot of the sample skin.
+// server, a screenshot of the sample skin, and what a window shows once
+// grown or uncovered.
 // gtest first: Xlib's macros (None, Bool, ...) would break its headers.
 #include <gtest/gtest.h>
 
 #include "SampleImages.h"
+#include "TestWindow.h"
 #include "support/DrawingWatch.h"
 #include "support/PrivateXServer.h"
 #include "support/TempFolder.h"
@@ -23,6 +25,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -548,6 +551,98 @@ TEST(X11, AWholeRepaintReachesTheScreenInOneDrawing)
         }
         window.destroyWindow();
         messageLoop();
+    });
+}
+
+namespace {
+
+// Whether the window on the server shows, pixel for pixel, the picture the
+// toolkit last painted for it.
+::testing::AssertionResult showsItsPicture(Display* d, WindowImplBase& window)
+{
+    XSync(d, False);
+    cairo_surface_t* painted = window.paintManager().surface();
+    const int width = cairo_image_surface_get_width(painted), height = cairo_image_surface_get_height(painted);
+    const Window w = static_cast<Window>(window.nativeHandle());
+    XWindowAttributes a{};
+    XGetWindowAttributes(d, w, &a);
+    if (a.width != width || a.height != height)
+        return ::testing::AssertionFailure() << "the window is " << a.width << " x " << a.height << ", its picture "
+                                             << width << " x " << height;
+    XImage* image = XGetImage(d, w, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes,
+                              ZPixmap);
+    if (!image)
+        return ::testing::AssertionFailure() << "the server gave no image";
+    cairo_surface_flush(painted);
+    const unsigned char* data = cairo_image_surface_get_data(painted);
+    const int stride = cairo_image_surface_get_stride(painted);
+    int differing = 0;
+    Point first{-1, -1};
+    uint32_t shownThere = 0, paintedThere = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint32_t shown = static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF;
+            const uint32_t wanted = reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xFFFFFF;
+            if (shown != wanted && differing++ == 0) {
+                first = {x, y};
+                shownThere = shown;
+                paintedThere = wanted;
+            }
+        }
+    XDestroyImage(image);
+    if (differing == 0)
+        return ::testing::AssertionSuccess();
+    char colours[64];
+    std::snprintf(colours, sizeof colours, ": shown %06X, painted %06X", shownThere, paintedThere);
+    return ::testing::AssertionFailure() << differing << " pixels differ, first at " << first.x << "," << first.y
+                                         << colours;
+}
+
+}  // namespace
+
+TEST(X11, AGrownWindowShowsItsWholePictureAgainWhenUncovered)
+{
+    // On a server of its own nothing else covers the window or draws on it.
+    PrivateXServer server;
+    onOwnThread([] {
+        selectBackend(BackendKind::X11);
+        // Coloured to its edges, the white of the window's background shows
+        // wherever the picture did not reach; growing moves the corner label
+        // into the part that is new.
+        TestWindow window("<Window><VerticalLayout bkcolor='#FF29528C'>"
+                          "<Label height='30' bkcolor='#FFE0C020'/><Control/>"
+                          "<HorizontalLayout height='40'><Control/><Label width='80' bkcolor='#FFD04020'/>"
+                          "</HorizontalLayout></VerticalLayout></Window>",
+                          L"GrowingWindow");
+        ASSERT_TRUE(window.create(nullptr, L"Grow", Style::Popup, ExStyle::AppWindow, {40, 30, 240, 150}))
+            << window.skinProblem;
+        window.showWindow();
+        Display* d = x11::threadDisplay();
+        // The picture was put before the window was mapped; mapping exposed
+        // it, and after a round trip the exposure is pending for the pass.
+        XSync(d, False);
+        processPendingMessages();
+        EXPECT_TRUE(showsItsPicture(d, window)) << "once shown";
+
+        window.setWindowRect({40, 30, 40 + 640, 30 + 400});
+        processPendingMessages();
+        EXPECT_TRUE(showsItsPicture(d, window)) << "once grown";
+
+        // Another client's window covers it whole and goes again.
+        Display* other = XOpenDisplay(nullptr);
+        ASSERT_NE(other, nullptr);
+        const Window cover =
+            XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 1000, 700, 0, 0, 0x000000);
+        XMapRaised(other, cover);
+        XSync(other, False);
+        XUnmapWindow(other, cover);
+        XSync(other, False);
+        XSync(d, False);
+        processPendingMessages();
+        EXPECT_TRUE(showsItsPicture(d, window)) << "once uncovered";
+        XDestroyWindow(other, cover);
+        XCloseDisplay(other);
+        window.destroyWindow();
     });
 }
 

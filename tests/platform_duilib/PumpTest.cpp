@@ -1,0 +1,111 @@
+// One pass of the message pump (processPendingMessages): it handles what was
+// pending when it was called and returns; what comes meanwhile waits for the
+// next pass, so work that renews itself cannot hold a pass for ever.
+#include "Backend.h"
+#include "TestWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace DuiLib;
+
+namespace {
+
+// Repaints on its own timer, as the editor's video does, and once armed
+// every paint takes longer than the timer's period: the headless clock moves
+// on while it paints. After `Stalled` paints the clock stands still, so that
+// a pass that would never return does, and the counts show what it did.
+class SlowVideo : public Control {
+public:
+    static constexpr unsigned Period = 33, PaintTakes = 50;
+    static constexpr int Stalled = 100;
+    bool armed = false;
+    int ticks = 0, paints = 0;
+    void handleEvent(UIEvent& event) override
+    {
+        if (event.type == UIEventType::Timer && event.timerId == 1) {
+            ++ticks;
+            invalidate();
+            return;
+        }
+        Control::handleEvent(event);
+    }
+    void paint(PaintContext& context, const Rect& paintRect) override
+    {
+        if (pos().intersect(paintRect).empty())
+            return;
+        Control::paint(context, paintRect);
+        if (armed && ++paints <= Stalled)
+            headless::advanceTime(PaintTakes);
+    }
+};
+
+// Holds the slow video, and answers every key press by posting the next
+// one to itself, up to `Stalled` of them.
+class BusyWindow : public TestWindow {
+public:
+    using TestWindow::TestWindow;
+    static constexpr int Stalled = 100;
+    int presses = 0;
+    SlowVideo* video = nullptr;
+    Control* createCustomControl(std::wstring_view tag) override
+    {
+        if (tag != L"Video")
+            return nullptr;
+        video = new SlowVideo;
+        return video;
+    }
+    long handleMessage(const Message& msg) override
+    {
+        if (msg.type == MessageType::KeyDown && ++presses < Stalled)
+            postMessage(windowId(), msg);
+        return TestWindow::handleMessage(msg);
+    }
+};
+
+}  // namespace
+
+TEST(Pump, WorkThatRenewsItselfWaitsForTheNextPass)
+{
+    struct Case {
+        const char* name;
+        std::function<void(BusyWindow&)> start;
+        // How often each part of the work has run so far.
+        std::function<std::vector<int>(BusyWindow&)> counts;
+    };
+    const Case cases[] = {
+        {"a repaint timer that each paint outruns",
+         [](BusyWindow& w) {
+             w.video->armed = true;
+             w.paintManager().setTimer(w.video, 1, SlowVideo::Period);
+             headless::advanceTime(SlowVideo::Period);
+         },
+         [](BusyWindow& w) { return std::vector<int>{w.video->ticks, w.video->paints}; }},
+        {"a message whose handler posts the next",
+         [](BusyWindow& w) {
+             Message press;
+             press.type = MessageType::KeyDown;
+             press.key = 'A';
+             postMessage(w.windowId(), press);
+         },
+         [](BusyWindow& w) { return std::vector<int>{w.presses}; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        useHeadless();
+        BusyWindow window("<Window size='200,100'><VerticalLayout><Video/></VerticalLayout></Window>");
+        ASSERT_TRUE(window.open()) << window.skinProblem;
+        ASSERT_NE(window.video, nullptr);
+        c.start(window);
+        for (int pass = 1; pass <= 3; ++pass) {
+            processPendingMessages();
+            const std::vector<int> counts = c.counts(window);
+            EXPECT_EQ(counts, std::vector<int>(counts.size(), pass)) << "pass " << pass;
+        }
+        window.destroyWindow();
+    }
+}
