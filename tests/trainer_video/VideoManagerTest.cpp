@@ -186,8 +186,9 @@ TEST_F(VideoManagerTest, RefusesWhatCannotBePlayedAndSaysWhy)
         const char* logged;
     };
     const Case cases[] = {
-        {"Broken.ogv", false, "Unable to load Theora video"},
-        {"Broken.ogv", false, "Unable to load video Broken.ogv"},
+        // The kit's reason stands on both lines.
+        {"Broken.ogv", false, "Unable to load Theora video Scenes/Range/Broken.ogv: not a clip of the fake kit"},
+        {"Broken.ogv", false, "Unable to load video Broken.ogv: not a clip of the fake kit"},
         {"Big.ogv", false, "Unable to load video Big.ogv: its picture is 1920x1080, larger than 1280x720"},
         // The largest picture that fits the frame texture loads; a row more does not.
         {"A.ogv", true, ""},

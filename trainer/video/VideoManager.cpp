@@ -153,7 +153,7 @@ int VideoManager::loadVideo(const std::string& fileName, int endFrame)
     const std::string path = "Scenes/" + sceneName + "/" + fileName;
     auto clip = std::make_shared<VideoClip>();
     if (!clip->load(kit, path)) {
-        Log::error("Unable to load video %s", fileName.c_str());
+        Log::error("Unable to load video %s: %s", fileName.c_str(), clip->refusal.c_str());
         return -1;
     }
     // The editor refuses the same videos at import, through the same check.
