@@ -1,5 +1,6 @@
 #include "VideoCheck.h"
 
+#include "PlayableVideo.h"
 #include "theora/TheoraVideoManager.h"
 
 bool videoPlays(const std::string& path, std::string& reason)
@@ -11,10 +12,6 @@ bool videoPlays(const std::string& path, std::string& reason)
         reason = manager.getLastError().empty() ? "the file cannot be opened" : manager.getLastError();
         return false;
     }
-    if (clip->getNumFrames() < 1) {
-        reason = "the file holds no frames";
-        return false;
-    }
-    reason.clear();
-    return true;
+    reason = unplayableVideoReason(clip->getWidth(), clip->getHeight(), clip->getNumFrames());
+    return reason.empty();
 }

@@ -171,9 +171,18 @@ bool TheoraDecoder::open(const std::string& path, bool wantAudio, std::string& e
     int64_t headerEnd = 0;
     ogg_page page;
     ogg_packet packet;
+    // Trouble with the sound's headers costs the sound, never the picture.
+    const auto giveUpSound = [this] {
+        ogg_stream_clear(&audioStream_);
+        audioStreamInit_ = false;
+    };
     while (theoraHeaders < 3 || (audioStreamInit_ && vorbisHeaders < 3)) {
         const int64_t pageStart = syncOffset_;
         if (pageStart > kHeaderSearchLimit || !readPage(page)) {
+            if (theoraHeaders == 3) {
+                giveUpSound();  // its headers never came
+                break;
+            }
             error = videoStream_ ? "the Theora headers are incomplete" : "not an Ogg Theora file";
             return false;
         }
@@ -224,14 +233,15 @@ bool TheoraDecoder::open(const std::string& path, bool wantAudio, std::string& e
             int r;
             while (vorbisHeaders < 3 && (r = ogg_stream_packetout(&audioStream_, &packet)) != 0) {
                 if (r < 0 || vorbis_synthesis_headerin(&vorbisInfo_, &vorbisComment_, &packet) != 0) {
-                    // The picture still plays; only the sound is given up.
-                    ogg_stream_clear(&audioStream_);
-                    audioStreamInit_ = false;
+                    giveUpSound();
                     break;
                 }
                 ++vorbisHeaders;
             }
-            headerEnd = syncOffset_;
+            // Picture pages may have passed while the sound's headers were
+            // awaited: the data starts before them when the sound is given up.
+            if (audioStreamInit_)
+                headerEnd = syncOffset_;
         }
     }
     dataStart_ = headerEnd;

@@ -22,10 +22,12 @@ public:
     TheoraDecoder& operator=(const TheoraDecoder&) = delete;
 
     // Reads the headers and the frame count. `wantAudio`: decode a Vorbis
-    // stream when there is one (otherwise its pages are skipped). False with
-    // a reason in `error` when the file is not a usable Ogg Theora file:
-    // not Ogg Theora, damaged headers, no frame, or cut short (the video
-    // stream has no end-of-stream page).
+    // stream when there is one (otherwise its pages are skipped); one whose
+    // headers are damaged or missing is skipped too, so a picture that opens
+    // without its sound opens with it. False with a reason in `error` when
+    // the file is not a usable Ogg Theora file: not Ogg Theora, damaged
+    // headers, no frame, or cut short (the video stream has no
+    // end-of-stream page).
     bool open(const std::string& path, bool wantAudio, std::string& error);
 
     int width() const { return int(info_.pic_width); }    // picture region

@@ -455,7 +455,8 @@ TEST_F(BranchListWindow, VideosWhoseNamesDifferOnlyInTheExtensionAreRefused)
 
 TEST_F(BranchListWindow, AFileThatDoesNotPlayIsRefusedWithTheReason)
 {
-    // Another format renamed, an Ogg with sound only, and a copy cut short.
+    // Another format renamed, an Ogg with sound only, a copy cut short, and
+    // a clip that opens but is larger than the trainer shows.
     std::filesystem::create_directories("source");
     folder.write("source/movie.ogv", std::string("\x1A\x45\xDF\xA3\x9F\x42\x86\x81\x01", 9) + std::string(4000, 'x'));
     testvideo::VideoSpec sound;
@@ -468,6 +469,11 @@ TEST_F(BranchListWindow, AFileThatDoesNotPlayIsRefusedWithTheReason)
     const std::string whole = readFile("source/whole.ogv");
     ASSERT_GT(whole.size(), 60u * 1024);
     folder.write("source/cut.ogv", whole.substr(0, 30 * 1024));
+    testvideo::VideoSpec full;
+    full.width = 1920;
+    full.height = 1080;
+    full.frames = 2;
+    ASSERT_TRUE(testvideo::writeVideo("source/full.ogv", full));
 
     const struct {
         const char* name;
@@ -476,6 +482,7 @@ TEST_F(BranchListWindow, AFileThatDoesNotPlayIsRefusedWithTheReason)
         {"movie.ogv", "not an Ogg Theora file"},
         {"sound.ogg", "not an Ogg Theora file"},
         {"cut.ogv", "the file is cut short"},
+        {"full.ogv", "its picture is 1920x1080, larger than 1280x720"},
     };
     makeScene("Alpha", {{"Start", "a.ogv"}});
     auto window = openBranchList();

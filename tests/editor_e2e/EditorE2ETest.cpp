@@ -30,6 +30,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The log's page, once it holds `text` (bounded wait); "" when it never does.
+std::string waitForLog(const fs::path& page, const std::string& text)
+{
+    for (int i = 0; i < 400; ++i) {
+        std::ifstream in(page, std::ios::binary);
+        const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (log.find(text) != std::string::npos)
+            return log;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return {};
+}
+
 // The program in a working folder of its own, as staged by the build.
 ChildProcess startEditor(const fs::path& workingFolder)
 {
@@ -61,6 +74,12 @@ protected:
         sound.audioChannels = 1;
         sound.soundOnly = true;
         ASSERT_TRUE(testvideo::writeVideo((work / "Scenes" / "sound.ogv").string(), sound, nullptr, &error)) << error;
+        // A clip larger than the trainer shows: the import refuses it too.
+        testvideo::VideoSpec full;
+        full.width = 1920;
+        full.height = 1080;
+        full.frames = 2;
+        ASSERT_TRUE(testvideo::writeVideo((work / "Scenes" / "full.ogv").string(), full, nullptr, &error)) << error;
         if (const char* shots = std::getenv("TREMAVEN_E2E_SHOTS"))
             shotFolder = shots;
     }
@@ -184,6 +203,11 @@ TEST_F(EditorE2E, CreateASceneWithBranchesVideoZonesAndActionsThenReopenIt)
         EXPECT_FALSE(fs::exists(work / "Scenes" / sceneName / "sound.ogv"));
         EXPECT_GT(messagePixels(branches, "BranchList.xml", L"LabelProblem"), 50);
         shoot(branches, "BranchListRefusedImport");
+        clickControl(branches, "BranchList.xml", L"ButtonAddVideo");
+        chooseFiles("full.ogv");
+        EXPECT_FALSE(
+            waitForLog(work / "Log.html", "full.ogv: its picture is 1920x1080, larger than 1280x720").empty());
+        EXPECT_FALSE(fs::exists(work / "Scenes" / sceneName / "full.ogv"));
 
         // Import the generated videos through the open-file dialog.
         clickControl(branches, "BranchList.xml", L"ButtonAddVideo");
@@ -354,23 +378,6 @@ TEST_F(EditorE2E, CreateASceneWithBranchesVideoZonesAndActionsThenReopenIt)
         EXPECT_EQ(editor.wait(), 0);
     }
 }
-
-namespace {
-
-// The log's page, once it holds `text` (bounded wait); "" when it never does.
-std::string waitForLog(const fs::path& page, const std::string& text)
-{
-    for (int i = 0; i < 400; ++i) {
-        std::ifstream in(page, std::ios::binary);
-        const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (log.find(text) != std::string::npos)
-            return log;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return {};
-}
-
-}  // namespace
 
 // A signal from outside (a logout, a kill) ends the editor through its own
 // end, from a window waiting for the user: the log it began is ended, and

@@ -345,4 +345,47 @@ TEST_F(DamagedFile, SoundOfAbsurdRateOrPositionsPlaysSilentOrBounded)
     }
 }
 
+// Sound whose headers are damaged or missing costs the sound, not the
+// picture: every frame plays, silent. Both programs open such a file alike
+// (the editor's import without sound, the trainer with it).
+TEST_F(DamagedFile, SoundWithoutItsHeadersPlaysThePictureSilent)
+{
+    struct Case {
+        const char* what;
+        // Given the sound's page number (its first page is 0) and body:
+        // false leaves the page out.
+        std::function<bool(int page, std::string& body)> edit;
+    };
+    const Case cases[] = {
+        {"the page of its comment and setup headers left out", [](int page, std::string&) { return page != 1; }},
+        {"its setup header garbled",
+         [](int page, std::string& body) {
+             if (page == 1)
+                 for (size_t i = body.size() / 2; i < body.size(); i += 3)
+                     body[i] = char(body[i] ^ 0x5a);
+             return true;
+         }},
+        {"nothing after its first page", [](int page, std::string&) { return page == 0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int audioSerial = -1;
+        const std::string bytes = rewritePages(good, [&](std::string& header, std::string& body) {
+            const int serial = int(le64(header, 14) & 0xffffffffu);
+            if (body.size() >= 7 && body[0] == 1 && body.compare(1, 6, "vorbis") == 0)
+                audioSerial = serial;
+            if (serial != audioSerial)
+                return true;
+            const int page = int(le64(header, 18) & 0xffffffffu);
+            return c.edit(page, body);
+        });
+        ASSERT_NE(bytes, good);
+        factory.created = 0;
+        int played = 0;
+        EXPECT_TRUE(openAndPlay(bytes, &played));
+        EXPECT_EQ(factory.created, 0);
+        EXPECT_EQ(played, info.frameCount);
+    }
+}
+
 }  // namespace

@@ -91,12 +91,14 @@ public:
         float time = 0;
     };
 
-    std::unique_ptr<KitClip> openClip(const std::string& path) override
+    std::unique_ptr<KitClip> openClip(const std::string& path, std::string& reason) override
     {
         calls.push_back("open " + path);
         const std::string name = path.substr(path.rfind('/') + 1);
-        if (unplayable.count(name))
+        if (unplayable.count(name)) {
+            reason = kRefusal;
             return nullptr;
+        }
         const auto spec = specs.find(name);
         return std::make_unique<Clip>(std::static_pointer_cast<FakeKit>(shared_from_this()), name,
                                       spec == specs.end() ? FakeClipSpec() : spec->second);
@@ -113,7 +115,8 @@ public:
     }
 
     std::map<std::string, FakeClipSpec> specs;  // by file name; others get the default
-    std::set<std::string> unplayable;
+    std::set<std::string> unplayable;  // refused with kRefusal
+    static constexpr const char* kRefusal = "not a clip of the fake kit";
     std::vector<std::string> calls;
     std::set<Clip*> open;
 };

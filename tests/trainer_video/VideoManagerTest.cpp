@@ -178,15 +178,22 @@ TEST_F(VideoManagerTest, KeysAreOnePerNameAndNeverMinusOne)
 TEST_F(VideoManagerTest, RefusesWhatCannotBePlayedAndSaysWhy)
 {
     kit->unplayable.insert("Broken.ogv");
+    kit->specs["Tall.ogv"] = {1280, 721, 10, 25};
+    kit->specs["Empty.ogv"] = {1280, 720, 0, 25};
     struct Case {
         std::string name;
         bool loads;
         const char* logged;
     };
     const Case cases[] = {
-        {"Broken.ogv", false, "Unable to load Theora video"},
-        {"Broken.ogv", false, "Unable to load video Broken.ogv"},
+        // The kit's reason stands on both lines.
+        {"Broken.ogv", false, "Unable to load Theora video Scenes/Range/Broken.ogv: not a clip of the fake kit"},
+        {"Broken.ogv", false, "Unable to load video Broken.ogv: not a clip of the fake kit"},
         {"Big.ogv", false, "Unable to load video Big.ogv: its picture is 1920x1080, larger than 1280x720"},
+        // The largest picture that fits the frame texture loads; a row more does not.
+        {"A.ogv", true, ""},
+        {"Tall.ogv", false, "Unable to load video Tall.ogv: its picture is 1280x721, larger than 1280x720"},
+        {"Empty.ogv", false, "Unable to load video Empty.ogv: the file holds no frames"},
         {std::string(516, 'n') + ".ogv", false, "the name is longer than 519 bytes"},
         {std::string(515, 'n') + ".ogv", true, ""},
     };

@@ -320,3 +320,36 @@ TEST_F(VideoPlaybackTest, AClipLargerThanTheFrameTextureIsRefused)
     EXPECT_EQ(player->loadVideo("Big.ogv", -1), -1);
     EXPECT_NE(finishLog().find("Unable to load video Big.ogv: its picture is 1920x1080"), std::string::npos);
 }
+
+// The log tells the instructor why a branch will not play, in the kit's words.
+TEST_F(VideoPlaybackTest, AClipTheKitRefusesIsLoggedWithItsReason)
+{
+    writeClip("Whole.ogv", clip(60));
+    const std::string whole = folder.read("Scenes/Range/Whole.ogv");
+    ASSERT_GT(whole.size(), 8000u);
+    // Another format under the name, and a copy that stopped half-way.
+    folder.write("Scenes/Range/Movie.ogv", std::string("\x1A\x45\xDF\xA3\x9F\x42\x86\x81\x01", 9) +
+                                               std::string(4000, 'x'));
+    folder.write("Scenes/Range/Cut.ogv", whole.substr(0, whole.size() / 2));
+    const struct {
+        const char* name;
+        const char* reason;
+    } cases[] = {
+        {"Missing.ogv", "cannot open the file"},
+        {"Movie.ogv", "not an Ogg Theora file"},
+        {"Cut.ogv", "the file is cut short"},
+    };
+    player->setSceneName("Range");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startFreshLog();
+        EXPECT_EQ(player->loadVideo(c.name, -1), -1);
+        const std::string log = finishLog();
+        EXPECT_NE(log.find(std::string("Unable to load Theora video Scenes/Range/") + c.name + ": " + c.reason),
+                  std::string::npos)
+            << log;
+        EXPECT_NE(log.find(std::string("Unable to load video ") + c.name + ": " + c.reason), std::string::npos)
+            << log;
+    }
+    EXPECT_NE(player->loadVideo("Whole.ogv", -1), -1);
+}

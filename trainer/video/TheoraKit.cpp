@@ -62,11 +62,13 @@ class TheoraKit final : public VideoKit {
 public:
     explicit TheoraKit(int workers) : manager(workers) {}
 
-    std::unique_ptr<KitClip> openClip(const std::string& path) override
+    std::unique_ptr<KitClip> openClip(const std::string& path, std::string& reason) override
     {
         TheoraVideoClip* clip = manager.createVideoClip(path, TheoraOutputRgb, 0, kPausedFrames, true);
-        if (!clip)
+        if (!clip) {
+            reason = manager.getLastError();
             return nullptr;
+        }
         clip->setOutputMode(TheoraOutputRgb);
         clip->setAutoRestart(false);
         return std::make_unique<TheoraKitClip>(std::static_pointer_cast<TheoraKit>(shared_from_this()), clip);

@@ -25,13 +25,17 @@ bool VideoClip::load(std::shared_ptr<VideoKit> videoKit, const std::string& vide
 bool VideoClip::open()
 {
     if (!clip && kit) {
-        clip = kit->openClip(path);
+        refusal.clear();
+        clip = kit->openClip(path, refusal);
         untouched = true;
     }
     if (!clip) {
-        Log::error("Unable to load Theora video");
+        if (refusal.empty())
+            refusal = "the video cannot be opened";
+        Log::error("Unable to load Theora video %s: %s", path.c_str(), refusal.c_str());
         return false;
     }
+    refusal.clear();
     return true;
 }
 

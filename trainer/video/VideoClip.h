@@ -22,11 +22,16 @@ void uploadRgbPixels(const unsigned char* pixels, int width, int height);
 class VideoClip {
 public:
     // Opens `path` through the kit (RGB, no restart at the end, paused) and
-    // notes what it holds. False ("Unable to load Theora video") when the
-    // kit cannot play it.
+    // notes what it holds. False ("Unable to load Theora video" with the
+    // path and the kit's reason, kept in `refusal`) when the kit cannot play
+    // it.
     bool load(std::shared_ptr<VideoKit> kit, const std::string& path);
-    // Opens the released clip again; false (logged) when it no longer opens.
+    // Opens the released clip again; false (logged as load does) when it no
+    // longer opens.
     bool open();
+    // Why the last opening failed, in the kit's words; empty once one
+    // succeeds.
+    std::string refusal;
     // Opened and neither played nor moved since: paused on frame 0, with
     // its first frames decoding ahead.
     bool atStart() const { return clip && untouched; }

@@ -66,9 +66,10 @@ class VideoKit : public std::enable_shared_from_this<VideoKit> {
 public:
     virtual ~VideoKit() = default;
 
-    // Opens a clip, paused at frame 0 and not restarting at its end; null
-    // when the file cannot be played.
-    virtual std::unique_ptr<KitClip> openClip(const std::string& path) = 0;
+    // Opens a clip, paused at frame 0 and not restarting at its end; null,
+    // with the kit's reason in `reason` ("the file is cut short"), when the
+    // file cannot be played.
+    virtual std::unique_ptr<KitClip> openClip(const std::string& path, std::string& reason) = 0;
     // Advances every clip's clock by `seconds`.
     virtual void update(float seconds) = 0;
     // Where the sound of clips opened from now on goes; null: they are

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "Log.h"
+#include "PlayableVideo.h"
 #include "ZoneFormat.h"
 #include "game/Game.h"
 #include "graphics/SpriteBatch.h"
@@ -152,12 +153,13 @@ int VideoManager::loadVideo(const std::string& fileName, int endFrame)
     const std::string path = "Scenes/" + sceneName + "/" + fileName;
     auto clip = std::make_shared<VideoClip>();
     if (!clip->load(kit, path)) {
-        Log::error("Unable to load video %s", fileName.c_str());
+        Log::error("Unable to load video %s: %s", fileName.c_str(), clip->refusal.c_str());
         return -1;
     }
-    if (clip->width > kTextureWidth || clip->height > kTextureHeight) {
-        Log::error("Unable to load video %s: its picture is %dx%d, larger than %dx%d", fileName.c_str(),
-                   clip->width, clip->height, kTextureWidth, kTextureHeight);
+    // The editor refuses the same videos at import, through the same check.
+    if (const std::string reason = unplayableVideoReason(clip->width, clip->height, clip->frames);
+        !reason.empty()) {
+        Log::error("Unable to load video %s: %s", fileName.c_str(), reason.c_str());
         return -1;
     }
     // Checked; it opens again when it plays (a paused 720p clip would hold

@@ -17,6 +17,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "PlayableVideo.h"
 #include "math/Rectangle.h"
 #include "model/PlayRecords.h"
 #include "model/VideoPlayer.h"
@@ -33,8 +34,9 @@ class ZoneManager;
 
 class VideoManager : public VideoPlayer {
 public:
-    static constexpr int kTextureWidth = 1280;
-    static constexpr int kTextureHeight = 720;
+    // As large as the largest picture the trainer plays.
+    static constexpr int kTextureWidth = kPlayableVideoWidth;
+    static constexpr int kTextureHeight = kPlayableVideoHeight;
     // File names are keyed as the text they would be in a buffer this long.
     static constexpr size_t kNameBufferSize = 520;
     static constexpr int kKitWorkers = 2;
@@ -54,8 +56,9 @@ public:
     VideoManager(const VideoManager&) = delete;
     VideoManager& operator=(const VideoManager&) = delete;
 
-    // Videos larger than 1280 x 720, and file names of 520 bytes or more,
-    // are refused (-1, logged).
+    // Videos the kit cannot open or the trainer cannot show
+    // (unplayableVideoReason), and file names of 520 bytes or more, are
+    // refused (-1, logged with the reason).
     int loadVideo(const std::string& fileName, int endFrame) override;
     std::shared_ptr<Video> findClip(int key) const override;
     std::string getVideoName(const Video& video) const override { return video.name; }
