@@ -469,25 +469,39 @@ TEST(GlyphAtlas, RefusesWhatIsNoUsableFont)
     std::string outside = font;  // the first table reaches past the end
     outside[12 + 12] = char(0x7F);
 
+    const char* const flatOrLow = "its ascent is not above its descent";
+    const char* const outsideFile = "a table runs past the end of the file";
     struct Case {
         const char* what;
         std::string bytes;
+        const char* reason;  // what the log is told
     };
     const Case cases[] = {
-        {"ascent equal to descent", flat},
-        {"ascent below descent", upsideDown},
-        {"a table outside the file", outside},
-        {"cut after the directory", font.substr(0, 12 + 16 * tables)},
-        {"not a font", std::string(4096, 'x')},
-        {"empty", ""},
+        {"ascent equal to descent", flat, flatOrLow},
+        {"ascent below descent", upsideDown, flatOrLow},
+        {"a table outside the file", outside, outsideFile},
+        {"cut after the directory", font.substr(0, 12 + 16 * tables), outsideFile},
+        {"cut inside the directory", font.substr(0, 12 + 16 * tables - 1),
+         "its table directory runs past the end of the file"},
+        {"not a font", std::string(4096, 'x'), "it is not a TrueType font"},
+        {"a collection", "ttcf" + font.substr(4), "it is a collection of fonts, not one font"},
+        {"empty", "", "it is empty"},
     };
     Atlas a;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(a.atlas->addFontMemory("Font", c.bytes.empty() ? nullptr : copyOf(c.bytes), int(c.bytes.size())), -1);
+        const char* reason = nullptr;
+        EXPECT_EQ(a.atlas->addFontMemory("Font", c.bytes.empty() ? nullptr : copyOf(c.bytes), int(c.bytes.size()),
+                                         &reason),
+                  -1);
+        EXPECT_STREQ(reason, c.reason);
     }
-    EXPECT_EQ(a.atlas->addFont("Font", "no-such-font.ttf"), -1);
-    EXPECT_EQ(a.atlas->addFont("Font", "."), -1) << "a folder";
+    const char* reason = nullptr;
+    EXPECT_EQ(a.atlas->addFont("Font", "no-such-font.ttf", &reason), -1);
+    EXPECT_STREQ(reason, "there is no such file");
+    reason = nullptr;
+    EXPECT_EQ(a.atlas->addFont("Font", ".", &reason), -1) << "a folder";
+    EXPECT_STREQ(reason, "it cannot be read");
     EXPECT_EQ(a.atlas->addFontMemory("Font", copyOf(font), int(font.size())), 0);
 }
 
@@ -681,41 +695,61 @@ TEST(GlyphAtlas, RefusesAFontThatWouldLeadTheRasteriserOutsideItsTables)
     using F = FontFile;
     // The square's outline as stored: one contour of four points.
     const std::string square = tiny.tables.at("glyf").substr(0, 34);
+    std::string cffTagged = tiny.bytes();
+    cffTagged.replace(0, 4, "OTTO");
+    const char* const pastGlyph = "a glyph's points run past the glyph's bytes";
+    const char* const outsideGlyphs = "a glyph's outline lies outside its glyf table";
+    const char* const mapLeadsOutside = "its character map leads outside its cmap table";
+    const char* const cff = "its outlines are CFF, not TrueType";
     struct Case {
         const char* what;
         std::string bytes;
+        const char* reason;  // what the log is told
     };
     const Case cases[] = {
-        {"metrics shorter than the glyph count",
-         changed([](F& f) { f.tables["hmtx"].resize(6); })},
-        {"no long metrics", changed([](F& f) { f.put16("hhea", 34, 0); })},
-        {"no glyphs", changed([](F& f) { f.put16("maxp", 4, 0); })},
-        {"glyph offsets fewer than the glyphs", changed([](F& f) { f.tables["loca"].resize(4); })},
-        {"a glyph reaching past its table", changed([](F& f) { f.put16("loca", 4, 19); })},
-        {"glyph offsets going back", changed([](F& f) { f.tables["loca"] = F::be16(0) + F::be16(18) + F::be16(0); })},
-        {"more contours than the glyph holds", changed([](F& f) { f.put16("glyf", 0, 0x7FFF); })},
-        {"more points than the glyph holds", changed([](F& f) { f.put16("glyf", 10, 0x0FFF); })},
-        {"instructions past the glyph", changed([](F& f) { f.put16("glyf", 12, 0x0100); })},
+        {"metrics shorter than the glyph count", changed([](F& f) { f.tables["hmtx"].resize(6); }),
+         "its hmtx table holds fewer metrics than it has glyphs"},
+        {"no long metrics", changed([](F& f) { f.put16("hhea", 34, 0); }), "its hhea table gives no advance widths"},
+        {"no glyphs", changed([](F& f) { f.put16("maxp", 4, 0); }), "it has no glyphs"},
+        {"glyph offsets fewer than the glyphs", changed([](F& f) { f.tables["loca"].resize(4); }),
+         "its loca table holds fewer glyph offsets than it has glyphs"},
+        {"a glyph reaching past its table", changed([](F& f) { f.put16("loca", 4, 19); }), outsideGlyphs},
+        {"glyph offsets going back", changed([](F& f) { f.tables["loca"] = F::be16(0) + F::be16(18) + F::be16(0); }),
+         outsideGlyphs},
+        {"more contours than the glyph holds", changed([](F& f) { f.put16("glyf", 0, 0x7FFF); }), pastGlyph},
+        {"more points than the glyph holds", changed([](F& f) { f.put16("glyf", 10, 0x0FFF); }), pastGlyph},
+        {"instructions past the glyph", changed([](F& f) { f.put16("glyf", 12, 0x0100); }), pastGlyph},
         {"a contour starting off the curve at the last point",
-         withGlyph(simpleGlyph({2, 3}, {{100, 0, 1}, {600, 0, 1}, {600, 700, 1}, {100, 700, 0}})).bytes()},
+         withGlyph(simpleGlyph({2, 3}, {{100, 0, 1}, {600, 0, 1}, {600, 700, 1}, {100, 700, 0}})).bytes(),
+         "a glyph's last contour starts off the curve at its last point"},
         {"a compound glyph made of itself",
-         withGlyph(F::be16(-1) + square.substr(2, 8) + F::be16(2) + F::be16(1) + F::be16(0)).bytes()},
+         withGlyph(F::be16(-1) + square.substr(2, 8) + F::be16(2) + F::be16(1) + F::be16(0)).bytes(),
+         "a compound glyph is made of itself"},
         {"a compound glyph placed by matching points",
-         withGlyph(F::be16(-1) + square.substr(2, 8) + F::be16(0) + F::be16(0) + F::be16(0)).bytes()},
-        {"a character map format the rasteriser stops on", changed([](F& f) { f.put16("cmap", 12, 2); })},
-        {"a character map outside its table", changed([](F& f) { f.put16("cmap", 8, 0x1000); })},
-        {"a search range beyond the segments", changed([](F& f) { f.put16("cmap", 12 + 8, 8); })},
-        {"a glyph range outside the character map", changed([](F& f) { f.put16("cmap", 12 + 28, 0x0100); })},
+         withGlyph(F::be16(-1) + square.substr(2, 8) + F::be16(0) + F::be16(0) + F::be16(0)).bytes(),
+         "a compound glyph places a part by matching points, which is not read"},
+        {"a character map format the rasteriser stops on", changed([](F& f) { f.put16("cmap", 12, 2); }),
+         "its character map is of a format that is not read"},
+        {"a character map outside its table", changed([](F& f) { f.put16("cmap", 8, 0x1000); }),
+         "its character map lies outside its cmap table"},
+        {"a search range beyond the segments", changed([](F& f) { f.put16("cmap", 12 + 8, 8); }), mapLeadsOutside},
+        {"a glyph range outside the character map", changed([](F& f) { f.put16("cmap", 12 + 28, 0x0100); }),
+         mapLeadsOutside},
+        {"no Unicode character map", changed([](F& f) { f.put16("cmap", 4, 1); }), "it has no Unicode character map"},
         {"outlines in the compact format", changed([](F& f) {
              f.tables.erase("glyf");
              f.tables.erase("loca");
              f.tables["CFF "] = std::string(64, '\0');
-         })},
+         }),
+         cff},
+        {"compact outlines by the file's tag", cffTagged, cff},
     };
     Atlas a;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(a.atlas->addFontMemory("Font", copyOf(c.bytes), int(c.bytes.size())), -1);
+        const char* reason = nullptr;
+        EXPECT_EQ(a.atlas->addFontMemory("Font", copyOf(c.bytes), int(c.bytes.size()), &reason), -1);
+        EXPECT_STREQ(reason, c.reason);
     }
     // The same file put back together unchanged, and a second contour that
     // is fine, load and draw.
