@@ -49,14 +49,33 @@ struct FontFile {
         return file;
     }
 
-    std::string bytes() const
+    // The file; the table tagged `last`, when given, goes at its very end,
+    // without padding, so that a read past that table is a read past the
+    // file (and an error under AddressSanitizer).
+    std::string bytes(const std::string& last = "") const
     {
-        std::string directory = be32(0x00010000) + be16(int(tables.size())) + be16(0) + be16(0) + be16(0);
+        // the directory's search fields as a font file gives them
+        int searchRange = 16, entrySelector = 0;
+        while (searchRange * 2 <= int(tables.size()) * 16)
+            searchRange *= 2, ++entrySelector;
+        std::string directory = be32(0x00010000) + be16(int(tables.size())) + be16(searchRange) +
+                                be16(entrySelector) + be16(int(tables.size()) * 16 - searchRange);
         std::string body;
-        size_t at = 12 + 16 * tables.size();
+        const size_t start = 12 + 16 * tables.size();
+        size_t lastAt = 0;
         for (const auto& [tag, table] : tables) {
-            directory += tag + be32(0) + be32(uint32_t(at + body.size())) + be32(uint32_t(table.size()));
+            if (tag == last) {
+                directory += tag + be32(0);
+                lastAt = directory.size();
+                directory += be32(0) + be32(uint32_t(table.size()));
+                continue;
+            }
+            directory += tag + be32(0) + be32(uint32_t(start + body.size())) + be32(uint32_t(table.size()));
             body += table + std::string((4 - table.size() % 4) % 4, '\0');
+        }
+        if (lastAt != 0) {
+            directory.replace(lastAt, 4, be32(uint32_t(start + body.size())));
+            body += tables.at(last);
         }
         return directory + body;
     }
@@ -682,6 +701,18 @@ FontFile withGlyph(const std::string& glyph)
     return font;
 }
 
+// The tiny font whose glyph table ends the file and holds the square's
+// first `size` bytes of 34 (the last two are the last point's y), with
+// offsets in four bytes, which can give the glyph an odd length.
+std::string squareEndingTheFile(size_t size)
+{
+    FontFile font = FontFile::of(readFile(tinyPath));
+    font.put16("head", 50, 1);  // long glyph offsets
+    font.tables["glyf"].resize(size);
+    font.tables["loca"] = FontFile::be32(0) + FontFile::be32(0) + FontFile::be32(uint32_t(size));
+    return font.bytes("glyf");
+}
+
 }  // namespace
 
 TEST(GlyphAtlas, RefusesAFontThatWouldLeadTheRasteriserOutsideItsTables)
@@ -719,6 +750,9 @@ TEST(GlyphAtlas, RefusesAFontThatWouldLeadTheRasteriserOutsideItsTables)
         {"more contours than the glyph holds", changed([](F& f) { f.put16("glyf", 0, 0x7FFF); }), pastGlyph},
         {"more points than the glyph holds", changed([](F& f) { f.put16("glyf", 10, 0x0FFF); }), pastGlyph},
         {"instructions past the glyph", changed([](F& f) { f.put16("glyf", 12, 0x0100); }), pastGlyph},
+        // one byte short of the last y: with the bound one byte loose the
+        // rasteriser reads past the file
+        {"the last glyph's coordinates cut short at the end of the file", squareEndingTheFile(33), pastGlyph},
         {"a contour starting off the curve at the last point",
          withGlyph(simpleGlyph({2, 3}, {{100, 0, 1}, {600, 0, 1}, {600, 700, 1}, {100, 700, 0}})).bytes(),
          "a glyph's last contour starts off the curve at its last point"},
@@ -751,12 +785,14 @@ TEST(GlyphAtlas, RefusesAFontThatWouldLeadTheRasteriserOutsideItsTables)
         EXPECT_EQ(a.atlas->addFontMemory("Font", copyOf(c.bytes), int(c.bytes.size()), &reason), -1);
         EXPECT_STREQ(reason, c.reason);
     }
-    // The same file put back together unchanged, and a second contour that
-    // is fine, load and draw.
+    // The same file put back together unchanged, a second contour that is
+    // fine, and the square with every byte it needs up to the file's end,
+    // load and draw.
     for (const std::string& good :
-         {tiny.bytes(), withGlyph(simpleGlyph({2, 4}, {{100, 0, 1}, {600, 0, 1}, {600, 700, 1}, {100, 700, 0},
-                                                       {300, 300, 1}}))
-                            .bytes()}) {
+         {tiny.bytes(),
+          withGlyph(simpleGlyph({2, 4}, {{100, 0, 1}, {600, 0, 1}, {600, 700, 1}, {100, 700, 0}, {300, 300, 1}}))
+              .bytes(),
+          squareEndingTheFile(34)}) {
         const int font = a.atlas->addFontMemory("Font", copyOf(good), int(good.size()));
         ASSERT_GE(font, 0);
         a.use(font, 100);
@@ -767,12 +803,14 @@ TEST(GlyphAtlas, RefusesAFontThatWouldLeadTheRasteriserOutsideItsTables)
 TEST(GlyphAtlas, DrawsACharacterMappedPastTheLastGlyphAsTheMissingGlyph)
 {
     // "A" maps to glyph 1 by a delta of -64 from its code 65; other deltas
-    // name glyphs the two-glyph font does not have.
-    for (int glyph : {20, 0xFFF0}) {
+    // name glyphs the two-glyph font does not have, the first of them the
+    // glyph count itself. The metrics end the file: those of a glyph past
+    // the last would be read from past its end.
+    for (int glyph : {2, 20, 0xFFF0}) {
         SCOPED_TRACE(glyph);
         FontFile font = FontFile::of(readFile(tinyPath));
         font.put16("cmap", 12 + 24, glyph - 'A');
-        const std::string bytes = font.bytes();
+        const std::string bytes = font.bytes("hmtx");
         Atlas a;
         const int id = a.atlas->addFontMemory("Tiny", copyOf(bytes), int(bytes.size()));
         ASSERT_EQ(id, 0);
