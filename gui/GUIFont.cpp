@@ -127,13 +127,16 @@ void FontRender::reportError(void* user, int error, int)
 
 // ---------------------------------------------------------------- GUIFont
 
-std::shared_ptr<GUIFont> GUIFont::create(const std::string& name, const std::string& path)
+std::shared_ptr<GUIFont> GUIFont::create(const std::string& name, const std::string& path, const char** reason)
 {
     std::shared_ptr<GUIFont> font(new GUIFont());
     font->render = FontRender::create();
-    if (!font->render)
+    if (!font->render) {
+        if (reason)
+            *reason = "the texture of its glyphs cannot be made";
         return nullptr;
-    const int id = font->render->getContext()->addFont(name.c_str(), path.c_str());
+    }
+    const int id = font->render->getContext()->addFont(name.c_str(), path.c_str(), reason);
     if (id < 0)
         return nullptr;
     font->render->setFontId(id);

@@ -54,8 +54,10 @@ public:
     enum Flags { Left = 1, Center = 2, Right = 4, Top = 16, Middle = 32, Bottom = 64 };
 
     // A render with the TrueType file at `path` registered as `name`;
-    // empty when the file cannot be read or is not a usable font.
-    static std::shared_ptr<GUIFont> create(const std::string& name, const std::string& path);
+    // empty when the file cannot be read or is not a usable font, and then
+    // `reason`, when given, gets why (a static clause for the log).
+    static std::shared_ptr<GUIFont> create(const std::string& name, const std::string& path,
+                                           const char** reason = nullptr);
 
     // Left and top aligned at (x, y).
     void drawText(float x, float y, const std::string& text, const gameplay::Vector4& colour, float size);

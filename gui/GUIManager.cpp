@@ -4,6 +4,8 @@
 
 #include "GUISound.h"
 #include "GlobalSettings.h"
+#include "Log.h"
+#include "os/os.h"
 
 namespace {
 
@@ -129,10 +131,32 @@ bool GUIManager::loadFont()
     // The settings refuse a language that could not be one file name.
     const auto settings = getGlobalSettings();
     const std::string language = settings ? settings->language : "English";
-    font = GUIFont::create("Font", folder + language + ".ttf");
-    if (!font)
-        font = GUIFont::create("Font", folder + "English.ttf");
-    return font != nullptr;
+    const std::string chosen = folder + language + ".ttf";
+    const std::string english = folder + "English.ttf";
+    const char* chosenRefusal = "";
+    font = GUIFont::create("Font", chosen, &chosenRefusal);
+    if (font)
+        return true;
+    // the same file again would be refused for the same reason
+    const char* englishRefusal = chosenRefusal;
+    if (english != chosen)
+        font = GUIFont::create("Font", english, &englishRefusal);
+    if (font) {
+        // Most languages have no font of their own; one that has and is
+        // refused is worth a line.
+        if (os::exists(chosen)) {
+            if (const auto log = Log::getInstance())
+                log->write(Log::Warning, "Unable to load GUI font %s: %s; %s is used", chosen.c_str(), chosenRefusal,
+                           english.c_str());
+        }
+        return true;
+    }
+    // Without a font the trainer cannot start: the user must learn which
+    // file to replace and why.
+    if (english != chosen)
+        Log::error("Unable to load GUI font %s: %s", chosen.c_str(), chosenRefusal);
+    Log::error("Unable to load GUI font %s: %s", english.c_str(), englishRefusal);
+    return false;
 }
 
 bool GUIManager::loadGraphics()

@@ -83,7 +83,9 @@ public:
     // Font, atlases, queue, sounds, in that order; false at the first failure.
     bool initialize();
     // "<language>.ttf" of the global settings ("English" without them), else
-    // "English.ttf", from the GUI folder.
+    // "English.ttf", from the GUI folder. When neither loads, each refused
+    // file is logged with its reason; a language font that is there but
+    // refused is logged as a warning when English.ttf stands in.
     bool loadFont();
     bool loadGraphics();
 

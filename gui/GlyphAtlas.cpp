@@ -1,6 +1,7 @@
 #include "GlyphAtlas.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -290,19 +291,26 @@ void GlyphAtlas::touch(int x0, int y0, int x1, int y1)
         dirty[3] = y1;
 }
 
-int GlyphAtlas::addFont(const char* name, const char* path)
+int GlyphAtlas::addFont(const char* name, const char* path, const char** reason)
 {
+    const char* ignored;
+    const char*& why = reason ? *reason : ignored;
     FILE* file = fopen(path, "rb");
-    if (!file)
+    if (!file) {
+        why = errno == ENOENT ? "there is no such file" : "it cannot be opened";
         return -1;
+    }
     unsigned char* data = nullptr;
     long size = -1;
     if (fseek(file, 0, SEEK_END) == 0)
         size = ftell(file);
     // A folder opens and "ends" at a huge offset; an empty file holds no font.
+    why = size == 0 ? "it is empty" : "it cannot be read";
     if (size > 0 && size <= INT_MAX && fseek(file, 0, SEEK_SET) == 0) {
         data = static_cast<unsigned char*>(malloc(static_cast<size_t>(size)));
-        if (data && fread(data, 1, static_cast<size_t>(size), file) != static_cast<size_t>(size)) {
+        if (!data)
+            why = "there is not enough memory for it";
+        else if (fread(data, 1, static_cast<size_t>(size), file) != static_cast<size_t>(size)) {
             free(data);
             data = nullptr;
         }
@@ -310,18 +318,24 @@ int GlyphAtlas::addFont(const char* name, const char* path)
     fclose(file);
     if (!data)
         return -1;
-    return addFontMemory(name, data, static_cast<int>(size));
+    return addFontMemory(name, data, static_cast<int>(size), reason);
 }
 
-int GlyphAtlas::addFontMemory(const char* name, unsigned char* data, int dataSize)
+int GlyphAtlas::addFontMemory(const char* name, unsigned char* data, int dataSize, const char** reason)
 {
-    if (!data || dataSize <= 0 || !grow(&fonts, &fontCapacity, fontCount + 1)) {
+    const char* ignored;
+    const char*& why = reason ? *reason : ignored;
+    if (!data || dataSize <= 0) {
         free(data);
+        why = "it is empty";
         return -1;
     }
-    GlyphFont* font = static_cast<GlyphFont*>(calloc(1, sizeof(GlyphFont)));
+    GlyphFont* font = grow(&fonts, &fontCapacity, fontCount + 1)
+                          ? static_cast<GlyphFont*>(calloc(1, sizeof(GlyphFont)))
+                          : nullptr;
     if (!font) {
         free(data);
+        why = "there is not enough memory for it";
         return -1;
     }
     snprintf(font->name, sizeof font->name, "%s", name ? name : "");
@@ -333,10 +347,12 @@ int GlyphAtlas::addFontMemory(const char* name, unsigned char* data, int dataSiz
     font->glyphCapacity = 256;
     font->glyphs = static_cast<Glyph*>(malloc(sizeof(Glyph) * 256));
 
-    bool usable = font->glyphs && trueTypeDirectoryUsable(data, dataSize) &&
-                  stbtt_InitFont(&font->font, data, stbtt_GetFontOffsetForIndex(data, 0)) != 0 &&
-                  trueTypeTablesUsable(&font->font);
-    if (usable) {
+    why = !font->glyphs ? "there is not enough memory for it" : trueTypeDirectoryRefusal(data, dataSize);
+    if (!why && stbtt_InitFont(&font->font, data, stbtt_GetFontOffsetForIndex(data, 0)) == 0)
+        why = "its tables cannot be read";
+    if (!why)
+        why = trueTypeTablesRefusal(&font->font);
+    if (!why) {
         const unsigned char* hhea = data + font->font.hhea;
         const int ascent = readBigEndian16(hhea + 4);
         const int descent = readBigEndian16(hhea + 6);
@@ -345,14 +361,15 @@ int GlyphAtlas::addFontMemory(const char* name, unsigned char* data, int dataSiz
         // size, and a negative one turns stb's scale negative, which
         // mirrors each glyph out of the box its bitmap is made for.
         const int span = ascent - descent;
-        usable = span > 0;
-        if (usable) {
+        if (span > 0) {
             font->ascender = static_cast<float>(ascent) / span;
             font->descender = static_cast<float>(descent) / span;
             font->lineHeight = static_cast<float>(span + lineGap) / span;
+        } else {
+            why = "its ascent is not above its descent";
         }
     }
-    if (!usable) {
+    if (why) {
         free(font->glyphs);
         free(font->data);
         free(font);

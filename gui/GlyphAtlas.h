@@ -137,10 +137,12 @@ struct GlyphAtlas {
     static void destroy(GlyphAtlas* atlas);
 
     // The font's index, -1 when the file cannot be read or is not a usable
-    // font. The name is cut to 63 characters.
-    int addFont(const char* name, const char* path);
+    // font; then `reason`, when given, gets why, a static clause for the
+    // log ("there is no such file", "its outlines are CFF, not TrueType").
+    // The name is cut to 63 characters.
+    int addFont(const char* name, const char* path, const char** reason = nullptr);
     // Takes ownership of `data` (malloc'ed) whatever the result.
-    int addFontMemory(const char* name, unsigned char* data, int dataSize);
+    int addFontMemory(const char* name, unsigned char* data, int dataSize, const char** reason = nullptr);
 
     void setErrorCallback(void (*callback)(void* user, int error, int value), void* user);
 

@@ -46,16 +46,16 @@ Span findTable(const unsigned char* data, const char* tag)
 
 // stbtt_GetGlyphHMetrics: glyphs past the long metrics read the last long
 // advance and a bearing of their own.
-bool metricsInside(const unsigned char* data, uint32_t glyphs)
+const char* metricsRefusal(const unsigned char* data, uint32_t glyphs)
 {
     const Span hhea = findTable(data, "hhea");
     const Span hmtx = findTable(data, "hmtx");
     const uint32_t longMetrics = u16(data + hhea.begin + 34);
     if (longMetrics == 0)
-        return false;  // the "last long advance" would lie before the table
+        return "its hhea table gives no advance widths";  // the "last long advance" would lie before the table
     const uint64_t needed =
         glyphs <= longMetrics ? 4 * uint64_t(glyphs) : 4 * uint64_t(longMetrics) + 2 * uint64_t(glyphs - longMetrics);
-    return hmtx.holds(hmtx.begin, needed);
+    return hmtx.holds(hmtx.begin, needed) ? nullptr : "its hmtx table holds fewer metrics than it has glyphs";
 }
 
 // stbtt_FindGlyphIndex on the subtable stb chose. The index it returns is
@@ -106,6 +106,16 @@ bool characterMapInside(const unsigned char* data, uint32_t at)
     }
 }
 
+const char* characterMapRefusal(const unsigned char* data, uint32_t at)
+{
+    if (!findTable(data, "cmap").holds(at, 4))
+        return "its character map lies outside its cmap table";
+    const uint16_t format = u16(data + at);
+    if (format != 0 && format != 4 && format != 6 && format != 12 && format != 13)
+        return "its character map is of a format that is not read";
+    return characterMapInside(data, at) ? nullptr : "its character map leads outside its cmap table";
+}
+
 // The outlines behind "loca": each glyph's bytes inside "glyf" and, for a
 // compound glyph, its components' too, without a cycle (stb follows them
 // by recursion) and with a bounded number of outline points.
@@ -117,14 +127,15 @@ public:
     {
     }
 
-    bool everyGlyphInside()
+    // Why an outline would lead stb astray; null when none does.
+    const char* refusal()
     {
         if (!loca.holds(loca.begin, (uint64_t(glyphs) + 1) * (shortOffsets ? 2 : 4)))
-            return false;
+            return "its loca table holds fewer glyph offsets than it has glyphs";
         for (uint32_t glyph = 0; glyph < glyphs; ++glyph)
             if (!glyphInside(glyph, 0))
-                return false;
-        return true;
+                return problem;
+        return nullptr;
     }
 
 private:
@@ -133,6 +144,14 @@ private:
     static constexpr int maxDepth = 16;
     // stb's own vertex count for a simple glyph is below 2^17.
     static constexpr uint32_t maxVertices = 1u << 17;
+
+    // Keeps the first reason found, the innermost glyph's.
+    bool refuse(const char* why)
+    {
+        if (!problem)
+            problem = why;
+        return false;
+    }
 
     uint64_t glyphOffset(uint32_t glyph) const
     {
@@ -144,8 +163,10 @@ private:
     {
         if (state[glyph] == Done)
             return true;
-        if (state[glyph] == Open || depth > maxDepth)
-            return false;
+        if (state[glyph] == Open)
+            return refuse("a compound glyph is made of itself");
+        if (depth > maxDepth)
+            return refuse("a compound glyph nests its parts too deeply");
         state[glyph] = Open;
         const uint64_t start = glyphOffset(glyph);
         const uint64_t end = glyphOffset(glyph + 1);
@@ -154,7 +175,9 @@ private:
         if (start != end) {  // equal offsets: an empty glyph, never read
             const Span bytes{glyf.begin + start, glyf.begin + end};
             inside = start < end && glyf.holds(bytes.begin, end - start) && bytes.holds(bytes.begin, 10);
-            if (inside) {
+            if (!inside) {
+                refuse("a glyph's outline lies outside its glyf table");
+            } else {
                 const int contours = s16(data + bytes.begin);
                 if (contours > 0)
                     inside = simpleInside(bytes, contours, &count);
@@ -162,17 +185,19 @@ private:
                     inside = compoundInside(bytes, depth, &count);
             }
         }
-        inside = inside && count <= maxVertices;
+        if (inside && count > maxVertices)
+            inside = refuse("a glyph has more outline points than can be drawn");
         vertices[glyph] = static_cast<uint32_t>(std::min<uint64_t>(count, maxVertices + 1));
         state[glyph] = Done;
         return inside;
     }
 
-    bool simpleInside(const Span& bytes, int contours, uint64_t* count) const
+    bool simpleInside(const Span& bytes, int contours, uint64_t* count)
     {
+        const char* const pastGlyph = "a glyph's points run past the glyph's bytes";
         const uint64_t endPoints = bytes.begin + 10;
         if (!bytes.holds(endPoints, 2 * uint64_t(contours) + 2))
-            return false;
+            return refuse(pastGlyph);
         const uint32_t points = 1u + u16(data + endPoints + 2 * (contours - 1));
         uint64_t at = endPoints + 2 * uint64_t(contours) + 2 + u16(data + endPoints + 2 * uint64_t(contours));
         std::vector<uint8_t> flags(points);
@@ -181,11 +206,11 @@ private:
         for (uint32_t i = 0; i < points; ++i) {
             if (repeat == 0) {
                 if (!bytes.holds(at, 1))
-                    return false;
+                    return refuse(pastGlyph);
                 flag = data[at++];
                 if (flag & 8) {
                     if (!bytes.holds(at, 1))
-                        return false;
+                        return refuse(pastGlyph);
                     repeat = data[at++];
                 }
             } else {
@@ -197,7 +222,7 @@ private:
         for (uint8_t f : flags)
             coordinates += ((f & 2) ? 1 : (f & 16) ? 0 : 2) + ((f & 4) ? 1 : (f & 32) ? 0 : 2);
         if (!bytes.holds(at, coordinates))
-            return false;
+            return refuse(pastGlyph);
         // A contour that starts off the curve makes stb look at the point
         // after it: there must be one.
         uint32_t nextContour = 0;
@@ -206,7 +231,7 @@ private:
                 continue;
             if (!(flags[i] & 1)) {
                 if (i + 1 == points)
-                    return false;
+                    return refuse("a glyph's last contour starts off the curve at its last point");
                 if (flags[i + 1] & 1)
                     ++i;
             }
@@ -218,16 +243,17 @@ private:
 
     bool compoundInside(const Span& bytes, int depth, uint64_t* count)
     {
+        const char* const pastGlyph = "a compound glyph's parts run past the glyph's bytes";
         uint64_t at = bytes.begin + 10;
         uint16_t flags = 0;
         do {
             if (!bytes.holds(at, 4))
-                return false;
+                return refuse(pastGlyph);
             flags = u16(data + at);
             const uint32_t component = u16(data + at + 2);
             at += 4;
-            if (!(flags & 2))
-                return false;  // placed by matching points: stb stops on an assertion
+            if (!(flags & 2))  // stb stops on an assertion
+                return refuse("a compound glyph places a part by matching points, which is not read");
             at += (flags & 1) ? 4 : 2;
             if (flags & 8)
                 at += 2;
@@ -236,7 +262,7 @@ private:
             else if (flags & 128)
                 at += 8;
             if (!bytes.holds(at, 0))
-                return false;
+                return refuse(pastGlyph);
             // stb draws a component past the glyph count as nothing
             if (component < glyphs) {
                 if (!glyphInside(component, depth + 1))
@@ -254,6 +280,7 @@ private:
     Span glyf;
     std::vector<State> state;
     std::vector<uint32_t> vertices;
+    const char* problem = nullptr;
 };
 
 // stb's kern path: the first subtable, when it is horizontal, as one
@@ -392,51 +419,78 @@ bool gposInside(const unsigned char* data)
 
 }  // namespace
 
-bool trueTypeDirectoryUsable(const unsigned char* data, int dataSize)
+const char* trueTypeDirectoryRefusal(const unsigned char* data, int dataSize)
 {
     if (!data || dataSize < 12)
-        return false;
+        return "it is too short to be a font";
     const uint32_t tag = u32(data);
+    if (tag == 0x4F54544Fu /*OTTO*/)
+        return "its outlines are CFF, not TrueType";
+    if (tag == 0x74746366u /*ttcf*/)
+        return "it is a collection of fonts, not one font";
     if (tag != 0x00010000u && tag != 0x74727565u /*true*/)
-        return false;
+        return "it is not a TrueType font";
     const int tables = u16(data + 4);
     if (12 + 16 * tables > dataSize)
-        return false;
+        return "its table directory runs past the end of the file";
     for (int i = 0; i < tables; ++i) {
         const unsigned char* record = data + 12 + 16 * i;
         if (uint64_t(u32(record + 8)) + u32(record + 12) > uint64_t(dataSize))
-            return false;
+            return "a table runs past the end of the file";
     }
+    if (!findTable(data, "glyf").present() && (findTable(data, "CFF ").present() || findTable(data, "CFF2").present()))
+        return "its outlines are CFF, not TrueType";
     // The tables stb needs, at the sizes of the fields it reads from them.
     static const struct {
         const char* tag;
         uint64_t size;
-    } needed[] = {{"cmap", 4}, {"glyf", 0}, {"head", 54}, {"hhea", 36}, {"hmtx", 0}, {"loca", 0}, {"maxp", 6}};
+        const char* refusal;
+    } needed[] = {
+        {"cmap", 4, "its cmap table is missing or too short"}, {"glyf", 0, "its glyf table is missing"},
+        {"head", 54, "its head table is missing or too short"}, {"hhea", 36, "its hhea table is missing or too short"},
+        {"hmtx", 0, "its hmtx table is missing"},              {"loca", 0, "its loca table is missing"},
+        {"maxp", 6, "its maxp table is missing or too short"},
+    };
     for (const auto& table : needed) {
         const Span span = findTable(data, table.tag);
         if (!span.present() || !span.holds(span.begin, table.size))
-            return false;
+            return table.refusal;
     }
     const Span cmap = findTable(data, "cmap");
-    return cmap.holds(cmap.begin, 4 + 8 * uint64_t(u16(data + cmap.begin + 2)));
+    const uint32_t encodings = u16(data + cmap.begin + 2);
+    if (!cmap.holds(cmap.begin, 4 + 8 * uint64_t(encodings)))
+        return "its cmap table lists more character maps than it holds";
+    // stb takes a Unicode map only: Windows' BMP or full repertoire, or any
+    // of the Unicode platform's.
+    for (uint32_t i = 0; i < encodings; ++i) {
+        const unsigned char* record = data + cmap.begin + 4 + 8 * uint64_t(i);
+        const uint16_t platform = u16(record), encoding = u16(record + 2);
+        if (platform == 0 || (platform == 3 && (encoding == 1 || encoding == 10)))
+            return nullptr;
+    }
+    return "it has no Unicode character map";
 }
 
-bool trueTypeTablesUsable(stbtt_fontinfo* font)
+const char* trueTypeTablesRefusal(stbtt_fontinfo* font)
 {
     const unsigned char* data = font->data;
     if (font->numGlyphs < 1)
-        return false;
+        return "it has no glyphs";
     const uint32_t glyphs = static_cast<uint32_t>(font->numGlyphs);
-    if (!metricsInside(data, glyphs) || !characterMapInside(data, static_cast<uint32_t>(font->index_map)))
-        return false;
+    if (const char* refusal = metricsRefusal(data, glyphs))
+        return refusal;
+    if (const char* refusal = characterMapRefusal(data, static_cast<uint32_t>(font->index_map)))
+        return refusal;
     // stb draws every glyph of an unknown "loca" format as empty
-    if (font->indexToLocFormat < 2 && !OutlineWalk(data, glyphs, font->indexToLocFormat).everyGlyphInside())
-        return false;
+    if (font->indexToLocFormat < 2) {
+        if (const char* refusal = OutlineWalk(data, glyphs, font->indexToLocFormat).refusal())
+            return refusal;
+    }
     if (font->gpos && !gposInside(data))
         font->gpos = 0;
     if (font->kern && !kernInside(data))
         font->kern = 0;
-    return true;
+    return nullptr;
 }
 
 bool trueTypeOutlineInsideBox(const stbtt_fontinfo* font, int glyph)

@@ -7,18 +7,22 @@
 
 #include <stb_truetype.h>
 
+// Each check gives the reason it refuses the font, a clause for the log
+// ("its outlines are CFF, not TrueType"), or null when the font passes.
+
 // Before stbtt_InitFont: a single TrueType font whose table directory lies
 // inside the data and holds, inside the data, every table stb needs
-// (cmap, glyf, head, hhea, hmtx, loca, maxp) at the sizes stb reads.
-bool trueTypeDirectoryUsable(const unsigned char* data, int dataSize);
+// (cmap, glyf, head, hhea, hmtx, loca, maxp) at the sizes stb reads, and a
+// Unicode character map, without which stb takes no font.
+const char* trueTypeDirectoryRefusal(const unsigned char* data, int dataSize);
 
 // After stbtt_InitFont on data that passed the directory check: the
 // character map stb chose, the horizontal metrics and every glyph's outline
 // (compound glyphs to their leaves) stay inside their tables, for every glyph
-// index below the font's glyph count. False refuses the font. A kerning
-// table ("kern" or "GPOS") that would lead stb outside its table is switched
-// off instead: the text is then drawn without that table's kerning.
-bool trueTypeTablesUsable(stbtt_fontinfo* font);
+// index below the font's glyph count. A kerning table ("kern" or "GPOS")
+// that would lead stb outside its table is switched off instead of refused:
+// the text is then drawn without that table's kerning.
+const char* trueTypeTablesRefusal(stbtt_fontinfo* font);
 
 // Whether every point of the glyph's outline, as stb makes it, lies inside
 // the box the glyph's header gives. stb sizes the glyph's bitmap by that

@@ -2,6 +2,7 @@
 #include "TestVideo.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -73,11 +74,21 @@ void paint(Planes& p, int number, int px, int py, int width, int height)
     }
 }
 
+// An RGB colour in BT.601 video range, as Theora pictures are coded.
+std::array<uint8_t, 3> videoRangeYCbCr(const uint8_t rgb[3])
+{
+    const double r = rgb[0] / 255.0, g = rgb[1] / 255.0, b = rgb[2] / 255.0;
+    return {uint8_t(std::lround(16 + 65.481 * r + 128.553 * g + 24.966 * b)),
+            uint8_t(std::lround(128 - 37.797 * r - 74.203 * g + 112.0 * b)),
+            uint8_t(std::lround(128 + 112.0 * r - 93.786 * g - 18.214 * b))};
+}
+
 // Paints the targets over the picture region starting at (px, py): a white
-// rim 6 pixels wide around a red face.
+// rim 6 pixels wide around a face of kTargetFace.
 void paintTargets(Planes& p, const std::vector<VideoSpec::Target>& targets, int px, int py)
 {
     constexpr int kRim = 6;
+    const std::array<uint8_t, 3> face = videoRangeYCbCr(kTargetFace);
     for (const auto& t : targets) {
         for (int y = 0; y < t.height; ++y)
             for (int x = 0; x < t.width; ++x) {
@@ -85,10 +96,10 @@ void paintTargets(Planes& p, const std::vector<VideoSpec::Target>& targets, int 
                 const int fx = px + t.x + x, fy = py + t.y + y;
                 if (fx < 0 || fy < 0 || fx >= p.buffer[0].width || fy >= p.buffer[0].height)
                     continue;
-                p.buffer[0].data[fy * p.buffer[0].stride + fx] = rim ? kWhite : 81;
+                p.buffer[0].data[fy * p.buffer[0].stride + fx] = rim ? kWhite : face[0];
                 const int cx = fx / 2, cy = fy / 2;
-                p.buffer[1].data[cy * p.buffer[1].stride + cx] = rim ? 128 : 90;
-                p.buffer[2].data[cy * p.buffer[2].stride + cx] = rim ? 128 : 240;
+                p.buffer[1].data[cy * p.buffer[1].stride + cx] = rim ? 128 : face[1];
+                p.buffer[2].data[cy * p.buffer[2].stride + cx] = rim ? 128 : face[2];
             }
     }
 }

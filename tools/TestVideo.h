@@ -29,13 +29,17 @@ struct VideoSpec {
     // that holds no Theora video.
     bool soundOnly = false;
     int numberBase = 0;  // picture n carries the number numberBase + n
-    // Red squares with a white rim, in picture pixels, painted over the
-    // moving texture of the lower half (the number grid stays readable).
+    // Red squares (kTargetFace) with a white rim, in picture pixels, painted
+    // over the moving texture of the lower half (the number grid stays
+    // readable).
     struct Target {
         int x = 0, y = 0, width = 0, height = 0;
     };
     std::vector<Target> targets;
 };
+
+// The colour of a target's face, RGB; coded as its video-range YCbCr.
+inline constexpr uint8_t kTargetFace[3] = {255, 0, 0};
 
 struct VideoInfo {
     int frameCount = 0;             // frames in the stream, repeats included

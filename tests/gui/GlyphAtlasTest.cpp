@@ -49,14 +49,33 @@ struct FontFile {
         return file;
     }
 
-    std::string bytes() const
+    // The file; the table tagged `last`, when given, goes at its very end,
+    // without padding, so that a read past that table is a read past the
+    // file (and an error under AddressSanitizer).
+    std::string bytes(const std::string& last = "") const
     {
-        std::string directory = be32(0x00010000) + be16(int(tables.size())) + be16(0) + be16(0) + be16(0);
+        // the directory's search fields as a font file gives them
+        int searchRange = 16, entrySelector = 0;
+        while (searchRange * 2 <= int(tables.size()) * 16)
+            searchRange *= 2, ++entrySelector;
+        std::string directory = be32(0x00010000) + be16(int(tables.size())) + be16(searchRange) +
+                                be16(entrySelector) + be16(int(tables.size()) * 16 - searchRange);
         std::string body;
-        size_t at = 12 + 16 * tables.size();
+        const size_t start = 12 + 16 * tables.size();
+        size_t lastAt = 0;
         for (const auto& [tag, table] : tables) {
-            directory += tag + be32(0) + be32(uint32_t(at + body.size())) + be32(uint32_t(table.size()));
+            if (tag == last) {
+                directory += tag + be32(0);
+                lastAt = directory.size();
+                directory += be32(0) + be32(uint32_t(table.size()));
+                continue;
+            }
+            directory += tag + be32(0) + be32(uint32_t(start + body.size())) + be32(uint32_t(table.size()));
             body += table + std::string((4 - table.size() % 4) % 4, '\0');
+        }
+        if (lastAt != 0) {
+            directory.replace(lastAt, 4, be32(uint32_t(start + body.size())));
+            body += tables.at(last);
         }
         return directory + body;
     }
@@ -469,25 +488,39 @@ TEST(GlyphAtlas, RefusesWhatIsNoUsableFont)
     std::string outside = font;  // the first table reaches past the end
     outside[12 + 12] = char(0x7F);
 
+    const char* const flatOrLow = "its ascent is not above its descent";
+    const char* const outsideFile = "a table runs past the end of the file";
     struct Case {
         const char* what;
         std::string bytes;
+        const char* reason;  // what the log is told
     };
     const Case cases[] = {
-        {"ascent equal to descent", flat},
-        {"ascent below descent", upsideDown},
-        {"a table outside the file", outside},
-        {"cut after the directory", font.substr(0, 12 + 16 * tables)},
-        {"not a font", std::string(4096, 'x')},
-        {"empty", ""},
+        {"ascent equal to descent", flat, flatOrLow},
+        {"ascent below descent", upsideDown, flatOrLow},
+        {"a table outside the file", outside, outsideFile},
+        {"cut after the directory", font.substr(0, 12 + 16 * tables), outsideFile},
+        {"cut inside the directory", font.substr(0, 12 + 16 * tables - 1),
+         "its table directory runs past the end of the file"},
+        {"not a font", std::string(4096, 'x'), "it is not a TrueType font"},
+        {"a collection", "ttcf" + font.substr(4), "it is a collection of fonts, not one font"},
+        {"empty", "", "it is empty"},
     };
     Atlas a;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(a.atlas->addFontMemory("Font", c.bytes.empty() ? nullptr : copyOf(c.bytes), int(c.bytes.size())), -1);
+        const char* reason = nullptr;
+        EXPECT_EQ(a.atlas->addFontMemory("Font", c.bytes.empty() ? nullptr : copyOf(c.bytes), int(c.bytes.size()),
+                                         &reason),
+                  -1);
+        EXPECT_STREQ(reason, c.reason);
     }
-    EXPECT_EQ(a.atlas->addFont("Font", "no-such-font.ttf"), -1);
-    EXPECT_EQ(a.atlas->addFont("Font", "."), -1) << "a folder";
+    const char* reason = nullptr;
+    EXPECT_EQ(a.atlas->addFont("Font", "no-such-font.ttf", &reason), -1);
+    EXPECT_STREQ(reason, "there is no such file");
+    reason = nullptr;
+    EXPECT_EQ(a.atlas->addFont("Font", ".", &reason), -1) << "a folder";
+    EXPECT_STREQ(reason, "it cannot be read");
     EXPECT_EQ(a.atlas->addFontMemory("Font", copyOf(font), int(font.size())), 0);
 }
 
@@ -668,6 +701,18 @@ FontFile withGlyph(const std::string& glyph)
     return font;
 }
 
+// The tiny font whose glyph table ends the file and holds the square's
+// first `size` bytes of 34 (the last two are the last point's y), with
+// offsets in four bytes, which can give the glyph an odd length.
+std::string squareEndingTheFile(size_t size)
+{
+    FontFile font = FontFile::of(readFile(tinyPath));
+    font.put16("head", 50, 1);  // long glyph offsets
+    font.tables["glyf"].resize(size);
+    font.tables["loca"] = FontFile::be32(0) + FontFile::be32(0) + FontFile::be32(uint32_t(size));
+    return font.bytes("glyf");
+}
+
 }  // namespace
 
 TEST(GlyphAtlas, RefusesAFontThatWouldLeadTheRasteriserOutsideItsTables)
@@ -681,48 +726,73 @@ TEST(GlyphAtlas, RefusesAFontThatWouldLeadTheRasteriserOutsideItsTables)
     using F = FontFile;
     // The square's outline as stored: one contour of four points.
     const std::string square = tiny.tables.at("glyf").substr(0, 34);
+    std::string cffTagged = tiny.bytes();
+    cffTagged.replace(0, 4, "OTTO");
+    const char* const pastGlyph = "a glyph's points run past the glyph's bytes";
+    const char* const outsideGlyphs = "a glyph's outline lies outside its glyf table";
+    const char* const mapLeadsOutside = "its character map leads outside its cmap table";
+    const char* const cff = "its outlines are CFF, not TrueType";
     struct Case {
         const char* what;
         std::string bytes;
+        const char* reason;  // what the log is told
     };
     const Case cases[] = {
-        {"metrics shorter than the glyph count",
-         changed([](F& f) { f.tables["hmtx"].resize(6); })},
-        {"no long metrics", changed([](F& f) { f.put16("hhea", 34, 0); })},
-        {"no glyphs", changed([](F& f) { f.put16("maxp", 4, 0); })},
-        {"glyph offsets fewer than the glyphs", changed([](F& f) { f.tables["loca"].resize(4); })},
-        {"a glyph reaching past its table", changed([](F& f) { f.put16("loca", 4, 19); })},
-        {"glyph offsets going back", changed([](F& f) { f.tables["loca"] = F::be16(0) + F::be16(18) + F::be16(0); })},
-        {"more contours than the glyph holds", changed([](F& f) { f.put16("glyf", 0, 0x7FFF); })},
-        {"more points than the glyph holds", changed([](F& f) { f.put16("glyf", 10, 0x0FFF); })},
-        {"instructions past the glyph", changed([](F& f) { f.put16("glyf", 12, 0x0100); })},
+        {"metrics shorter than the glyph count", changed([](F& f) { f.tables["hmtx"].resize(6); }),
+         "its hmtx table holds fewer metrics than it has glyphs"},
+        {"no long metrics", changed([](F& f) { f.put16("hhea", 34, 0); }), "its hhea table gives no advance widths"},
+        {"no glyphs", changed([](F& f) { f.put16("maxp", 4, 0); }), "it has no glyphs"},
+        {"glyph offsets fewer than the glyphs", changed([](F& f) { f.tables["loca"].resize(4); }),
+         "its loca table holds fewer glyph offsets than it has glyphs"},
+        {"a glyph reaching past its table", changed([](F& f) { f.put16("loca", 4, 19); }), outsideGlyphs},
+        {"glyph offsets going back", changed([](F& f) { f.tables["loca"] = F::be16(0) + F::be16(18) + F::be16(0); }),
+         outsideGlyphs},
+        {"more contours than the glyph holds", changed([](F& f) { f.put16("glyf", 0, 0x7FFF); }), pastGlyph},
+        {"more points than the glyph holds", changed([](F& f) { f.put16("glyf", 10, 0x0FFF); }), pastGlyph},
+        {"instructions past the glyph", changed([](F& f) { f.put16("glyf", 12, 0x0100); }), pastGlyph},
+        // one byte short of the last y: with the bound one byte loose the
+        // rasteriser reads past the file
+        {"the last glyph's coordinates cut short at the end of the file", squareEndingTheFile(33), pastGlyph},
         {"a contour starting off the curve at the last point",
-         withGlyph(simpleGlyph({2, 3}, {{100, 0, 1}, {600, 0, 1}, {600, 700, 1}, {100, 700, 0}})).bytes()},
+         withGlyph(simpleGlyph({2, 3}, {{100, 0, 1}, {600, 0, 1}, {600, 700, 1}, {100, 700, 0}})).bytes(),
+         "a glyph's last contour starts off the curve at its last point"},
         {"a compound glyph made of itself",
-         withGlyph(F::be16(-1) + square.substr(2, 8) + F::be16(2) + F::be16(1) + F::be16(0)).bytes()},
+         withGlyph(F::be16(-1) + square.substr(2, 8) + F::be16(2) + F::be16(1) + F::be16(0)).bytes(),
+         "a compound glyph is made of itself"},
         {"a compound glyph placed by matching points",
-         withGlyph(F::be16(-1) + square.substr(2, 8) + F::be16(0) + F::be16(0) + F::be16(0)).bytes()},
-        {"a character map format the rasteriser stops on", changed([](F& f) { f.put16("cmap", 12, 2); })},
-        {"a character map outside its table", changed([](F& f) { f.put16("cmap", 8, 0x1000); })},
-        {"a search range beyond the segments", changed([](F& f) { f.put16("cmap", 12 + 8, 8); })},
-        {"a glyph range outside the character map", changed([](F& f) { f.put16("cmap", 12 + 28, 0x0100); })},
+         withGlyph(F::be16(-1) + square.substr(2, 8) + F::be16(0) + F::be16(0) + F::be16(0)).bytes(),
+         "a compound glyph places a part by matching points, which is not read"},
+        {"a character map format the rasteriser stops on", changed([](F& f) { f.put16("cmap", 12, 2); }),
+         "its character map is of a format that is not read"},
+        {"a character map outside its table", changed([](F& f) { f.put16("cmap", 8, 0x1000); }),
+         "its character map lies outside its cmap table"},
+        {"a search range beyond the segments", changed([](F& f) { f.put16("cmap", 12 + 8, 8); }), mapLeadsOutside},
+        {"a glyph range outside the character map", changed([](F& f) { f.put16("cmap", 12 + 28, 0x0100); }),
+         mapLeadsOutside},
+        {"no Unicode character map", changed([](F& f) { f.put16("cmap", 4, 1); }), "it has no Unicode character map"},
         {"outlines in the compact format", changed([](F& f) {
              f.tables.erase("glyf");
              f.tables.erase("loca");
              f.tables["CFF "] = std::string(64, '\0');
-         })},
+         }),
+         cff},
+        {"compact outlines by the file's tag", cffTagged, cff},
     };
     Atlas a;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(a.atlas->addFontMemory("Font", copyOf(c.bytes), int(c.bytes.size())), -1);
+        const char* reason = nullptr;
+        EXPECT_EQ(a.atlas->addFontMemory("Font", copyOf(c.bytes), int(c.bytes.size()), &reason), -1);
+        EXPECT_STREQ(reason, c.reason);
     }
-    // The same file put back together unchanged, and a second contour that
-    // is fine, load and draw.
+    // The same file put back together unchanged, a second contour that is
+    // fine, and the square with every byte it needs up to the file's end,
+    // load and draw.
     for (const std::string& good :
-         {tiny.bytes(), withGlyph(simpleGlyph({2, 4}, {{100, 0, 1}, {600, 0, 1}, {600, 700, 1}, {100, 700, 0},
-                                                       {300, 300, 1}}))
-                            .bytes()}) {
+         {tiny.bytes(),
+          withGlyph(simpleGlyph({2, 4}, {{100, 0, 1}, {600, 0, 1}, {600, 700, 1}, {100, 700, 0}, {300, 300, 1}}))
+              .bytes(),
+          squareEndingTheFile(34)}) {
         const int font = a.atlas->addFontMemory("Font", copyOf(good), int(good.size()));
         ASSERT_GE(font, 0);
         a.use(font, 100);
@@ -733,12 +803,14 @@ TEST(GlyphAtlas, RefusesAFontThatWouldLeadTheRasteriserOutsideItsTables)
 TEST(GlyphAtlas, DrawsACharacterMappedPastTheLastGlyphAsTheMissingGlyph)
 {
     // "A" maps to glyph 1 by a delta of -64 from its code 65; other deltas
-    // name glyphs the two-glyph font does not have.
-    for (int glyph : {20, 0xFFF0}) {
+    // name glyphs the two-glyph font does not have, the first of them the
+    // glyph count itself. The metrics end the file: those of a glyph past
+    // the last would be read from past its end.
+    for (int glyph : {2, 20, 0xFFF0}) {
         SCOPED_TRACE(glyph);
         FontFile font = FontFile::of(readFile(tinyPath));
         font.put16("cmap", 12 + 24, glyph - 'A');
-        const std::string bytes = font.bytes();
+        const std::string bytes = font.bytes("hmtx");
         Atlas a;
         const int id = a.atlas->addFontMemory("Tiny", copyOf(bytes), int(bytes.size()));
         ASSERT_EQ(id, 0);

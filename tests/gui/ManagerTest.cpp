@@ -106,6 +106,65 @@ TEST_F(ManagerStart, TakesTheFontOfTheLanguageElseEnglish)
     }
 }
 
+// Without a font the trainer cannot start; its log then names each font
+// file tried and why it was refused. A language's own font that is there
+// but refused is named too, as a warning, when English stands in.
+TEST_F(ManagerStart, NamesEveryRefusedFontAndWhy)
+{
+    const std::string english = folder.read("GUI/English.ttf");  // the shipped font
+    ASSERT_GT(english.size(), 1000u);
+    const std::string cff = "OTTO" + english.substr(4);  // what a font of CFF outlines begins with
+    const std::string cut = english.substr(0, english.size() / 2);
+    const std::string cffLine = "Error: Unable to load GUI font GUI/English.ttf: its outlines are CFF, not TrueType<";
+    struct Case {
+        const char* what;
+        const char* language;                                 // nullptr: no global settings
+        std::vector<std::pair<std::string, std::string>> fonts;  // file name, contents ("/": a folder)
+        bool starts;
+        std::vector<std::string> logged;  // in this order, each once; nothing else of a font
+    };
+    const Case cases[] = {
+        {"English of CFF outlines", nullptr, {{"English.ttf", cff}}, false, {cffLine}},
+        {"English cut short", "English", {{"English.ttf", cut}}, false,
+         {"Error: Unable to load GUI font GUI/English.ttf: a table runs past the end of the file<"}},
+        {"a folder in English's place", nullptr, {{"English.ttf", "/"}}, false,
+         {"Error: Unable to load GUI font GUI/English.ttf: it cannot be read<"}},
+        {"no font of the language, English refused", "French", {{"English.ttf", cff}}, false,
+         {"Error: Unable to load GUI font GUI/French.ttf: there is no such file<", cffLine}},
+        {"the language's font refused, English stands in", "French", {{"French.ttf", cff}, {"English.ttf", english}},
+         true,
+         {"Warning: Unable to load GUI font GUI/French.ttf: its outlines are CFF, not TrueType; GUI/English.ttf is "
+          "used<"}},
+        {"no font of the language, English stands in", "French", {{"English.ttf", english}}, true, {}},
+    };
+    startFreshLog();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* name : {"GUI/English.ttf", "GUI/French.ttf"})
+            std::filesystem::remove_all(name);
+        for (const auto& [name, contents] : c.fonts) {
+            if (contents == "/")
+                std::filesystem::create_directory("GUI/" + name);
+            else
+                folder.write("GUI/" + name, contents);
+        }
+        if (c.language)
+            setLanguage(c.language);
+        else
+            setGlobalSettings(nullptr);
+        EXPECT_EQ(GUIManager::create("GUI") != nullptr, c.starts);
+        const std::string log = takeLogText();
+        size_t after = 0;
+        for (const std::string& line : c.logged) {
+            EXPECT_EQ(countOf(log, line), 1) << line << "\n" << log;
+            const size_t at = log.find(line);
+            EXPECT_TRUE(at != std::string::npos && at >= after) << "out of order: " << line << "\n" << log;
+            after = at == std::string::npos ? after : at;
+        }
+        EXPECT_EQ(countOf(log, "GUI font"), int(c.logged.size())) << log;
+    }
+}
+
 TEST_F(ManagerStart, FailsWithoutAnAtlasOrTheClickSound)
 {
     struct Case {

@@ -164,4 +164,26 @@ TEST_F(TrainerEnd, NoSoundDeviceEndsItWithTheReasonInItsLog)
     EXPECT_EQ(whyEnded(work, 0), "") << "a trainer that ended well is not explained";
 }
 
+// A GUI font the trainer refuses ends it at start-up, as every failed
+// start-up does (exit code 0, nothing on the terminal): its log is all the
+// user has, and it names the file and the reason before the start-up's
+// own line.
+TEST_F(TrainerEnd, ARefusedGuiFontEndsItNamingTheFileAndWhy)
+{
+    const std::string font = read("GUI/English.ttf");
+    ASSERT_GT(font.size(), 1000u);
+    folder.write("app/bin/GUI/English.ttf", "OTTO" + font.substr(4));  // as a font of CFF outlines begins
+    auto trainer = start();
+    ASSERT_TRUE(trainer->started());
+    EXPECT_EQ(trainer->wait(60s), 0);
+    const std::string log = read("Log.html");
+    const size_t reason =
+        log.find("Error: Unable to load GUI font GUI/English.ttf: its outlines are CFF, not TrueType</FONT>");
+    const size_t line = log.find("Error: Unable to initialize system</FONT>");
+    EXPECT_NE(reason, std::string::npos) << log;
+    EXPECT_NE(line, std::string::npos) << log;
+    EXPECT_LT(reason, line) << log;
+    EXPECT_EQ(log.substr(log.size() - std::min(log.size(), kLogEnd.size())), kLogEnd) << log;
+}
+
 }  // namespace

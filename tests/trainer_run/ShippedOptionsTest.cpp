@@ -1,12 +1,13 @@
 // The shot appearance the installation ships ("data/Options/Options.ini"),
 // on the sample scene played by the real player at 1920 x 1080: a hit on
 // the sample's red target is seen at once, hits and misses are told apart
-// at a glance, and both are large enough for the screen. The picture is
-// kept as screens/shipped-markers.png.
+// at a glance and from the targets' red, and both are large enough for the
+// screen. The picture is kept as screens/shipped-markers.png.
 #include <cmath>
 #include <thread>
 
 #include "GameTestSupport.h"
+#include "TestVideo.h"
 #include "video/VideoKit.h"
 #include "video/VideoManager.h"
 
@@ -91,6 +92,10 @@ TEST_F(ShippedOptions, HitsAndMissesAreSeenAndToldApartOnTheSample)
     // judged by the kept picture)
     EXPECT_GT(distance(hitColour, before.at(hit.x, hit.y)), 200) << "the hit is lost on the target";
     EXPECT_GT(distance(hitColour, missColour), 250) << "hits and misses look alike";
+    // a miss lands beside a target as often as not: neither marker may
+    // take the colour of the targets the sample paints
+    for (const auto& [what, colour] : {std::pair{"hit", hitColour}, std::pair{"miss", missColour}})
+        EXPECT_GT(distance(colour, testvideo::kTargetFace), 200) << "the " << what << " is lost on the red targets";
     // each about a hundredth of the screen's width: found without a search
     for (const PixelPoint point : {hit, miss}) {
         int width = 0;

@@ -338,6 +338,7 @@ bool initializeSystem(CursorAutoHide& cursor)
         return false;
     setTranslations(translations);
 
+    // a font it refuses is logged there with its file and the reason
     auto gui = GUIManager::create("GUI/");
     if (!gui)
         return false;
