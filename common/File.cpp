@@ -205,16 +205,22 @@ bool File::listFolders(const std::string& folder, std::vector<std::string>& out)
     return true;
 }
 
-bool writeFileAtomically(const std::string& path, const std::string& content, bool textMode)
+bool writeFileAtomically(const std::string& path, const std::string& content, bool textMode, bool toDisk)
 {
     const std::string target = os::resolvePath(path);
     std::string temporary;
     const int fd = createTemporaryFile(target, temporary);
     if (fd < 0)
         return false;
+    int error = 0;  // the first failure's errno, which the caller may report
+    const auto check = [&error](bool ok) {
+        if (!ok && error == 0)
+            error = errno;
+        return ok;
+    };
     // A file being replaced keeps the permissions its owner gave it.
     struct stat old {};
-    bool ok = ::stat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode) || ::fchmod(fd, old.st_mode & 07777) == 0;
+    bool ok = ::stat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode) || check(::fchmod(fd, old.st_mode & 07777) == 0);
     std::string bytes;
     const std::string* data = &content;
     if (textMode) {
@@ -231,15 +237,17 @@ bool writeFileAtomically(const std::string& path, const std::string& content, bo
         const ssize_t n = ::write(fd, data->data() + done, data->size() - done);
         if (n < 0 && errno == EINTR)
             continue;
-        ok = n > 0;
+        ok = check(n > 0);
         if (ok)
             done += size_t(n);
     }
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && os::replaceFile(temporary, target);
-    if (!ok)
+    ok = ok && (!toDisk || check(::fsync(fd) == 0));
+    ok = check(::close(fd) == 0) && ok;
+    ok = ok && check(os::replaceFile(temporary, target));
+    if (!ok) {
         ::unlink(temporary.c_str());
+        errno = error;
+    }
     return ok;
 }
 

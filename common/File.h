@@ -61,8 +61,10 @@ private:
 
 // Writes a file whole or not at all: the text goes to a temporary file in
 // the same folder, is flushed to disk and checked, then renamed over `path`.
-// On failure the old file is left as it was and false is returned.
-bool writeFileAtomically(const std::string& path, const std::string& content, bool textMode);
+// On failure the old file is left as it was, false is returned and errno
+// tells why. Without `toDisk` the flush is left to the system: the file is
+// still whole after a killed process, though not after a power cut.
+bool writeFileAtomically(const std::string& path, const std::string& content, bool textMode, bool toDisk = true);
 
 // The editor's UI language ("English" unless the shared settings say otherwise).
 extern std::string languageName;

@@ -1,13 +1,21 @@
 // "Log.html": one line of HTML built from pieces. The page is on disk, whole
 // and closed by its footer, after every entry, so a crash or a kill loses
-// nothing logged. Message texts are escaped because they quote scene and
-// zone files, which are outside input.
+// nothing logged; and it never holds less than it did, so a full disk costs
+// at most the entries logged while it is full. Message texts are escaped
+// because they quote scene and zone files, which are outside input.
 #include "Log.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
+#include <utility>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "File.h"
 #include "os/os.h"
 
 namespace {
@@ -21,6 +29,37 @@ constexpr const char* kFooter = "</BODY></HTML>\n";
 std::recursive_mutex logMutex;
 std::shared_ptr<Log> programLog;
 bool released = false;
+
+// A full disk stays full for a while: trying every entry would cost each
+// one a file system round trip for nothing.
+std::chrono::steady_clock::duration retryInterval = std::chrono::seconds(1);
+bool failureSaid = false;
+
+// The log has no other place to report its own failure; a page lost without
+// a word is lost data, so the user hears of it once.
+void sayCannotWrite(int error)
+{
+    if (std::exchange(failureSaid, true))
+        return;
+    const std::string where = os::absolutePath(kPageName);
+    std::fprintf(stderr, "%s cannot be written: %s\n", where.empty() ? kPageName : where.c_str(),
+                 error ? std::strerror(error) : "unknown error");
+}
+
+// pwrite until all is written; false with errno set otherwise.
+bool writeAt(int fd, const std::string& bytes, off_t at, size_t& done)
+{
+    done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, at + off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += size_t(n);
+    }
+    return true;
+}
 
 std::string vformat(const char* format, va_list args)
 {
@@ -78,6 +117,13 @@ void Log::resetForTesting()
     std::lock_guard<std::recursive_mutex> lock(logMutex);
     programLog.reset();
     released = false;
+    failureSaid = false;
+}
+
+void Log::setRetryIntervalForTesting(std::chrono::milliseconds interval)
+{
+    std::lock_guard<std::recursive_mutex> lock(logMutex);
+    retryInterval = interval;
 }
 
 void Log::error(const char* format, ...)
@@ -135,47 +181,101 @@ void Log::writeLine(int level, const std::string& text)
     }
     pieces.push_back(escapeHtml(text));
     pieces.emplace_back("</FONT><BR>");
-    store();
+    if (std::chrono::steady_clock::now() >= retryAt)
+        store();
 }
 
-// Errors are rare, so each entry costs one open, one write and one close:
-// the new pieces go over the footer and the footer follows them. When the
-// file on disk is not the one last written (removed, replaced, or the
-// working folder has changed), the whole page is written anew there.
 void Log::store()
+{
+    std::string footer;
+    appendAsText(footer, kFooter);
+    int error = 0;
+    bool written = false;
+    switch (stored.pieces > 0 ? append(footer, error) : Append::NotOurs) {
+    case Append::Done: written = true; break;
+    case Append::Failed: break;
+    case Append::NotOurs: written = rewrite(footer, error); break;
+    }
+    if (written) {
+        retryAt = {};
+        return;
+    }
+    retryAt = std::chrono::steady_clock::now() + retryInterval;
+    sayCannotWrite(error);
+}
+
+// The waiting entries go over the footer and the footer follows them, in one
+// write. A write that fails puts the page back as it was. The room is taken
+// first, so on a full disk nothing is written at all; only a kill inside the
+// write itself can leave the page without its footer, with every entry it
+// held still in it: a whole rewrite for each entry instead would cost every
+// entry the whole page.
+Log::Append Log::append(const std::string& footer, int& error)
 {
     std::FILE* file = os::openFile(kPageName, "r+b");
     os::FileStamp stamp;
-    const bool ours = file && stored.pieces > 0 && os::stampOf(file, stamp) && stamp == stored.stamp;
-    size_t from = stored.pieces;
-    long long at = stored.stamp.size - (long long)stored.footer;
-    if (!ours) {
+    if (!file || !os::stampOf(file, stamp) || stamp != stored.stamp) {
         if (file)
             std::fclose(file);
-        file = os::openFile(kPageName, "wb");
-        from = 0;
-        at = 0;
+        return Append::NotOurs;
     }
-    stored = Stored{};
-    if (!file)
-        return;
-
+    const int fd = ::fileno(file);
     std::string bytes;
-    for (size_t i = from; i < pieces.size(); ++i)
+    for (size_t i = stored.pieces; i < pieces.size(); ++i)
         appendAsText(bytes, pieces[i]);
-    std::string footer;
-    appendAsText(footer, kFooter);
     bytes += footer;
-    const bool written = fseeko(file, off_t(at), SEEK_SET) == 0 &&
-                         std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() &&
-                         std::fflush(file) == 0 && os::stampOf(file, stamp);
-    if (std::fclose(file) == 0 && written && stamp.size == at + (long long)bytes.size())
+    const off_t at = off_t(stamp.size) - off_t(stored.footer);
+    const off_t end = at + off_t(bytes.size());
+
+    bool ok = end <= stamp.size || ::fallocate(fd, FALLOC_FL_KEEP_SIZE, stamp.size, end - stamp.size) == 0 ||
+              errno == EOPNOTSUPP || errno == ENOSYS;
+    size_t done = 0;
+    ok = ok && writeAt(fd, bytes, at, done);
+    if (ok) {
+        // a page that cannot be looked at again is written whole next time
+        const bool known = os::stampOf(file, stamp) && stamp.size == end;
+        stored = known ? Stored{pieces.size(), footer.size(), stamp} : Stored{};
+    } else {
+        error = errno;
+        size_t put = 0;
+        const bool restored = done == 0 || (writeAt(fd, footer, at, put) && ::ftruncate(fd, off_t(stored.stamp.size)) == 0);
+        if (!restored)
+            stored = Stored{};
+    }
+    std::fclose(file);
+    return ok ? Append::Done : Append::Failed;
+}
+
+// The first entry, and a page that is not the one last written (removed,
+// replaced, another working folder): the whole page is written anew, and
+// the old one stays until the new one is whole.
+bool Log::rewrite(const std::string& footer, int& error)
+{
+    std::string bytes;
+    for (const std::string& piece : pieces)
+        appendAsText(bytes, piece);
+    bytes += footer;
+    stored = Stored{};
+    // Not flushed to disk: a rewrite is rare, but a program's start waiting
+    // for the disk is not, and a kill needs no flush.
+    if (!writeFileAtomically(kPageName, bytes, false, false)) {
+        error = errno;
+        return false;
+    }
+    std::FILE* file = os::openFile(kPageName, "rb");
+    os::FileStamp stamp;
+    if (file && os::stampOf(file, stamp) && stamp.size == (long long)bytes.size())
         stored = Stored{pieces.size(), footer.size(), stamp};
+    if (file)
+        std::fclose(file);
+    return true;
 }
 
 void Log::close()
 {
     std::lock_guard<std::recursive_mutex> lock(logMutex);
+    // what waits is written now, whatever the interval
+    retryAt = {};
     write(Information, "Logging ended");
     pieces.clear();
 }

@@ -1,9 +1,12 @@
 // The program-wide message log of both programs: the HTML page "Log.html" in
 // the working folder, on disk and complete after every entry, and closed by
 // the entry "Logging ended" when the log ends. Any thread may log; entries
-// keep the order of the calls.
+// keep the order of the calls. The page on disk is never cut short: when it
+// cannot be written (a full disk), entries wait in memory, the log tries
+// again about once a second and at its end, and says so once on stderr.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,8 +38,11 @@ public:
     Log(const Log&) = delete;
     Log& operator=(const Log&) = delete;
 
-    // Tests only: forget a released log so that a new one can start.
+    // Tests only: forget a released log so that a new one can start, as in
+    // a new process.
     static void resetForTesting();
+    // Tests only: how long entries wait after a failed write (about a second).
+    static void setRetryIntervalForTesting(std::chrono::milliseconds interval);
 
 private:
     Log();
@@ -44,8 +50,13 @@ private:
     void writeTimestamp();
     void writeLine(int level, const std::string& text);
     void close();
-    // Brings "Log.html" up to date with the pieces.
+    // Brings "Log.html" up to date with the pieces, or sets when to try again.
     void store();
+    enum class Append { Done, Failed, NotOurs };
+    // The pieces not yet on disk over the footer of the page last written.
+    Append append(const std::string& footer, int& error);
+    // The whole page through a temporary file.
+    bool rewrite(const std::string& footer, int& error);
 
     // What is on disk: the pieces written, the footer's size after them,
     // and the file as it was left.
@@ -57,4 +68,6 @@ private:
 
     std::vector<std::string> pieces;
     Stored stored;
+    // After a failed write, entries only wait until then.
+    std::chrono::steady_clock::time_point retryAt;
 };

@@ -14,12 +14,10 @@ int main(int argc, char** argv)
 #ifdef QUORLAN_ZONE_EDIT
     showZoneEditWindow = runZoneEditWindow;
 #endif
-    int exitCode = 0;
-    {
-        // a logout or a kill closes the windows and ends the editor in order
-        os::EndSignals endSignals;
-        exitCode = editorMain(joinArguments(argc, argv));
-    }
+    // a logout or a kill closes the windows and ends the editor in order,
+    // its log included
+    os::EndSignals endSignals;
+    const int exitCode = editorMain(joinArguments(argc, argv));
     Log::releaseInstance();
     if (const int signal = os::endSignal())
         os::endBySignal(signal);

@@ -28,7 +28,9 @@ public:
     static Platform* create(Game* game);
 
     // Destroys the window and the context and puts a changed display mode
-    // back.
+    // back. The end signals are caught from create until here; a program
+    // that must end in order after that (its log) catches them itself for
+    // longer (os::EndSignals nest).
     ~Platform();
 
     // Runs the game until it quits (0) or the window is closed (0, after

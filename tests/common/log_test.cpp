@@ -1,9 +1,20 @@
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 #include <vector>
 
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -220,4 +231,345 @@ TEST(Log, TwoThreadsLoggingAtOnceLoseNoEntryAndKeepEachOrder)
             previous = at;
         }
     }
+}
+
+// ---- a disk that is full ----------------------------------------------------
+
+namespace {
+
+// Everything a descriptor gives until its other end is closed.
+std::string readAll(int fd)
+{
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, size_t(n));
+    return text;
+}
+
+// A forked child that logs. It stops itself (SIGSTOP) where the parent is to
+// look at its page, and its stderr is kept for the parent. Killed when the
+// object goes, unless it has ended by then.
+class LoggingChild {
+public:
+    template <class Work>
+    explicit LoggingChild(Work work)
+    {
+        int out[2];
+        if (::pipe(out) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(out[0]);
+            ::dup2(out[1], STDERR_FILENO);
+            ::close(out[1]);
+            ::_exit(work());
+        }
+        ::close(out[1]);
+        said_ = out[0];
+    }
+    ~LoggingChild()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (said_ >= 0)
+            ::close(said_);
+    }
+    LoggingChild(const LoggingChild&) = delete;
+    LoggingChild& operator=(const LoggingChild&) = delete;
+
+    // Waits until the child stops; false when it ended instead.
+    bool stopped()
+    {
+        int status = 0;
+        if (pid_ <= 0 || ::waitpid(pid_, &status, WUNTRACED) != pid_)
+            return false;
+        if (WIFSTOPPED(status))
+            return true;
+        ended(status);
+        return false;
+    }
+    void resume() { ::kill(pid_, SIGCONT); }
+
+    // Waits until the child ends: its exit code, or -1 for a signal.
+    int end()
+    {
+        int status = 0;
+        if (pid_ > 0 && ::waitpid(pid_, &status, 0) == pid_)
+            ended(status);
+        return exitCode_;
+    }
+    void killNow()
+    {
+        ::kill(pid_, SIGKILL);
+        end();
+    }
+
+    // What the child wrote on stderr, once it has ended.
+    std::string said() { return said_ >= 0 ? readAll(said_) : std::string(); }
+
+private:
+    void ended(int status)
+    {
+        exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        pid_ = -1;
+    }
+    pid_t pid_ = -1;
+    int said_ = -1;
+    int exitCode_ = -1;
+};
+
+// In the child: files cannot grow past `bytes`, as on a full disk (also for
+// root). Writes past it fail; `onLimit` is what SIGXFSZ then does.
+void limitFileSize(rlim_t bytes, void (*onLimit)(int) = SIG_IGN)
+{
+    std::signal(SIGXFSZ, onLimit);
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+rlim_t pageSize() { return rlim_t(std::filesystem::file_size("Log.html")); }
+
+std::string errorEntry(const std::string& text) { return "<FONT COLOR=#FF0000>Error: " + text; }
+
+// Logs "word 0", "word 1"... as errors; the entries the page then shows.
+std::vector<std::string> logNumbered(const char* word, int count, bool log = true)
+{
+    std::vector<std::string> entries;
+    for (int i = 0; i < count; ++i) {
+        if (log)
+            Log::error("%s %d", word, i);
+        entries.push_back(errorEntry(word + (" " + std::to_string(i))));
+    }
+    return entries;
+}
+
+const std::string kEnded = "<FONT COLOR=#00FF00>Logging ended";
+
+}  // namespace
+
+// While the page cannot grow, it stays as it was, whole, and the entries
+// wait in memory; the user hears of it once; once there is room again the
+// page catches up: with the first entry after the interval, else at the end.
+TEST(LogOnAFullDisk, PageStaysWholeAndCatchesUpOnceThereIsRoom)
+{
+    struct Case {
+        const char* name;
+        int retryMilliseconds;
+        bool caughtUpBeforeTheEnd;
+    };
+    const Case cases[] = {
+        {"entries wait out the interval", 3600 * 1000, false},
+        {"the next entry after the interval writes them", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder tmp;
+        startFreshLog();
+        LoggingChild child([&c] {
+            Log::setRetryIntervalForTesting(std::chrono::milliseconds(c.retryMilliseconds));
+            logNumbered("before", 20);
+            ::raise(SIGSTOP);
+            limitFileSize(pageSize());
+            logNumbered("full", 30);
+            ::raise(SIGSTOP);
+            limitFileSize(RLIM_INFINITY);
+            Log::error("room again");
+            ::raise(SIGSTOP);
+            Log::releaseInstance();
+            return 0;
+        });
+        const std::vector<std::string> before = logNumbered("before", 20, false);
+        std::vector<std::string> all = before;
+        for (const std::string& entry : logNumbered("full", 30, false))
+            all.push_back(entry);
+        all.push_back(errorEntry("room again"));
+
+        ASSERT_TRUE(child.stopped());
+        ASSERT_EQ(maskTimes(tmp.read("Log.html")), pageWith(before));
+        child.resume();
+        ASSERT_TRUE(child.stopped());
+        EXPECT_EQ(maskTimes(tmp.read("Log.html")), pageWith(before)) << "the full disk cost the page";
+        child.resume();
+        ASSERT_TRUE(child.stopped());
+        EXPECT_EQ(maskTimes(tmp.read("Log.html")), pageWith(c.caughtUpBeforeTheEnd ? all : before));
+        child.resume();
+        ASSERT_EQ(child.end(), 0);
+        all.push_back(kEnded);
+        EXPECT_EQ(maskTimes(tmp.read("Log.html")), pageWith(all));
+        EXPECT_EQ(child.said(), (std::filesystem::current_path() / "Log.html").string() +
+                                    " cannot be written: " + std::strerror(EFBIG) + "\n");
+    }
+}
+
+// Killed at a moment its log writes on a full disk (the child stops where
+// the write meets the limit; it is killed there), the page is as it was,
+// whole: whether the page was to grow or to be written anew.
+TEST(LogOnAFullDisk, AChildKilledWhileItsLogWritesLeavesThePageWhole)
+{
+    struct Case {
+        const char* name;
+        bool replaced;    // the page on disk is no longer the log's: written anew
+        long long room;   // bytes past the page's size that may still be written
+    };
+    const Case cases[] = {
+        {"the page grows", false, -16},  // not even the footer fits again
+        {"the page is written anew", true, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder tmp;
+        startFreshLog();
+        LoggingChild child([&c] {
+            Log::setRetryIntervalForTesting(std::chrono::milliseconds(0));
+            logNumbered("before", 20);
+            ::raise(SIGSTOP);
+            if (c.replaced) {
+                std::filesystem::copy_file("Log.html", "copy.html");
+                std::filesystem::rename("copy.html", "Log.html");
+            }
+            limitFileSize(rlim_t((long long)pageSize() + c.room), [](int) { ::raise(SIGSTOP); });
+            const std::string longText(2000, 'x');
+            for (int i = 0; i < 100; ++i)
+                Log::error("%s %d", longText.c_str(), i);
+            return 0;
+        });
+        ASSERT_TRUE(child.stopped());
+        const std::string page = tmp.read("Log.html");
+        ASSERT_EQ(maskTimes(page), pageWith(logNumbered("before", 20, false)));
+        for (int stop = 0; stop < 3; ++stop) {
+            child.resume();
+            ASSERT_TRUE(child.stopped()) << "the log did not write on the full disk";
+            EXPECT_EQ(tmp.read("Log.html"), page) << "stop " << stop;
+        }
+        child.killNow();
+        EXPECT_EQ(tmp.read("Log.html"), page);
+    }
+}
+
+namespace {
+
+// While set, every write at a position and every cut of a file in this
+// program first looks at "Log.html": a moment it is not a whole page that
+// holds at least what *heldPage holds is counted.
+std::atomic<const std::string*> heldPage{nullptr};
+std::atomic<int> tornMoments{0};
+
+void lookAtThePage()
+{
+    const std::string* held = heldPage.exchange(nullptr);
+    if (!held)
+        return;
+    const std::string footer = "</BODY></HTML>\r\n";
+    std::ifstream in("Log.html", std::ios::binary);
+    const std::string page = maskTimes(std::string(std::istreambuf_iterator<char>(in), {}));
+    const size_t start = held->size() - footer.size();
+    if (page.size() < held->size() || page.compare(0, start, *held, 0, start) != 0 ||
+        page.compare(page.size() - footer.size(), footer.size(), footer) != 0)
+        ++tornMoments;
+    heldPage = held;
+}
+
+template <class Function>
+Function next(const char* name)
+{
+    return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+extern "C" ssize_t pwrite(int fd, const void* data, size_t count, off_t at)
+{
+    static const auto forward = next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
+    lookAtThePage();
+    return forward(fd, data, count, at);
+}
+
+extern "C" int ftruncate(int fd, off_t length)
+{
+    static const auto forward = next<int (*)(int, off_t)>("ftruncate");
+    lookAtThePage();
+    return forward(fd, length);
+}
+
+// A real full disk, where this machine lets a test mount a small file system
+// (as root); skipped where it does not. The page grows until the disk is
+// full, then stays as it last was, whole at every moment; room made again,
+// it catches up.
+TEST(LogOnAFullDisk, ASmallFileSystemFilledToTheBrim)
+{
+    TempFolder tmp;
+    const std::filesystem::path small = tmp.path() / "small";
+    std::filesystem::create_directory(small);
+    if (::mount("tremaven-test", small.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=32k") != 0)
+        GTEST_SKIP() << "no small file system to fill: " << std::strerror(errno);
+    struct Mounted {
+        const TempFolder& tmp;
+        std::filesystem::path at;
+        ~Mounted()
+        {
+            std::filesystem::current_path(tmp.path());
+            ::umount2(at.c_str(), MNT_DETACH);
+        }
+    } mounted{tmp, small};
+    std::filesystem::current_path(small);
+    std::ofstream("filler", std::ios::binary) << std::string(8192, 'f');
+
+    // what the log says on stderr, into a pipe
+    int out[2];
+    ASSERT_EQ(::pipe2(out, O_NONBLOCK), 0);
+    const int savedStderr = ::dup(STDERR_FILENO);
+    ::dup2(out[1], STDERR_FILENO);
+    ::close(out[1]);
+    std::string said;
+    struct Restore {
+        int out, savedStderr;
+        std::string& said;
+        ~Restore()
+        {
+            heldPage = nullptr;
+            Log::releaseInstance();
+            Log::setRetryIntervalForTesting(std::chrono::seconds(1));
+            ::dup2(savedStderr, STDERR_FILENO);
+            ::close(savedStderr);
+            said = readAll(out);
+            ::close(out);
+        }
+    };
+
+    std::vector<std::string> entries, onDisk;
+    std::string held = pageWith(onDisk);
+    int failed = 0;
+    {
+        Restore restore{out[0], savedStderr, said};
+        startFreshLog();
+        Log::setRetryIntervalForTesting(std::chrono::milliseconds(0));
+        const std::string text(200, 'y');
+        tornMoments = 0;
+        heldPage = &held;
+        for (int i = 0; failed < 20 && i < 1000; ++i) {
+            Log::error("%d %s", i, text.c_str());
+            entries.push_back(errorEntry(std::to_string(i) + " " + text));
+            const std::string page = maskTimes(tmp.read("small/Log.html"));
+            if (page == pageWith(entries)) {
+                onDisk = entries;
+                held = pageWith(onDisk);
+                continue;
+            }
+            ++failed;
+            ASSERT_EQ(page, pageWith(onDisk)) << "after entry " << i;
+        }
+        heldPage = nullptr;
+        std::filesystem::remove("filler");
+        Log::error("room again");
+        entries.push_back(errorEntry("room again"));
+        EXPECT_EQ(maskTimes(tmp.read("small/Log.html")), pageWith(entries));
+    }
+    EXPECT_EQ(failed, 20) << "the file system did not fill";
+    EXPECT_EQ(tornMoments.load(), 0) << "moments the page on disk was not whole";
+    EXPECT_EQ(said, (small / "Log.html").string() + " cannot be written: " + std::strerror(ENOSPC) + "\n");
 }

@@ -379,28 +379,56 @@ TEST_F(EditorE2E, CreateASceneWithBranchesVideoZonesAndActionsThenReopenIt)
     }
 }
 
+struct EndSignal {
+    const char* name;
+    int signal;
+    bool burst;  // sent again and again until the editor has gone
+    // The editor's steps after its windows are short: a burst that can only
+    // do harm there finds them only now and then, so the run is repeated.
+    int runs;
+};
+
+void PrintTo(const EndSignal& s, std::ostream* out) { *out << s.name; }
+
+class EditorEndBySignal : public EditorE2E, public ::testing::WithParamInterface<EndSignal> {};
+
 // A signal from outside (a logout, a kill) ends the editor through its own
 // end, from a window waiting for the user: the log it began is ended, and
-// then the parent sees the signal.
-TEST_F(EditorE2E, ASignalEndsItThroughItsOwnEnd)
+// then the parent sees the signal. Signals that keep coming while it ends (a
+// held Ctrl-C, a session manager that repeats itself) change nothing of that.
+TEST_P(EditorEndBySignal, EndsItThroughItsOwnEnd)
 {
+    const EndSignal& s = GetParam();
     folder.write("app/bin/Scenes/Broken/Scene.xml", "<Scene");
-    ChildProcess editor = startEditor(work);
-    ASSERT_TRUE(editor.started());
-    Window open = x.waitFor("OpenSceneWindow");
-    ASSERT_NE(open, 0u);
-    clickControl(open, "OpenScene.xml", L"ButtonLoadScene");
-    // the scene does not load: the log says so, on disk at once, and the
-    // window comes back
-    ASSERT_FALSE(waitForLog(work / "Log.html", "Error: Unable to load scene").empty());
-    ASSERT_NE(x.waitFor("OpenSceneWindow"), 0u);
+    for (int run = 0; run < s.runs; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        fs::remove(work / "Log.html");
+        ChildProcess editor = startEditor(work);
+        ASSERT_TRUE(editor.started());
+        Window open = x.waitFor("OpenSceneWindow");
+        ASSERT_NE(open, 0u);
+        clickControl(open, "OpenScene.xml", L"ButtonLoadScene");
+        // the scene does not load: the log says so, on disk at once, and the
+        // window comes back
+        ASSERT_FALSE(waitForLog(work / "Log.html", "Error: Unable to load scene").empty());
+        ASSERT_NE(x.waitFor("OpenSceneWindow"), 0u);
 
-    ASSERT_EQ(::kill(editor.pid(), SIGTERM), 0);
-    EXPECT_EQ(editor.wait(), -2) << "the editor did not end by the signal";
-    EXPECT_EQ(editor.endedBySignal(), SIGTERM);
-    const std::string log = folder.read("app/bin/Log.html");
-    const std::string end = "<FONT COLOR=#00FF00>Logging ended</FONT><BR></BODY></HTML>\r\n";
-    ASSERT_GE(log.size(), end.size()) << log;
-    EXPECT_EQ(log.substr(log.size() - end.size()), end) << log;
-    EXPECT_EQ(log.find("Input ended"), std::string::npos) << log;
+        if (s.burst)
+            EXPECT_GT(editor.signalUntilEnded(s.signal, std::chrono::microseconds(0)), 1);
+        else
+            ASSERT_EQ(::kill(editor.pid(), s.signal), 0);
+        EXPECT_EQ(editor.wait(), -2) << "the editor did not end by the signal";
+        EXPECT_EQ(editor.endedBySignal(), s.signal);
+        const std::string log = folder.read("app/bin/Log.html");
+        const std::string end = "<FONT COLOR=#00FF00>Logging ended</FONT><BR></BODY></HTML>\r\n";
+        ASSERT_GE(log.size(), end.size()) << log;
+        EXPECT_EQ(log.substr(log.size() - end.size()), end) << log;
+        EXPECT_EQ(log.find("Input ended"), std::string::npos) << log;
+        ASSERT_FALSE(HasFailure());
+        ASSERT_TRUE(x.waitGone("OpenSceneWindow"));
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, EditorEndBySignal,
+                         ::testing::Values(EndSignal{"Term", SIGTERM, false, 1}, EndSignal{"IntBurst", SIGINT, true, 8}),
+                         [](const auto& info) { return std::string(info.param.name); });

@@ -83,6 +83,24 @@ public:
         return WIFEXITED(status_) ? WEXITSTATUS(status_) : -2;
     }
 
+    // Sends `signal` every `every` until the program ends or `limit` passes;
+    // how many were sent. The program is not reaped meanwhile, so its id
+    // cannot pass to another process under the signals.
+    int signalUntilEnded(int signal, std::chrono::microseconds every,
+                         std::chrono::milliseconds limit = std::chrono::seconds(60))
+    {
+        int sent = 0;
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (pid_ > 0 && std::chrono::steady_clock::now() < end) {
+            siginfo_t info{};
+            if (waitid(P_PID, id_t(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid_)
+                break;
+            sent += kill(pid_, signal) == 0;
+            std::this_thread::sleep_for(every);
+        }
+        return sent;
+    }
+
     // The signal that ended the program, once it has ended by one; else 0.
     int endedBySignal() const { return pid_ <= 0 && status_ != kRunning && WIFSIGNALED(status_) ? WTERMSIG(status_) : 0; }
 

@@ -73,6 +73,7 @@ struct SignalCase {
     const char* name;
     int signal;
     bool atList;  // past the notice, at the scene list
+    bool burst;   // sent again and again until the trainer has gone
 };
 
 void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.name; }
@@ -81,7 +82,8 @@ class TrainerEndBySignal : public TrainerEnd, public ::testing::WithParamInterfa
 
 // Whatever the screen, the signal ends the trainer as its exit button does:
 // settings and options saved, the log ended; then the parent sees the
-// signal.
+// signal. Signals that keep coming while it ends (a held Ctrl-C, a session
+// manager that repeats itself) change nothing of that.
 TEST_P(TrainerEndBySignal, SavesWhatItsExitSavesAndEndsByTheSignal)
 {
     const SignalCase& c = GetParam();
@@ -93,7 +95,10 @@ TEST_P(TrainerEndBySignal, SavesWhatItsExitSavesAndEndsByTheSignal)
         clickControl(notice, "UpgradeAvailable.xml", L"ButtonClose");
         ASSERT_NE(x.waitFor("LoadSceneWindow", 60), 0u) << "no scene list";
     }
-    ASSERT_EQ(::kill(trainer->pid(), c.signal), 0);
+    if (c.burst)
+        EXPECT_GT(trainer->signalUntilEnded(c.signal, 50us), 1);
+    else
+        ASSERT_EQ(::kill(trainer->pid(), c.signal), 0);
     EXPECT_EQ(trainer->wait(60s), -2) << "the trainer did not end by a signal";
     EXPECT_EQ(trainer->endedBySignal(), c.signal);
 
@@ -107,9 +112,10 @@ TEST_P(TrainerEndBySignal, SavesWhatItsExitSavesAndEndsByTheSignal)
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, TrainerEndBySignal,
-                         ::testing::Values(SignalCase{"TermAtNotice", SIGTERM, false},
-                                           SignalCase{"IntAtList", SIGINT, true},
-                                           SignalCase{"HupAtList", SIGHUP, true}),
+                         ::testing::Values(SignalCase{"TermAtNotice", SIGTERM, false, false},
+                                           SignalCase{"IntAtList", SIGINT, true, false},
+                                           SignalCase{"HupAtList", SIGHUP, true, false},
+                                           SignalCase{"IntBurstAtNotice", SIGINT, false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TrainerEnd, NoticeAndSceneListAreOwnedByTheGameWindow)

@@ -384,6 +384,10 @@ void shutdownSystem()
 
 int trainerMain(int argc, char** argv)
 {
+    // A logout or a kill ends the trainer in order from its first moment to
+    // its last: the platform catches them only while it lives, and the log
+    // is ended after it.
+    os::EndSignals endSignals;
     auto guard = os::InstanceLock::acquire("Tremaven");
     if (!guard)
         return 1;
