@@ -64,6 +64,12 @@ private:
 // On failure the old file is left as it was and false is returned.
 bool writeFileAtomically(const std::string& path, const std::string& content, bool textMode);
 
+// Keeps a copy of the file at `path` beside it, under the first free name
+// of "<path>.<tag>", "<path>.<tag>-2", ... (an existing file is never
+// replaced), flushed to disk. The name used; "" when no copy could be made,
+// with errno set (ENOENT: there is no file to keep), and nothing left behind.
+std::string keepBeside(const std::string& path, const std::string& tag);
+
 // The editor's UI language ("English" unless the shared settings say otherwise).
 extern std::string languageName;
 

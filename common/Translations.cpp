@@ -45,7 +45,7 @@ bool Translations::init(const std::string& path, const std::string& language)
 
 bool Translations::loadFile(const std::string& path)
 {
-    const auto reader = INIReader::create(path);
+    const auto reader = readIniFile(path);
     if (!reader)
         return false;
     for (const auto& [key, text] : reader->getValues())
