@@ -297,9 +297,13 @@ std::string keepBeside(const std::string& path, const std::string& tag)
 {
     const std::string source = os::resolvePath(path);
     for (int number = 1; number <= 1000; ++number) {
-        std::string name = source + "." + tag;
-        if (number > 1)
-            name += "-" + std::to_string(number);
+        std::string name = source;
+        name += '.';
+        name += tag;
+        if (number > 1) {
+            name += '-';
+            name += std::to_string(number);
+        }
         const int error = copyIntoNewFile(source, name);
         if (error == 0)
             return name;
