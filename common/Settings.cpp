@@ -165,7 +165,7 @@ bool INIReader::parse(const std::string& path, IniProblem* problem)
 int INIReader::ValueHandler(void* user, const char* section, const char* name, const char* value)
 {
     auto& filling = *static_cast<Filling*>(user);
-    std::string& stored = filling.reader.values[filling.reader.MakeKey(section, name)];
+    std::string& stored = filling.reader.values.try_emplace(filling.reader.MakeKey(section, name)).first->second;
     if (!stored.empty())
         stored += '\n';
     stored += value;
@@ -199,14 +199,21 @@ bool INIReader::GetBoolean(const std::string& section, const std::string& name, 
     return defaultValue;
 }
 
-std::string INIReader::MakeKey(const std::string& section, const std::string& name) const
+std::string INIReader::MakeKey(std::string_view section, std::string_view name) const
 {
     return BuildKey(section, name, lowercaseKeys);
 }
 
-std::string INIReader::BuildKey(const std::string& section, const std::string& name, bool lowercase)
+std::string INIReader::BuildKey(std::string_view section, std::string_view name, bool lowercase)
 {
-    std::string key = section.empty() ? name : section + "." + name;
+    // one allocation: a reader makes a key for every value it reads
+    std::string key;
+    key.reserve(section.size() + 1 + name.size());
+    if (!section.empty()) {
+        key += section;
+        key += '.';
+    }
+    key += name;
     return lowercase ? toLowerAscii(std::move(key)) : key;
 }
 

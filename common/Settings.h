@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Why a file gave no reader, for the callers that name it in Log.html.
@@ -58,13 +59,16 @@ public:
     double GetReal(const std::string& section, const std::string& name, double defaultValue) const;
     bool GetBoolean(const std::string& section, const std::string& name, bool defaultValue) const;
 
-    std::string MakeKey(const std::string& section, const std::string& name) const;
+    std::string MakeKey(std::string_view section, std::string_view name) const;
     // section + "." + name, or name alone for the empty section; lower-cased
     // (ASCII letters) when asked.
-    static std::string BuildKey(const std::string& section, const std::string& name, bool lowercase);
+    static std::string BuildKey(std::string_view section, std::string_view name, bool lowercase);
 
     // Every value by key, in key order.
     const std::map<std::string, std::string>& getValues() const { return values; }
+    // Hands every value over, leaving the reader without values: for the
+    // one who keeps them all (the translations), at no cost of a copy.
+    std::map<std::string, std::string> takeValues() { return std::move(values); }
     // Sections that hold at least one value, once each, in file order, as
     // spelled in the file.
     const std::vector<std::string>& getSections() const { return sections; }

@@ -2,6 +2,7 @@
 // met, and a check for a listed name that costs no more for a long list
 // than for a short one (counted in comparisons, never timed).
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -47,7 +48,7 @@ TEST(FirstSeenList, KeepsTheNamesItWasGiven)
 // A comparison that counts itself.
 struct CountingEqual {
     long* count;
-    bool operator()(const std::string& a, const std::string& b) const
+    bool operator()(std::string_view a, std::string_view b) const
     {
         ++*count;
         return a == b;
