@@ -64,6 +64,56 @@ int createTemporaryFile(const std::string& target, std::string& name)
     return -1;
 }
 
+// Copies the bytes of `source` into the new file `copy`: 0, or the error
+// that stopped it (EEXIST: `copy` exists and is left alone).
+int copyIntoNewFile(const std::string& source, const std::string& copy)
+{
+    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return errno;
+    struct stat st {};
+    if (::fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
+        const int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
+        ::close(in);
+        return error;
+    }
+    const int out = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0666);
+    if (out < 0) {
+        const int error = errno;
+        ::close(in);
+        return error;
+    }
+    int error = 0;
+    char buffer[65536];
+    while (error == 0) {
+        const ssize_t got = ::read(in, buffer, sizeof buffer);
+        if (got == 0)
+            break;
+        if (got < 0) {
+            if (errno != EINTR)
+                error = errno;
+            continue;
+        }
+        for (ssize_t done = 0; error == 0 && done < got;) {
+            const ssize_t put = ::write(out, buffer + done, size_t(got - done));
+            if (put > 0)
+                done += put;
+            else if (put == 0)
+                error = ENOSPC;
+            else if (errno != EINTR)
+                error = errno;
+        }
+    }
+    if (error == 0 && ::fsync(out) != 0)
+        error = errno;
+    if (::close(out) != 0 && error == 0)
+        error = errno;
+    ::close(in);
+    if (error != 0)
+        ::unlink(copy.c_str());
+    return error;
+}
+
 }  // namespace
 
 std::shared_ptr<File> File::create()
@@ -249,6 +299,29 @@ bool writeFileAtomically(const std::string& path, const std::string& content, bo
         errno = error;
     }
     return ok;
+}
+
+std::string keepBeside(const std::string& path, const std::string& tag)
+{
+    const std::string source = os::resolvePath(path);
+    for (int number = 1; number <= 1000; ++number) {
+        std::string name = source;
+        name += '.';
+        name += tag;
+        if (number > 1) {
+            name += '-';
+            name += std::to_string(number);
+        }
+        const int error = copyIntoNewFile(source, name);
+        if (error == 0)
+            return name;
+        if (error != EEXIST) {
+            errno = error;
+            return {};
+        }
+    }
+    errno = EEXIST;
+    return {};
 }
 
 bool listSceneFolders(std::vector<std::string>& names)

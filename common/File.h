@@ -66,6 +66,12 @@ private:
 // still whole after a killed process, though not after a power cut.
 bool writeFileAtomically(const std::string& path, const std::string& content, bool textMode, bool toDisk = true);
 
+// Keeps a copy of the file at `path` beside it, under the first free name
+// of "<path>.<tag>", "<path>.<tag>-2", ... (an existing file is never
+// replaced), flushed to disk. The name used; "" when no copy could be made,
+// with errno set (ENOENT: there is no file to keep), and nothing left behind.
+std::string keepBeside(const std::string& path, const std::string& tag);
+
 // The editor's UI language ("English" unless the shared settings say otherwise).
 extern std::string languageName;
 

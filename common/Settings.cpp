@@ -1,11 +1,14 @@
 #include "Settings.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <new>
+#include <system_error>
 
 #include <ini.h>
 
+#include "FirstSeenList.h"
 #include "Log.h"
 #include "NumberText.h"
 #include "os/os.h"
@@ -36,44 +39,137 @@ T readNumber(const std::string& text, T defaultValue, NumberError (*parse)(const
     return value;
 }
 
+// The file handed to the parser in the pieces fgets would give it (at most
+// size - 1 bytes, up to and with a line feed), noting what a report of a bad
+// piece needs: the pieces that carry on a line of the file, the pieces that
+// hold a NUL byte, and the error of a read that failed.
+struct PieceReader {
+    std::FILE* file = nullptr;
+    int pieces = 0;
+    int longest = 0;        // bytes in a piece, as the parser asks for them
+    bool lineOpen = false;  // the last piece ended without a line feed
+    std::vector<int> carriedOn;  // ascending
+    std::vector<int> withNul;    // ascending
+    int readError = 0;
+
+    static char* next(char* out, int size, void* stream)
+    {
+        auto& in = *static_cast<PieceReader*>(stream);
+        in.longest = size - 1;
+        int length = 0;
+        bool nul = false;
+        while (length < size - 1) {
+            const int c = getc_unlocked(in.file);
+            if (c == EOF) {
+                // a read that failed part-way must not pass for a short, clean file
+                if (std::ferror(in.file)) {
+                    in.readError = errno ? errno : EIO;
+                    return nullptr;
+                }
+                break;
+            }
+            out[length++] = char(c);
+            nul = nul || c == 0;
+            if (c == '\n')
+                break;
+        }
+        if (length == 0)
+            return nullptr;
+        out[length] = '\0';
+        ++in.pieces;
+        if (in.lineOpen)
+            in.carriedOn.push_back(in.pieces);
+        if (nul)
+            in.withNul.push_back(in.pieces);
+        in.lineOpen = out[length - 1] != '\n';
+        return out;
+    }
+
+    static bool holds(const std::vector<int>& list, int piece)
+    {
+        return std::binary_search(list.begin(), list.end(), piece);
+    }
+
+    // The line of the file, from 1, that a piece belongs to.
+    int lineOf(int piece) const
+    {
+        return piece - int(std::upper_bound(carriedOn.begin(), carriedOn.end(), piece) - carriedOn.begin());
+    }
+
+    // The bad piece in words, by the line of the file that holds it.
+    std::string describe(int piece) const
+    {
+        const int line = lineOf(piece);
+        if (holds(carriedOn, piece) || holds(carriedOn, piece + 1))
+            return "line " + std::to_string(line) + " is longer than " + std::to_string(longest) + " characters";
+        if (holds(withNul, piece))
+            return "line " + std::to_string(line) + " holds a NUL byte";
+        return "line " + std::to_string(line) + " is not a section header, a name = value line or a comment";
+    }
+};
+
+void describeSystemError(int code, IniProblem& problem)
+{
+    problem.missing = code == ENOENT || code == ENOTDIR;
+    problem.cause = code == EISDIR ? "a folder stands in its place" : std::system_category().message(code);
+}
+
 }  // namespace
 
-std::shared_ptr<INIReader> INIReader::create(const std::string& path)
+// What the parser's callback works on.
+struct INIReader::Filling {
+    INIReader& reader;
+    FirstSeenList<> sections;
+};
+
+std::shared_ptr<INIReader> INIReader::create(const std::string& path, IniProblem* problem)
 {
     std::shared_ptr<INIReader> reader(new (std::nothrow) INIReader());
-    if (!reader)
+    if (!reader) {
+        if (problem)
+            describeSystemError(ENOMEM, *problem);
         return nullptr;
+    }
     reader->lowercaseKeys = true;
-    if (!reader->parse(path))
+    if (!reader->parse(path, problem))
         return nullptr;
     return reader;
 }
 
-bool INIReader::parse(const std::string& path)
+bool INIReader::parse(const std::string& path, IniProblem* problem)
 {
     std::FILE* file = os::openFile(path, "rt");
     if (!file) {
+        const int code = errno;
         error = -1;
+        if (problem)
+            describeSystemError(code, *problem);
         return false;
     }
-    error = ini_parse_file(file, &INIReader::ValueHandler, this);
-    // A read that failed part-way (or a folder, which opens but cannot be
-    // read here) must not pass for a short, clean file.
-    if (std::ferror(file))
-        error = -1;
+    PieceReader pieces;
+    pieces.file = file;
+    Filling filling{*this, FirstSeenList<>(sections)};
+    error = ini_parse_stream(&PieceReader::next, &pieces, &INIReader::ValueHandler, &filling);
     std::fclose(file);
+    if (pieces.readError)
+        error = -1;
+    if (problem && error != 0) {
+        if (error > 0)
+            *problem = IniProblem{false, pieces.describe(error)};
+        else
+            describeSystemError(pieces.readError ? pieces.readError : ENOMEM, *problem);
+    }
     return error == 0;
 }
 
 int INIReader::ValueHandler(void* user, const char* section, const char* name, const char* value)
 {
-    auto* reader = static_cast<INIReader*>(user);
-    std::string& stored = reader->values[reader->MakeKey(section, name)];
+    auto& filling = *static_cast<Filling*>(user);
+    std::string& stored = filling.reader.values.try_emplace(filling.reader.MakeKey(section, name)).first->second;
     if (!stored.empty())
         stored += '\n';
     stored += value;
-    if (std::find(reader->sections.begin(), reader->sections.end(), section) == reader->sections.end())
-        reader->sections.emplace_back(section);
+    filling.sections.add(section);
     return 1;
 }
 
@@ -103,31 +199,56 @@ bool INIReader::GetBoolean(const std::string& section, const std::string& name, 
     return defaultValue;
 }
 
-std::string INIReader::MakeKey(const std::string& section, const std::string& name) const
+std::string INIReader::MakeKey(std::string_view section, std::string_view name) const
 {
     return BuildKey(section, name, lowercaseKeys);
 }
 
-std::string INIReader::BuildKey(const std::string& section, const std::string& name, bool lowercase)
+std::string INIReader::BuildKey(std::string_view section, std::string_view name, bool lowercase)
 {
-    std::string key = section.empty() ? name : section + "." + name;
+    // one allocation: a reader makes a key for every value it reads
+    std::string key;
+    key.reserve(section.size() + 1 + name.size());
+    if (!section.empty()) {
+        key += section;
+        key += '.';
+    }
+    key += name;
     return lowercase ? toLowerAscii(std::move(key)) : key;
 }
 
-std::shared_ptr<Settings> Settings::create(const std::string& path)
+std::shared_ptr<Settings> Settings::create(const std::string& path, IniProblem* problem)
 {
     std::shared_ptr<Settings> settings(new (std::nothrow) Settings());
-    if (!settings || !settings->load(path))
+    if (!settings || !settings->load(path, problem))
         return nullptr;
     return settings;
 }
 
-bool Settings::load(const std::string& path)
+bool Settings::load(const std::string& path, IniProblem* problem)
 {
-    auto parsed = INIReader::create(path);
+    auto parsed = INIReader::create(path, problem);
     if (!parsed)
         return false;
     reader = std::move(parsed);
     this->path = path;
     return true;
+}
+
+bool reportUnreadable(const std::string& path, const IniProblem& problem)
+{
+    if (problem.missing)
+        return false;
+    Log::error("Unable to read %s: %s", path.c_str(), problem.cause.c_str());
+    return true;
+}
+
+std::shared_ptr<INIReader> readIniFile(const std::string& path, bool* unreadable)
+{
+    IniProblem problem;
+    auto reader = INIReader::create(path, &problem);
+    const bool named = !reader && reportUnreadable(path, problem);
+    if (unreadable)
+        *unreadable = named;
+    return reader;
 }

@@ -1,5 +1,6 @@
 #include "Translations.h"
 
+#include <iterator>
 #include <new>
 #include <string_view>
 #include <vector>
@@ -45,12 +46,20 @@ bool Translations::init(const std::string& path, const std::string& language)
 
 bool Translations::loadFile(const std::string& path)
 {
-    const auto reader = INIReader::create(path);
+    const auto reader = readIniFile(path);
     if (!reader)
         return false;
-    for (const auto& [key, text] : reader->getValues())
-        if (!std::string_view(key).starts_with(languageSectionPrefix))
-            texts.emplace(key, text);  // an earlier file's text stays
+    // The texts move over whole. Keys come in order, so each goes in just
+    // after the one before: a file of 100,000 texts loads in linear time.
+    auto values = reader->takeValues();
+    auto next = texts.begin();
+    while (!values.empty()) {
+        auto text = values.extract(values.begin());
+        if (std::string_view(text.key()).starts_with(languageSectionPrefix))
+            continue;
+        // an earlier file's text stays
+        next = std::next(texts.insert(next, std::move(text)));
+    }
     return true;
 }
 

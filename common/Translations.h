@@ -29,7 +29,8 @@ public:
     bool init(const std::string& path, const std::string& language);
 
     // Adds the texts of one file; a key already known from an earlier file
-    // is kept. False when the file is missing or does not parse.
+    // is kept. False when the file is missing or does not parse; one that
+    // exists is then named in Log.html with its first bad line or why.
     bool loadFile(const std::string& path);
 
     // The text of `key` in the current language, else in English, else the

@@ -67,8 +67,12 @@ void resetEditorState()
 void loadLanguageSetting()
 {
     languageName = "English";
-    if (auto settings = Settings::create("../../Settings/Settings.ini"))
+    const std::string path = "../../Settings/Settings.ini";
+    IniProblem problem;
+    if (auto settings = Settings::create(path, &problem))
         languageName = settings->getReader()->Get("", "language", "English");
+    else
+        reportUnreadable(path, problem);
 }
 
 bool initEditorInterfaces()

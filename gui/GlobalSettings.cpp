@@ -27,9 +27,12 @@ std::shared_ptr<GlobalSettings> GlobalSettings::create(const std::string& path)
 
 bool GlobalSettings::load(const std::string& path)
 {
-    const auto settings = Settings::create(path);
-    if (!settings)
+    IniProblem problem;
+    const auto settings = Settings::create(path, &problem);
+    if (!settings) {
+        reportUnreadable(path, problem);
         return true;
+    }
     const auto& reader = settings->getReader();
     const std::string value = reader->Get("", "language", "");
     if (!value.empty()) {

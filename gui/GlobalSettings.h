@@ -1,7 +1,8 @@
 // The trainer's view of the settings file shared by the programs of the
 // installation ("../../Settings/Settings.ini"): the user's language and the
 // cursor hide delay, from keys before any section header. The file is only
-// read; when it is missing or does not parse the defaults stand.
+// read; when it is missing or does not parse the defaults stand (a file
+// that does not parse is named in Log.html with its first bad line).
 #pragma once
 
 #include <memory>

@@ -126,6 +126,92 @@ TEST(Settings, KeepsTheParsedFileAndItsPath)
     EXPECT_EQ(takeLogText(), "");
 }
 
+// ---- files that give no reader -----------------------------------------
+
+struct ProblemCase {
+    const char* what;
+    std::string text;
+    const char* cause;
+};
+
+const ProblemCase problemCases[] = {
+    // The reader counts the pieces it reads; the user counts lines.
+    {"three settings and a 300-character line",
+     "a = 1\nb = 2\nlong = " + std::string(300, 'v') + "\nc = 3\n", "line 3 is longer than 199 characters"},
+    {"a long line whose rest parses, then a bad line",
+     "a = " + std::string(195, 'v') + "b = 2\nbad\n",
+     "line 2 is not a section header, a name = value line or a comment"},
+    {"a long comment whose rest breaks", ";" + std::string(250, 'c') + "\na = 1\n",
+     "line 1 is longer than 199 characters"},
+    {"a NUL byte before the equals sign", std::string("a = 1\nb\0c = 2\n", 14),
+     "line 2 holds a NUL byte"},
+    {"a header without ]", "a = 1\r\n\r\n[broken\r\nb = 2\r\n",
+     "line 3 is not a section header, a name = value line or a comment"},
+    {"only the first bad line is named", "x\ny\n",
+     "line 1 is not a section header, a name = value line or a comment"},
+};
+
+TEST(IniReaderProblems, NameTheFirstBadLineAsTheFileCountsIt)
+{
+    TempFolder folder;
+    for (const auto& c : problemCases) {
+        SCOPED_TRACE(c.what);
+        folder.write("bad.ini", c.text);
+        IniProblem problem;
+        EXPECT_FALSE(INIReader::create("bad.ini", &problem));
+        EXPECT_FALSE(problem.missing);
+        EXPECT_EQ(problem.cause, c.cause);
+
+        IniProblem throughSettings;
+        EXPECT_FALSE(Settings::create("bad.ini", &throughSettings));
+        EXPECT_EQ(throughSettings.cause, c.cause);
+
+        bool unreadable = false;
+        EXPECT_FALSE(readIniFile("bad.ini", &unreadable));
+        EXPECT_TRUE(unreadable);
+        expectLogged(std::string("Unable to read bad.ini: ") + c.cause);
+    }
+}
+
+TEST(IniReaderProblems, NameWhyAFileThatExistsCouldNotBeRead)
+{
+    TempFolder folder;
+    std::filesystem::create_directory("folder.ini");
+    folder.write("plain", "");
+    struct Case {
+        const char* path;
+        bool missing;
+        const char* cause;
+    } cases[] = {
+        {"folder.ini", false, "a folder stands in its place"},
+        // reading from the start of this process's memory fails: a real read error
+        {"/proc/self/mem", false, "Input/output error"},
+        {"missing.ini", true, nullptr},
+        {"plain/inside.ini", true, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        IniProblem problem;
+        EXPECT_FALSE(INIReader::create(c.path, &problem));
+        EXPECT_EQ(problem.missing, c.missing);
+        if (c.cause) {
+            EXPECT_EQ(problem.cause, c.cause);
+        }
+
+        bool unreadable = c.missing;
+        EXPECT_FALSE(readIniFile(c.path, &unreadable));
+        EXPECT_EQ(unreadable, !c.missing);
+        // a missing file is the callers' defaults, no fault
+        expectLogged(c.missing ? "" : std::string("Unable to read ") + c.path + ": " + c.cause);
+    }
+    // a file that reads is no problem either
+    folder.write("good.ini", "a = 1\n");
+    bool unreadable = true;
+    EXPECT_TRUE(readIniFile("good.ini", &unreadable));
+    EXPECT_FALSE(unreadable);
+    expectLogged("");
+}
+
 // ---- typed getters --------------------------------------------------------
 
 struct GetterCase {

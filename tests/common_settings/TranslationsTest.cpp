@@ -78,16 +78,24 @@ TEST(Translations, ReadsTranslationsIniOfTheWorkingFolderForAnyPathThatIsNoFolde
 TEST(Translations, WithoutAUsableFileEveryKeyComesBack)
 {
     TempFolder folder;
-    for (const char* content : {"", "[ButtonSave]\nFrench = Enregistrer\nno separator\n"}) {
-        SCOPED_TRACE(*content ? "broken file" : "no file");
-        if (*content)
-            folder.write("Translations.ini", content);
+    struct Case {
+        const char* content;  // "" for no file
+        const char* logged;   // a missing file is no fault: nothing
+    } cases[] = {
+        {"", ""},
+        {"[ButtonSave]\nFrench = Enregistrer\nno separator\n",
+         "Unable to read Translations.ini: line 3 is not a section header, a name = value line or a comment"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(*c.content ? "broken file" : "no file");
+        if (*c.content)
+            folder.write("Translations.ini", c.content);
         const auto translations = Translations::create("Translations.ini", "French");
         ASSERT_TRUE(translations);
         EXPECT_EQ(translations->getCurrentLanguage(), "");
         EXPECT_EQ(translations->translate("ButtonSave"), "ButtonSave");
+        expectLogged(c.logged);
     }
-    EXPECT_EQ(takeLogText(), "");
 }
 
 TEST(Translations, AFolderLoadsEveryIniInNameOrderAndTheFirstDefinitionWins)
@@ -120,6 +128,10 @@ TEST(Translations, ABrokenFileInAFolderStopsTheLoadingThere)
     EXPECT_EQ(translations->translate("First"), "one");
     EXPECT_EQ(translations->translate("Second"), "Second");
     EXPECT_EQ(translations->translate("Third"), "Third");
+    // the file that stopped it is named, and the files after it are not read
+    const std::string log = takeLogText();
+    EXPECT_EQ(countOf(log, "Unable to read lang/2.ini: line 3 is not a section header"), 1) << log;
+    EXPECT_EQ(countOf(log, "Error"), 1) << log;
 }
 
 TEST(Translations, AFolderWithoutIniFilesGivesNoTexts)

@@ -1,12 +1,14 @@
 // Any bytes as "ProgramSettings.ini": loaded, saved, loaded again. What the
 // trainer writes must read back with the same meaning, and a second save
-// must write the same bytes.
+// must write the same bytes. A file it could not read is kept whole beside
+// it before the first save; one it could read is not.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 
 #include "FuzzSupport.h"
+#include "Settings.h"
 #include "services/GameSettings.h"
 
 namespace {
@@ -22,11 +24,19 @@ std::string readFile(const char* path)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::enterWorkingFolder();
-    fuzz::writeFile("ProgramSettings.ini", {reinterpret_cast<const char*>(data), size});
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    fuzz::removeAll("ProgramSettings.ini.unread");
+    fuzz::writeFile("ProgramSettings.ini", input);
+    const bool readable = INIReader::create("ProgramSettings.ini") != nullptr;
     auto first = GameSettings::create("ProgramSettings.ini");
     if (!first->save())
         std::abort();
     const std::string saved = readFile("ProgramSettings.ini");
+    const std::string kept = readFile("ProgramSettings.ini.unread");
+    if (readable ? !kept.empty() : kept != input) {
+        std::fprintf(stderr, readable ? "a file that reads was kept\n" : "the unread file was not kept whole\n");
+        std::abort();
+    }
 
     auto second = GameSettings::create("ProgramSettings.ini");
     for (const auto& [key, value] : second->getValues()) {

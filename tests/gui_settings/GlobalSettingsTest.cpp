@@ -14,6 +14,7 @@
 namespace {
 
 const char* const sharedPath = "../../Settings/Settings.ini";
+const std::string longLineFile = "language = French\nnote = " + std::string(300, 'n') + "\nmouseHideTime = 3\n";
 
 // An installation: the shared settings folder, and the trainer's own folder
 // two levels down as the working folder.
@@ -46,7 +47,11 @@ TEST_F(Installation, ReadsTheSharedSettings)
         {"a time that is no number", "mouseHideTime = soon\n", "English", 1.25f, "GetReal: Error invalid stod argument"},
         {"a huge time stays a float", "mouseHideTime = 1e300\n", "English", FLT_MAX, ""},
         {"only keys before any section count", "[Other]\nlanguage = French\n", "English", 1.25f, ""},
-        {"a broken file is not used", "language = French\nbroken\n", "English", 1.25f, ""},
+        {"a broken file is not used, and named", "language = French\nbroken\n", "English", 1.25f,
+         "Unable to read ../../Settings/Settings.ini: line 2 is not a section header, a name = value line or a "
+         "comment"},
+        {"a long line breaks it too", longLineFile.c_str(), "English", 1.25f,
+         "Unable to read ../../Settings/Settings.ini: line 2 is longer than 199 characters"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

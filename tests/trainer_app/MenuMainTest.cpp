@@ -174,13 +174,17 @@ TEST(MenuMain, StartupSettings)
         const char* shared;  // ../../Settings/Settings.ini, null: missing
         bool expectSpace, expectPause;
         float expectDelay;
+        const char* logged = "";
     } cases[] = {
         {"nothing", false, false, nullptr, nullptr, false, false, 1.25f},
         {"space file", true, false, nullptr, nullptr, true, false, 1.25f},
-        {"space folder is no file", false, true, nullptr, nullptr, false, false, 1.25f},
+        {"space folder is no file", false, true, nullptr, nullptr, false, false, 1.25f,
+         "Unable to read SpaceToStart.ini: a folder stands in its place"},
         {"pause on last frame", false, false, "pauseonlastframe = true\n", nullptr, false, true, 1.25f},
         {"True is not true", false, false, "pauseonlastframe = True\n", nullptr, false, false, 1.25f},
         {"hide time", false, false, nullptr, "mouseHideTime = 3.5\n", false, false, 3.5f},
+        {"a shared file that does not read", false, false, nullptr, "mouseHideTime = 3.5\n[broken\n", false, false,
+         1.25f, "Unable to read ../../Settings/Settings.ini: line 2 is not a section header"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -195,6 +199,7 @@ TEST(MenuMain, StartupSettings)
             std::filesystem::create_directories(root.path() / "app/bin/SpaceToStart.ini");
         if (c.programSettings)
             root.write("app/bin/ProgramSettings.ini", c.programSettings);
+        startFreshLog();
         setGameSettings(GameSettings::create("ProgramSettings.ini"));
         setSpaceToStart(nullptr);
         pauseOnLastFrame = !c.expectPause;
@@ -207,6 +212,7 @@ TEST(MenuMain, StartupSettings)
         // the new delay counts from now: just short of it the cursor shows
         EXPECT_EQ(cursor.update(c.expectDelay * 1000 - 10), CursorAutoHide::Change::None);
         EXPECT_EQ(cursor.update(20), CursorAutoHide::Change::Hide);
+        expectLogged(c.logged);
 
         setGameSettings(nullptr);
         setSpaceToStart(nullptr);
@@ -218,12 +224,17 @@ TEST(MenuMain, StartupFailureEndsTheProgramWithItsMessage)
 {
     struct Case {
         const char* name;
-        bool optionsFile;
+        const char* optionsFile;  // null: none
         const char* blockName;
         const char* message;
+        const char* cause;  // logged before the message; null: none
     } cases[] = {
-        {"no shot appearance file", false, nullptr, "Unable to load settings."},
-        {"camera block refused", true, "../escape", "Unable to create camera interface."},
+        {"no shot appearance file", nullptr, nullptr, "Unable to load settings.",
+         "Unable to read Options/Options.ini: No such file or directory"},
+        {"a shot appearance file that does not read", "[Options]\nShotSize\n", nullptr, "Unable to load settings.",
+         "Unable to read Options/Options.ini: line 2 is not a section header, a name = value line or a comment"},
+        {"camera block refused", "[Options]\nShotSize = 8\n", "../escape", "Unable to create camera interface.",
+         nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -232,7 +243,7 @@ TEST(MenuMain, StartupFailureEndsTheProgramWithItsMessage)
         if (c.blockName)
             ::setenv("TREMAVEN_CAMERA_BLOCK", c.blockName, 1);
         if (c.optionsFile)
-            folder.write("Options/Options.ini", "[Options]\nShotSize = 8\n");
+            folder.write("Options/Options.ini", c.optionsFile);
         startFreshLog();
         quitRequested = false;
         {
@@ -244,6 +255,9 @@ TEST(MenuMain, StartupFailureEndsTheProgramWithItsMessage)
         }
         const std::string page = finishLog();
         EXPECT_NE(page.find(c.message), std::string::npos) << page;
+        if (c.cause) {
+            EXPECT_LT(page.find(c.cause), page.find(c.message)) << page;
+        }
         EXPECT_NE(page.find("Unable to initialize system"), std::string::npos) << page;
         EXPECT_FALSE(getOptions()) << "shut-down left a service";
         quitRequested = false;

@@ -69,6 +69,47 @@ protected:
     std::vector<std::pair<std::string, std::string>> environment;
 };
 
+// Settings files the user broke with a line too long for the reader: the
+// trainer runs on its defaults and names each file and its line in its log;
+// at its end it writes its defaults with the run's check boxes, and the
+// user's files stay beside them under the names the log gives.
+TEST_F(TrainerEnd, SettingsFilesItCannotReadAreKeptBesideThoseItWrites)
+{
+    const std::string longLine = "note = " + std::string(300, 'n') + "\n";
+    const std::string userSettings = "spacetostart = false\nzeta = Last One\npauseonlastframe = false\n" + longLine;
+    const std::string userOptions = "[Options]\nShowShots = false\nShowMouse = true\n" + longLine;
+    folder.write("app/bin/ProgramSettings.ini", userSettings);
+    folder.write("app/bin/Options/SystemOptions.ini", userOptions);
+
+    auto trainer = start();
+    ASSERT_TRUE(trainer->started());
+    const Window notice = x.waitFor("UpgradeAvailableWindow", 60);
+    ASSERT_NE(notice, 0u) << "no upgrade notice";
+    clickControl(notice, "UpgradeAvailable.xml", L"CheckDisable");
+    clickControl(notice, "UpgradeAvailable.xml", L"ButtonClose");
+    const Window list = x.waitFor("LoadSceneWindow", 60);
+    ASSERT_NE(list, 0u) << "no scene list";
+    clickControl(list, "LoadScene.xml", L"CheckPauseOnLastFrame");
+    clickControl(list, "LoadScene.xml", L"ButtonExit");
+    EXPECT_EQ(trainer->wait(60s), 0);
+
+    EXPECT_EQ(read("ProgramSettings.ini"), "pauseonlastframe = true\r\n");
+    EXPECT_EQ(read("Options/SystemOptions.ini"),
+              "[Options]\r\nShowShots = true\r\nShowMouse = false\r\nShowNotification = false\r\n");
+    EXPECT_EQ(read("ProgramSettings.ini.unread"), userSettings);
+    EXPECT_EQ(read("Options/SystemOptions.ini.unread"), userOptions);
+    const std::string log = read("Log.html");
+    for (const char* line : {
+             "Unable to read ProgramSettings.ini: line 4 is longer than 199 characters",
+             "Unable to read Options/SystemOptions.ini: line 4 is longer than 199 characters",
+             "ProgramSettings.ini could not be read, so it is kept as ProgramSettings.ini.unread before it is "
+             "written anew",
+             "Options/SystemOptions.ini could not be read, so it is kept as Options/SystemOptions.ini.unread before "
+             "it is written anew",
+         })
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+}
+
 struct SignalCase {
     const char* name;
     int signal;

@@ -34,6 +34,7 @@ TEST(Options, ReadsTheFileAndWritesItBack)
     struct Case {
         const char* file;
         const char* saved[3];
+        const char* logged = "";
     };
     const Case cases[] = {
         {"[Options]\nShowShots = no\nShowMouse = YES\nShowNotification = 0\n", {"false", "true", "false"}},
@@ -41,7 +42,8 @@ TEST(Options, ReadsTheFileAndWritesItBack)
         {"[Options]\nShowShots = maybe\n", {"true", "false", "true"}},
         // keys of another section, or a broken file, do not count
         {"[Other]\nShowShots = false\n", {"true", "false", "true"}},
-        {"[Options]\nShowShots = false\nbroken\n", {"true", "false", "true"}},
+        {"[Options]\nShowShots = false\nbroken\n", {"true", "false", "true"},
+         "Unable to read Options/SystemOptions.ini: line 3 is not a section header, a name = value line or a comment"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -50,6 +52,7 @@ TEST(Options, ReadsTheFileAndWritesItBack)
         ASSERT_TRUE(options);
         ASSERT_TRUE(options->save());
         EXPECT_EQ(folder.read("Options/SystemOptions.ini"), systemOptions(c.saved[0], c.saved[1], c.saved[2]));
+        expectLogged(c.logged);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "services/SpaceToStart.h"
+#include "support/LogCapture.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -17,6 +18,7 @@ TEST(SpaceToStart, ReadsTheMessageAndWhetherToDrawThePanel)
         const char* file;  // nullptr: no file
         const char* message;
         bool showStartDialog;
+        const char* logged = "";
     };
     const Case cases[] = {
         {"no file", nullptr, "Press Space to Start", false},
@@ -26,7 +28,8 @@ TEST(SpaceToStart, ReadsTheMessageAndWhetherToDrawThePanel)
         {"an empty message is one blank", "StartMessage =\nShowStartDialog = true\n", " ", true},
         {"keys of a section do not count", "[Start]\nStartMessage = Go\nShowStartDialog = true\n",
          "Press Space to Start", false},
-        {"a broken file is not used", "StartMessage = Go\nbroken\n", "Press Space to Start", false},
+        {"a broken file is not used, and named", "StartMessage = Go\nbroken\n", "Press Space to Start", false,
+         "Unable to read SpaceToStart.ini: line 2 is not a section header, a name = value line or a comment"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -37,6 +40,7 @@ TEST(SpaceToStart, ReadsTheMessageAndWhetherToDrawThePanel)
         ASSERT_TRUE(settings);
         EXPECT_EQ(settings->StartMessage, c.message);
         EXPECT_EQ(settings->ShowStartDialog, c.showStartDialog);
+        expectLogged(c.logged);
     }
 }
 

@@ -293,6 +293,8 @@ void loadStartupSettings(CursorAutoHide& cursor)
 {
     if (os::isFile("SpaceToStart.ini"))
         setSpaceToStart(SpaceToStart::create(""));
+    else if (os::exists("SpaceToStart.ini"))
+        readIniFile("SpaceToStart.ini");  // names what stands in its place
     auto settings = getGameSettings();
     pauseOnLastFrame = settings && settings->getBool("pauseonlastframe", false);
     auto global = GlobalSettings::create(kSharedSettings);
@@ -311,8 +313,11 @@ bool initializeSystem(CursorAutoHide& cursor)
     setOptions(options);
     showNotification = options->ShowNotification;
 
-    auto optionsFile = Settings::create("Options/Options.ini");
+    IniProblem problem;
+    auto optionsFile = Settings::create("Options/Options.ini", &problem);
     if (!optionsFile) {
+        // this file is needed: also a missing one is named
+        Log::error("Unable to read Options/Options.ini: %s", problem.cause.c_str());
         Log::error("Unable to load settings.");
         return false;
     }

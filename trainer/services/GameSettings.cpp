@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <new>
 
-#include "File.h"
 #include "Log.h"
 #include "Settings.h"
 #include "Utility.h"
@@ -73,7 +72,7 @@ std::shared_ptr<GameSettings> GameSettings::create(const std::string& path)
 
 bool GameSettings::load()
 {
-    const auto reader = INIReader::create(path);
+    const auto reader = file.read();
     if (!reader)
         return true;
     for (const auto& [key, value] : reader->getValues())
@@ -81,7 +80,7 @@ bool GameSettings::load()
     return true;
 }
 
-bool GameSettings::save() const
+bool GameSettings::save()
 {
     std::string text;
     for (const auto& [key, value] : values) {
@@ -93,7 +92,7 @@ bool GameSettings::save() const
         }
         text += formatString("%s = %s\n", key.c_str(), value.c_str());
     }
-    if (!writeFileAtomically(path, text, true)) {
+    if (!file.write(text)) {
         Log::error("Unable to write game settings to file");
         return false;
     }

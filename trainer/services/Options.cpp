@@ -3,7 +3,6 @@
 #include <new>
 #include <string>
 
-#include "File.h"
 #include "Log.h"
 #include "Settings.h"
 #include "Utility.h"
@@ -12,7 +11,6 @@
 namespace {
 
 constexpr const char* kFolder = "Options";
-constexpr const char* kFile = "Options/SystemOptions.ini";
 
 const char* boolText(bool value) { return value ? "true" : "false"; }
 
@@ -28,7 +26,7 @@ std::shared_ptr<Options> Options::create()
 
 void Options::load()
 {
-    const auto reader = INIReader::create(kFile);
+    const auto reader = file.read();
     if (!reader)
         return;
     ShowShots = reader->GetBoolean("Options", "ShowShots", true);
@@ -36,13 +34,13 @@ void Options::load()
     ShowNotification = reader->GetBoolean("Options", "ShowNotification", true);
 }
 
-bool Options::save() const
+bool Options::save()
 {
     std::string text = "[Options]\n";
     text += formatString("ShowShots = %s\n", boolText(ShowShots));
     text += formatString("ShowMouse = %s\n", boolText(ShowMouse));
     text += formatString("ShowNotification = %s\n", boolText(ShowNotification));
-    if (!os::makeFolders(kFolder) || !writeFileAtomically(kFile, text, true)) {
+    if (!os::makeFolders(kFolder) || !file.write(text)) {
         Log::error("Unable to write options file.");
         return false;
     }

@@ -7,19 +7,23 @@
 
 #include <memory>
 
+#include "services/WrittenSettingsFile.h"
+
 class Options {
 public:
     // Defaults, then load(); empty only when out of memory.
     static std::shared_ptr<Options> create();
 
     // Reads section "Options" of the file when it parses (a key it lacks
-    // takes its default); a missing or broken file leaves the values alone.
+    // takes its default); a missing or broken file leaves the values alone
+    // (a broken one is named in Log.html).
     void load();
 
     // Creates the folder "Options" when needed and replaces the file whole
-    // (a failed save leaves the old file). Logs "Unable to write options
-    // file." and returns false on failure.
-    bool save() const;
+    // (a failed save leaves the old file); a file that could not be read is
+    // first kept beside itself (see WrittenSettingsFile). Logs "Unable to
+    // write options file." and returns false on failure.
+    bool save();
 
     bool ShowShots = true;
     bool ShowMouse = false;
@@ -27,4 +31,6 @@ public:
 
 private:
     Options() = default;
+
+    WrittenSettingsFile file{"Options/SystemOptions.ini"};
 };

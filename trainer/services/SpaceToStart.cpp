@@ -17,7 +17,7 @@ void SpaceToStart::load(const std::string& folder)
 {
     const std::string path = folder + "SpaceToStart.ini";
     if (os::isFile(path)) {
-        if (const auto reader = INIReader::create(path)) {
+        if (const auto reader = readIniFile(path)) {
             StartMessage = reader->Get("", "StartMessage", StartMessage);
             ShowStartDialog = reader->GetBoolean("", "ShowStartDialog", ShowStartDialog);
         }

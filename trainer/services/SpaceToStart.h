@@ -13,8 +13,8 @@ public:
     static std::shared_ptr<SpaceToStart> create(const std::string& folder);
 
     // Reads folder + "SpaceToStart.ini" when it is a file that parses (each
-    // key with its current value as default). An empty StartMessage then
-    // becomes a single blank.
+    // key with its current value as default; a file that does not parse is
+    // named in Log.html). An empty StartMessage then becomes a single blank.
     void load(const std::string& folder);
 
     std::string StartMessage = "Press Space to Start";
