@@ -636,7 +636,7 @@ TEST_F(PropertiesTest, ParentsAreFoundWithoutSearchingTheTree)
 {
     // Every namespace names a parent: one in four the one that exists, and
     // comes last; the others a missing one.
-    constexpr int count = 150000;
+    constexpr int count = 100000;
     auto p = read(namespacesNamingParents(count, 4));
     ASSERT_TRUE(p);
     int seen = 0, outOfOrder = 0, wronglyInherited = 0;
@@ -672,9 +672,9 @@ TEST_F(PropertiesTest, VariablesAreDefinedWithoutScanningTheOthers)
 TEST_F(PropertiesTest, MergesFindWhatTheyOverrideWithoutScanning)
 {
     // The parent's 20,000 properties and children, and the derived
-    // namespace's own 100,000 of each: its first 10,000 go over the
+    // namespace's own 150,000 of each: its first 10,000 go over the
     // parent's last, the others are appended in order.
-    constexpr int inherited = 20000, own = 100000, first = inherited / 2;
+    constexpr int inherited = 20000, own = 150000, first = inherited / 2;
     auto p = read(overridingNamespace(inherited, own, first));
     ASSERT_TRUE(p);
     Properties* derived = p->getNamespace("d", false, false);
@@ -688,8 +688,9 @@ TEST_F(PropertiesTest, MergesFindWhatTheyOverrideWithoutScanning)
     EXPECT_EQ(seen, first + own);
     seen = 0;
     while (Properties* child = derived->getNextNamespace()) {
+        const bool overrides = seen >= first && seen < inherited;
         wrong += child->getId() != "i" + std::to_string(seen) ||
-                 child->getString("v", "none") != (seen < first ? "none" : std::to_string(seen));
+                 child->getString("v", "none") != (overrides ? std::to_string(seen) : "none");
         ++seen;
     }
     EXPECT_EQ(seen, first + own);

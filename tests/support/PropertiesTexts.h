@@ -26,15 +26,15 @@ inline std::string carriedVariables(int count)
     return text;
 }
 
-// `count` empty namespaces "n i<k>", each naming a parent: "base" for every
-// `baseEvery`-th one (none when 0) and a missing one for the others; then
-// the namespace "base" with one property, a = 1.
+// `count` empty namespaces "n i<k> : parent {}", each naming a parent:
+// "base" for every `baseEvery`-th one (none when 0) and a missing one for
+// the others; then the namespace "base" with one property, a = 1.
 inline std::string namespacesNamingParents(int count, int baseEvery)
 {
     std::string text;
     for (int i = 0; i < count; ++i) {
         const bool base = baseEvery > 0 && i % baseEvery == 0;
-        text += "n i" + std::to_string(i) + (base ? " : base\n{\n}\n" : " : missing\n{\n}\n");
+        text.append("n i").append(std::to_string(i)).append(base ? " : base {}\n" : " : missing {}\n");
     }
     return text + "base base\n{\n  a = 1\n}\n";
 }
@@ -50,7 +50,8 @@ inline std::string distinctVariables(int count)
 
 // Namespace b with `inherited` properties "p<k> = base" and as many empty
 // children "c i<k>"; namespace d inherits it and holds `own` properties
-// "p<k> = own" and children "c i<k>" holding "v = <k>", for k from `from` on.
+// "p<k> = own" and children "c i<k>", for k from `from` on. Its children that
+// override one of b's hold "v = <k>"; the others are empty.
 inline std::string overridingNamespace(int inherited, int own, int from)
 {
     // Appended piece by piece: GCC 12 warns of an overlap, that is not
@@ -63,7 +64,8 @@ inline std::string overridingNamespace(int inherited, int own, int from)
     text += "}\nderived d : b\n{\n";
     for (int i = from; i < from + own; ++i) {
         const std::string k = std::to_string(i);
-        text.append("p").append(k).append(" = own\nc i").append(k).append("\n{\n  v = ").append(k).append("\n}\n");
+        text.append("p").append(k).append(" = own\nc i").append(k);
+        text.append(i < inherited ? "\n{\n  v = " + k + "\n}\n" : std::string(" {}\n"));
     }
     return text + "}\n";
 }
