@@ -27,10 +27,10 @@ constexpr size_t MAX_VARIABLE_NAME = 255;
 constexpr int MAX_NESTING = 256;
 constexpr const char* NESTED_TOO_DEEP = "Error parsing properties file: namespaces nested more than %d deep.";
 // What inheritance may make in one file's tree: namespaces, properties and
-// variables, and the bytes of their names, ids and values. Each copy can
-// hold copies, so a few hundred bytes of parents inheriting parents, or a
-// few kilobytes of variables carried along by the copies, would otherwise
-// make gigabytes.
+// variables (merges of one namespace into another count too), and the bytes
+// of their names, ids and values. Each copy can hold copies, so a few
+// hundred bytes of parents inheriting parents, or a few kilobytes of
+// variables carried along by the copies, would otherwise make gigabytes.
 constexpr size_t MAX_INHERITED = 65536;
 constexpr size_t MAX_INHERITED_BYTES = size_t(16) << 20;
 constexpr const char* WHITESPACE = " \t\n\v\f\r";
@@ -575,7 +575,10 @@ void Properties::inheritFrom(const Properties& parent, Inheriting& inheriting)
 
 void Properties::mergeWith(const Properties& overrides, Inheriting& inheriting)
 {
+    // The merge counts as well as what it writes: merging many namespaces
+    // into many others is work even where it makes nothing new.
     Amount written;
+    written.items = 1;
     for (const Property& property : overrides._properties)
         written.add(property.name, property.value);
     if (overrides._variables)

@@ -10,9 +10,10 @@
 // its tree are not changed. Main thread only.
 //
 // Bounds: namespaces nest at most 256 deep, and inheritance makes at most
-// 65,536 namespaces, properties and variables holding at most 16 MiB of
-// text in one file's tree; beyond either a file is malformed. A file is read
-// in time linear in its size and in what its inheritance makes.
+// 65,536 namespaces, properties and variables (a namespace merged into
+// another counts as one) holding at most 16 MiB of text in one file's tree;
+// beyond either a file is malformed. A file is read in time linear in its
+// size and in what its inheritance makes.
 #pragma once
 
 #include <memory>

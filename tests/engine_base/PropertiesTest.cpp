@@ -572,17 +572,21 @@ std::string inheritedVariables(int count)
     return text + "  }\n}\nderived d : b\n{\n}\n";
 }
 
-// `targets` children of one name and id, and an own child of that name and
-// id holding `properties` properties, which go into each of them.
-std::string mergedIntoMany(int targets, int properties)
+// `targets` children of one name and id, and `merged` own children of that
+// name and id holding `properties` properties, which go into each of them.
+std::string mergedIntoMany(int targets, int properties, int merged = 1)
 {
     std::string text = "base b\n{\n";
     for (int i = 0; i < targets; ++i)
         text += "  x i {}\n";
-    text += "}\nderived d : b\n{\n  x i\n  {\n";
-    for (int i = 0; i < properties; ++i)
-        text += "    p" + std::to_string(i) + " = 1\n";
-    return text + "  }\n}\n";
+    text += "}\nderived d : b\n{\n";
+    for (int m = 0; m < merged; ++m) {
+        text += "  x i\n  {\n";
+        for (int i = 0; i < properties; ++i)
+            text += "    p" + std::to_string(i) + " = 1\n";
+        text += "  }\n";
+    }
+    return text + "}\n";
 }
 
 size_t countProperties(Properties* space, const char* name)
@@ -613,7 +617,8 @@ TEST_F(PropertiesTest, InheritanceCopiesUpToItsBound)
     Properties* copied = p->getNamespace("d", false)->getNamespace("p", false, false);
     ASSERT_TRUE(copied);
     EXPECT_STREQ(copied->getString("${v65534}"), "65534");
-    // Each of 200 children gets the 300 properties of the one merged into it.
+    // Each of 200 children gets the 300 properties of the one merged into it:
+    // 200 copies, 200 merges and 60,000 properties.
     p = read(mergedIntoMany(200, 300));
     ASSERT_TRUE(p);
     EXPECT_EQ(countProperties(p->getNamespace("d", false), "p299"), 200u);
@@ -733,6 +738,7 @@ TEST(PropertiesDeathTest, TreesBeyondTheirBoundsAreMalformedFiles)
         {"one property more than inheritance may copy", inheritedProperties(65537), bound, tooMuch},
         {"one variable more than a copy may carry along", inheritedVariables(65536), bound, tooMuch},
         {"merges into many children", mergedIntoMany(300, 300), bound, tooMuch},
+        {"many empty merges into many children", mergedIntoMany(300, 0, 300), bound, tooMuch},
         // 33 KB and 130 KB of text that would make a gigabyte and four.
         {"32 KB of variables copied through four levels", carriedVariables(16), bound, tooLarge},
         {"128 KB of variables copied through four levels", carriedVariables(64), bound, tooLarge},
