@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <set>
 #include <string_view>
+#include <unordered_map>
 
 #include "core/Base.h"
 #include "core/FileSystem.h"
@@ -24,10 +26,13 @@ constexpr size_t MAX_VARIABLE_NAME = 255;
 // running them out of stack.
 constexpr int MAX_NESTING = 256;
 constexpr const char* NESTED_TOO_DEEP = "Error parsing properties file: namespaces nested more than %d deep.";
-// Namespaces and properties that inheritance may copy into one file's tree.
-// Each copy can hold copies, so a few hundred bytes of parents inheriting
-// parents would otherwise make gigabytes.
+// What inheritance may make in one file's tree: namespaces, properties and
+// variables (merges of one namespace into another count too), and the bytes
+// of their names, ids and values. Each copy can hold copies, so a few
+// hundred bytes of parents inheriting parents, or a few kilobytes of
+// variables carried along by the copies, would otherwise make gigabytes.
 constexpr size_t MAX_INHERITED = 65536;
+constexpr size_t MAX_INHERITED_BYTES = size_t(16) << 20;
 constexpr const char* WHITESPACE = " \t\n\v\f\r";
 
 bool isWhiteSpace(char c) { return c != '\0' && std::strchr(WHITESPACE, c) != nullptr; }
@@ -73,7 +78,154 @@ ColorText scanColor(const char* text, size_t digits, unsigned int* color)
     return ColorText::Valid;
 }
 
+// What a copy makes: namespaces, properties and variables, and their text.
+struct Amount {
+    size_t items = 0;
+    size_t bytes = 0;
+
+    void add(const std::string& name, const std::string& value)
+    {
+        ++items;
+        bytes += name.size() + value.size();
+    }
+
+    Amount& operator+=(const Amount& other)
+    {
+        items += other.items;
+        bytes += other.bytes;
+        return *this;
+    }
+};
+
 }  // namespace
+
+// Variables in the order they were defined, found by name through an index.
+// A namespace defines a name once: a second definition updates the first.
+struct Properties::Variables {
+    std::vector<std::pair<std::string, std::string>> list;
+    std::unordered_map<std::string, size_t> index;  // name -> position in list
+
+    std::string* find(const std::string& name)
+    {
+        const auto found = index.find(name);
+        return found == index.end() ? nullptr : &list[found->second].second;
+    }
+
+    void set(const std::string& name, const std::string& value)
+    {
+        if (std::string* known = find(name)) {
+            *known = value;
+            return;
+        }
+        index.emplace(name, list.size());
+        list.emplace_back(name, value);
+    }
+};
+
+// What setString and merges look up by name, kept in step with the lists
+// once built, so that neither scans a long namespace for every entry.
+struct Properties::Lookup {
+    std::unordered_map<std::string, size_t> firstProperty;          // name -> position
+    std::unordered_map<std::string, std::vector<size_t>> children;  // key -> positions, in order
+
+    // Names and ids come from lines of text, which hold no NUL.
+    static std::string key(const Properties& space) { return space._namespace + '\0' + space._id; }
+};
+
+// The state of inheritance while one file's tree is resolved.
+struct Properties::Inheriting {
+    // A namespace's position in depth-first order: stable while the tree
+    // changes, as namespaces are only added and removed, never reordered.
+    struct DepthFirst {
+        bool operator()(const Properties* a, const Properties* b) const { return a->precedes(b); }
+    };
+    using Ordered = std::set<Properties*, DepthFirst>;
+
+    // The namespaces whose parents are being resolved.
+    std::vector<const Properties*> waiting;
+    // Everything copied so far, counted before it is copied.
+    Amount made;
+    // Every namespace below the root with an id, by id, each id's in
+    // depth-first order, so a parent is found as a search from the root
+    // would find it without searching. Built at the first search.
+    std::unordered_map<std::string, Ordered> byId;
+    std::unordered_map<const Properties*, Ordered::iterator> known;
+    bool indexed = false;
+    // Copies made since the index was last brought up to date.
+    std::vector<Properties*> fresh;
+
+    // A fatal error when the amount would take inheritance past its bounds.
+    void make(const Amount& amount)
+    {
+        made += amount;
+        if (made.items > MAX_INHERITED)
+            ENGINE_FATAL("Error parsing properties file: inheritance makes more than %zu namespaces, properties "
+                         "and variables.",
+                         MAX_INHERITED);
+        if (made.bytes > MAX_INHERITED_BYTES)
+            ENGINE_FATAL("Error parsing properties file: inheritance makes more than %zu bytes of names and values.",
+                         MAX_INHERITED_BYTES);
+    }
+
+    // What a copy of the namespace makes, with everything below it.
+    static Amount amountOf(const Properties& space)
+    {
+        Amount amount;
+        amount.add(space._namespace, space._id);
+        amount.bytes += space._parentID.size();
+        for (const Property& property : space._properties)
+            amount.add(property.name, property.value);
+        if (space._variables)
+            for (const auto& [name, value] : space._variables->list)
+                amount.add(name, value);
+        for (const auto& child : space._namespaces)
+            amount += amountOf(*child);
+        return amount;
+    }
+
+    // The first namespace below the root with that id, in depth-first
+    // order; null when none.
+    Properties* find(Properties* root, const std::string& id)
+    {
+        if (!indexed) {
+            for (const auto& child : root->_namespaces)
+                add(child.get());
+            indexed = true;
+        }
+        const auto found = byId.find(id);
+        return found == byId.end() || found->second.empty() ? nullptr : *found->second.begin();
+    }
+
+    // The namespace and everything below it, where not yet known. Only
+    // while the tree is whole: the order compares live positions.
+    void add(Properties* space)
+    {
+        if (!space->_id.empty() && !known.count(space))
+            known.emplace(space, byId[space->_id].insert(space).first);
+        for (const auto& child : space->_namespaces)
+            add(child.get());
+    }
+
+    void addFresh()
+    {
+        for (Properties* space : fresh)
+            add(space);
+        fresh.clear();
+    }
+
+    // The namespace and everything below it, before they are deleted.
+    // Removal by position needs no order, so the tree may be in pieces.
+    void remove(const Properties* space)
+    {
+        const auto entry = known.find(space);
+        if (entry != known.end()) {
+            byId[space->_id].erase(entry->second);
+            known.erase(entry);
+        }
+        for (const auto& child : space->_namespaces)
+            remove(child.get());
+    }
+};
 
 Properties::Properties() : Properties(std::string(), std::string(), std::string(), nullptr) {}
 
@@ -83,6 +235,7 @@ Properties::Properties(const std::string& name, const std::string& id, const std
       _parentID(parentId),
       _propertiesItr(NOT_STARTED),
       _namespacesItr(NOT_STARTED),
+      _position(0),
       _parent(parent),
       _inherited(false)
 {
@@ -97,6 +250,7 @@ Properties::Properties(const Properties& copy, bool withVariables)
       _properties(copy._properties),
       _propertiesItr(NOT_STARTED),
       _namespacesItr(NOT_STARTED),
+      _position(0),
       _parent(copy._parent),
       _inherited(copy._inherited)
 {
@@ -113,8 +267,23 @@ Properties::~Properties() = default;
 Properties* Properties::addChild(std::unique_ptr<Properties> child)
 {
     child->_parent = this;
+    child->_position = _namespaces.size();
+    if (_lookup)
+        _lookup->children[Lookup::key(*child)].push_back(child->_position);
     _namespaces.push_back(std::move(child));
     return _namespaces.back().get();
+}
+
+Properties::Lookup& Properties::lookup()
+{
+    if (!_lookup) {
+        _lookup = std::make_unique<Lookup>();
+        for (size_t i = 0; i < _properties.size(); ++i)
+            _lookup->firstProperty.emplace(_properties[i].name, i);
+        for (size_t i = 0; i < _namespaces.size(); ++i)
+            _lookup->children[Lookup::key(*_namespaces[i])].push_back(i);
+    }
+    return *_lookup;
 }
 
 // Walks "id/id/..." down from the root by child ids. Null, after a warning,
@@ -179,16 +348,17 @@ Properties* Properties::create(const char* url)
     return result;
 }
 
-void Properties::skipWhiteSpace(Stream* stream)
+bool Properties::skipWhiteSpace(Stream* stream)
 {
     char c;
     while (stream->read(&c, 1, 1) == 1) {
         if (!isWhiteSpace(c)) {
             if (!stream->seek(-1, SEEK_CUR))
                 ENGINE_FATAL("Failed to seek backwards one character after skipping whitespace.");
-            return;
+            return true;
         }
     }
+    return false;
 }
 
 void Properties::readProperties(Stream* stream)
@@ -199,9 +369,10 @@ void Properties::readProperties(Stream* stream)
     int depth = 0;               // of `current` below this one
 
     for (;;) {
-        skipWhiteSpace(stream);
-        if (stream->eof())
-            return;  // the end of the stream ends every open namespace
+        // The end of the stream ends every open namespace. Only a read that
+        // came up short asks the stream, whose end is a seek away.
+        if (!skipWhiteSpace(stream) && stream->eof())
+            return;
         if (!stream->readLine(line, LINE_CAPACITY))
             ENGINE_FATAL("Error reading line from file.");
         const std::string_view text(line);
@@ -311,19 +482,30 @@ bool Properties::isAncestorOf(const Properties* other) const
     return false;
 }
 
-size_t Properties::itemsBelow() const
+bool Properties::precedes(const Properties* other) const
 {
-    size_t items = _properties.size();
-    for (const auto& child : _namespaces)
-        items += 1 + child->itemsBelow();
-    return items;
+    const Properties* a = this;
+    const Properties* b = other;
+    int depthA = a->depthBelowRoot();
+    int depthB = b->depthBelowRoot();
+    for (; depthA > depthB; --depthA)
+        a = a->_parent;
+    for (; depthB > depthA; --depthB)
+        b = b->_parent;
+    if (a == b)  // one holds the other, or they are the same: the holder comes first
+        return b != other;
+    while (a->_parent != b->_parent) {
+        a = a->_parent;
+        b = b->_parent;
+    }
+    return a->_position < b->_position;
 }
 
 void Properties::resolveInheritance(Properties* root, Inheriting& inheriting)
 {
     if (!_parentID.empty() && !_inherited) {
         _inherited = true;
-        Properties* parent = root->getNamespace(_parentID.c_str(), false, true);
+        Properties* parent = inheriting.find(root, _parentID);
         if (parent) {
             // Inheriting from a namespace that holds this one, or one whose
             // own inheritance is still waiting on this one, would copy
@@ -356,57 +538,85 @@ void Properties::inheritFrom(const Properties& parent, Inheriting& inheriting)
     // The parent's children hang below this namespace from now on.
     if (depthBelowRoot() + parent.height() > MAX_NESTING)
         ENGINE_FATAL(NESTED_TOO_DEEP, MAX_NESTING);
-    // Counted before anything is copied.
-    inheriting.made += parent.itemsBelow();
-    if (inheriting.made > MAX_INHERITED)
-        ENGINE_FATAL("Error parsing properties file: inheritance makes more than %d namespaces and properties.",
-                     (int)MAX_INHERITED);
+    // Counted before anything is copied: the parent's properties and its
+    // children with all they hold, variables included.
+    Amount copied;
+    for (const Property& property : parent._properties)
+        copied.add(property.name, property.value);
+    for (const auto& child : parent._namespaces)
+        copied += Inheriting::amountOf(*child);
+    inheriting.make(copied);
 
-    // Copy both sides first: the parent may lie inside this namespace.
-    // Variables defined in the children go along, as they would have in
-    // the text.
-    const Properties own(*this, true);
+    // Copy the parent first: it may lie inside this namespace. Variables
+    // defined in the children go along, as they would have in the text.
     std::vector<Property> properties = parent._properties;
     std::vector<std::unique_ptr<Properties>> children;
     for (const auto& child : parent._namespaces)
         children.push_back(std::unique_ptr<Properties>(new Properties(*child, true)));
 
-    _namespaces.clear();
+    // This namespace's own properties and children then go over the copies.
+    // They are moved, not copied: they are no more than they were.
+    std::vector<Property> ownProperties = std::move(_properties);
+    std::vector<std::unique_ptr<Properties>> ownChildren = std::move(_namespaces);
     _properties = std::move(properties);
+    _namespaces.clear();
+    _lookup.reset();
     for (auto& child : children)
-        addChild(std::move(child));
+        inheriting.fresh.push_back(addChild(std::move(child)));
     rewind();
-    mergeWith(own);
+    for (const Property& property : ownProperties)
+        setString(property.name.c_str(), property.value.c_str());
+    for (auto& child : ownChildren)
+        mergeChild(*child, &child, inheriting);
+    // The tree is whole again (the children merged away are gone from the
+    // index): the copies can take their places in it.
+    inheriting.addFresh();
 }
 
-void Properties::mergeWith(const Properties& overrides)
+void Properties::mergeWith(const Properties& overrides, Inheriting& inheriting)
 {
+    // The merge counts as well as what it writes: merging many namespaces
+    // into many others is work even where it makes nothing new.
+    Amount written;
+    written.items = 1;
+    for (const Property& property : overrides._properties)
+        written.add(property.name, property.value);
+    if (overrides._variables)
+        for (const auto& [name, value] : overrides._variables->list)
+            written.add(name, value);
+    inheriting.make(written);
+
     for (const Property& property : overrides._properties)
         setString(property.name.c_str(), property.value.c_str());
     if (overrides._variables) {
         if (!_variables)
             _variables = std::make_unique<Variables>();
-        for (const auto& variable : *overrides._variables) {
-            auto same = std::find_if(_variables->begin(), _variables->end(),
-                                     [&](const auto& mine) { return mine.first == variable.first; });
-            if (same != _variables->end())
-                same->second = variable.second;
-            else
-                _variables->push_back(variable);
-        }
+        for (const auto& [name, value] : overrides._variables->list)
+            _variables->set(name, value);
     }
+    for (const auto& child : overrides._namespaces)
+        mergeChild(*child, nullptr, inheriting);
+}
 
-    for (const auto& child : overrides._namespaces) {
-        bool merged = false;
-        for (const auto& target : _namespaces) {
-            if (target->_namespace == child->_namespace && target->_id == child->_id) {
-                target->mergeWith(*child);
-                merged = true;
-            }
-        }
-        if (!merged)
-            addChild(std::unique_ptr<Properties>(new Properties(*child, true)));
+void Properties::mergeChild(const Properties& child, std::unique_ptr<Properties>* owned, Inheriting& inheriting)
+{
+    const Lookup& index = lookup();
+    const auto same = index.children.find(Lookup::key(child));
+    if (same != index.children.end()) {
+        // Each of them: merging changes what lies below them, never this
+        // namespace's list of children.
+        for (size_t position : same->second)
+            _namespaces[position]->mergeWith(child, inheriting);
+        if (owned)
+            inheriting.remove(&child);  // deleted with *owned
+        return;
     }
+    if (owned) {
+        addChild(std::move(*owned));
+        return;
+    }
+    inheriting.make(Inheriting::amountOf(child));
+    inheriting.fresh.push_back(addChild(std::unique_ptr<Properties>(new Properties(child, true))));
 }
 
 // ---- variables ---------------------------------------------------------------
@@ -414,29 +624,21 @@ void Properties::mergeWith(const Properties& overrides)
 void Properties::setVariable(const std::string& name, const std::string& value)
 {
     for (Properties* p = this; p; p = p->_parent) {
-        if (!p->_variables)
-            continue;
-        for (auto& variable : *p->_variables) {
-            if (variable.first == name) {
-                variable.second = value;
-                return;
-            }
+        if (std::string* known = p->_variables ? p->_variables->find(name) : nullptr) {
+            *known = value;
+            return;
         }
     }
     if (!_variables)
         _variables = std::make_unique<Variables>();
-    _variables->emplace_back(name, value);
+    _variables->set(name, value);
 }
 
 const char* Properties::getVariable(const std::string& name, const char* defaultValue) const
 {
-    for (const Properties* p = this; p; p = p->_parent) {
-        if (!p->_variables)
-            continue;
-        for (const auto& variable : *p->_variables)
-            if (variable.first == name)
-                return variable.second.c_str();
-    }
+    for (const Properties* p = this; p; p = p->_parent)
+        if (const std::string* value = p->_variables ? p->_variables->find(name) : nullptr)
+            return value->c_str();
     return defaultValue;
 }
 
@@ -518,13 +720,11 @@ bool Properties::setString(const char* name, const char* value)
 {
     const char* text = value ? value : "";
     if (name) {
-        for (Property& property : _properties) {
-            if (property.name == name) {
-                property.value = text;
-                return true;
-            }
-        }
-        _properties.push_back({name, text});
+        const auto [first, added] = lookup().firstProperty.try_emplace(name, _properties.size());
+        if (added)
+            _properties.push_back({name, text});
+        else
+            _properties[first->second].value = text;
         return true;
     }
     if (_propertiesItr >= _properties.size())

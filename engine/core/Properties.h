@@ -6,8 +6,14 @@
 // the tree changes in memory only through setString.
 //
 // Ownership: a namespace owns its children, its variables and its directory
-// path. Namespaces nest at most 256 deep; a deeper file is malformed. Strings returned by the getters live as long as the namespace and
+// path. Strings returned by the getters live as long as the namespace and
 // its tree are not changed. Main thread only.
+//
+// Bounds: namespaces nest at most 256 deep, and inheritance makes at most
+// 65,536 namespaces, properties and variables (a namespace merged into
+// another counts as one) holding at most 16 MiB of text in one file's tree;
+// beyond either a file is malformed. A file is read in time linear in its
+// size and in what its inheritance makes.
 #pragma once
 
 #include <memory>
@@ -97,7 +103,9 @@ private:
         std::string name;
         std::string value;
     };
-    using Variables = std::vector<std::pair<std::string, std::string>>;
+    struct Variables;  // (name, value) pairs in order, with an index by name
+    struct Lookup;     // indexes of the properties and children, built on first use
+    struct Inheriting;
 
     Properties(const std::string& name, const std::string& id, const std::string& parentId, Properties* parent);
     // The copy above, keeping the variables of every copied namespace when
@@ -105,25 +113,24 @@ private:
     Properties(const Properties& copy, bool withVariables);
 
     void readProperties(Stream* stream);
-    static void skipWhiteSpace(Stream* stream);
+    // False when the stream ran out before a character that is not blank.
+    static bool skipWhiteSpace(Stream* stream);
     void setVariable(const std::string& name, const std::string& value);
     const char* getVariable(const std::string& name, const char* defaultValue) const;
     const std::string* findProperty(const char* name) const;
     void setDirectoryPath(const std::string& path);
     Properties* addChild(std::unique_ptr<Properties> child);
+    Lookup& lookup();
 
-    // Inheritance between namespaces, applied once after reading: the
-    // namespaces whose parents are being resolved, and how many namespaces
-    // and properties the copies have made so far.
-    struct Inheriting {
-        std::vector<const Properties*> waiting;
-        size_t made = 0;
-    };
+    // Inheritance between namespaces, applied once after reading.
     void resolveInheritance(Properties* root, Inheriting& inheriting);
     void inheritFrom(const Properties& parent, Inheriting& inheriting);
-    size_t itemsBelow() const;  // namespaces and properties in this one
-    void mergeWith(const Properties& overrides);
+    void mergeWith(const Properties& overrides, Inheriting& inheriting);
+    // Merges `child` into the children of the same name and id, or appends
+    // it: `owned` (holding `child`) is moved in, else a copy is made.
+    void mergeChild(const Properties& child, std::unique_ptr<Properties>* owned, Inheriting& inheriting);
     bool isAncestorOf(const Properties* other) const;
+    bool precedes(const Properties* other) const;  // in depth-first order of one tree
     int depthBelowRoot() const;
     int height() const;  // levels of namespaces below this one
 
@@ -134,10 +141,12 @@ private:
     size_t _propertiesItr;  // NOT_STARTED, or the index last returned
     std::vector<std::unique_ptr<Properties>> _namespaces;
     size_t _namespacesItr;
+    size_t _position;  // in the parent's children
     std::unique_ptr<Variables> _variables;
     std::unique_ptr<std::string> _dirPath;
     Properties* _parent;
     bool _inherited;  // the parent id has been dealt with (copied along)
+    std::unique_ptr<Lookup> _lookup;  // null until a merge or setString needs it
 };
 
 }  // namespace gameplay

@@ -11,12 +11,14 @@
 #include "core/Properties.h"
 #include "math/Vector3.h"
 #include "math/Vector4.h"
+#include "support/PropertiesTexts.h"
 #include "support/TempFolder.h"
 
 using namespace gameplay;
 using enginetest::engineMessage;
 using enginetest::literal;
 using enginetest::ScratchFile;
+using namespace propertiestexts;
 
 namespace {
 
@@ -136,6 +138,40 @@ TEST_F(PropertiesTest, InheritanceChainsResolveTheParentFirst)
         "a x\n{\n  x = 1\n}\n");
     ASSERT_TRUE(p);
     EXPECT_EQ(dump(p->getNamespace("z")), "c#z{x=1;y=2;z=3}");
+}
+
+TEST_F(PropertiesTest, InheritanceWorksOnTheTreeAsItStandsThen)
+{
+    const struct {
+        const char* what;
+        const char* text;
+        const char* tree;
+    } cases[] = {
+        // "early" holds a copy of w's "item t" once it has inherited: the
+        // first "t" from the root is that copy from then on, not o's.
+        {"a parent found among earlier copies",
+         "early e : w\n{\n}\nuser u : t\n{\n}\n"
+         "one o\n{\n  item t\n  {\n    v = 1\n  }\n}\n"
+         "two w\n{\n  item t\n  {\n    v = 2\n  }\n}\n",
+         "{early#e{item#t{v=2}};user#u{v=2};one#o{item#t{v=1}};two#w{item#t{v=2}}}"},
+        // d's own "item t" is merged into the copy and deleted; u finds the
+        // copy it was merged into.
+        {"a parent merged away",
+         "derived d : b\n{\n  item t\n  {\n    v = own\n  }\n}\n"
+         "user u : t\n{\n}\n"
+         "base b\n{\n  item t\n  {\n    v = base\n    w = base\n  }\n}\n",
+         "{derived#d{item#t{v=own;w=base}};user#u{v=own;w=base};base#b{item#t{v=base;w=base}}}"},
+        // An own child goes into every copied child of its name and id; a
+        // second own child of one name and id goes into the first; an own
+        // property replaces the first of its name.
+        {"duplicates",
+         "base b\n{\n  a = 0\n  a = 9\n  x i\n  {\n    a = 1\n  }\n  x i\n  {\n    a = 2\n  }\n}\n"
+         "derived d : b\n{\n  b = 1\n  a = 1\n  b = 2\n  x i\n  {\n    c = 3\n  }\n"
+         "  y j\n  {\n    k = 1\n  }\n  y j\n  {\n    k = 2\n    m = 1\n  }\n}\n",
+         "{base#b{a=0;a=9;x#i{a=1};x#i{a=2}};derived#d{a=1;a=9;b=2;x#i{a=1;c=3};x#i{a=2;c=3};y#j{k=2;m=1}}}"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tree(c.text), c.tree) << c.what;
 }
 
 TEST_F(PropertiesTest, CopiedChildrenBelongToTheirNewOwner)
@@ -527,6 +563,32 @@ std::string inheritedProperties(int count)
     return text + "}\nderived d : b\n{\n}\n";
 }
 
+// A namespace whose child holds `count` variables, and one that inherits it.
+std::string inheritedVariables(int count)
+{
+    std::string text = "base b\n{\n  part p\n  {\n";
+    for (int i = 0; i < count; ++i)
+        text += "    ${v" + std::to_string(i) + "} = " + std::to_string(i) + "\n";
+    return text + "  }\n}\nderived d : b\n{\n}\n";
+}
+
+// `targets` children of one name and id, and `merged` own children of that
+// name and id holding `properties` properties, which go into each of them.
+std::string mergedIntoMany(int targets, int properties, int merged = 1)
+{
+    std::string text = "base b\n{\n";
+    for (int i = 0; i < targets; ++i)
+        text += "  x i {}\n";
+    text += "}\nderived d : b\n{\n";
+    for (int m = 0; m < merged; ++m) {
+        text += "  x i\n  {\n";
+        for (int i = 0; i < properties; ++i)
+            text += "    p" + std::to_string(i) + " = 1\n";
+        text += "  }\n";
+    }
+    return text + "}\n";
+}
+
 size_t countProperties(Properties* space, const char* name)
 {
     size_t count = 0;
@@ -549,6 +611,17 @@ TEST_F(PropertiesTest, InheritanceCopiesUpToItsBound)
     p = read(inheritedProperties(65536));
     ASSERT_TRUE(p);
     EXPECT_EQ(countProperties(p->getNamespace("d", false), "p65535"), 1u);
+    // A copied namespace and as many variables as it may carry along.
+    p = read(inheritedVariables(65535));
+    ASSERT_TRUE(p);
+    Properties* copied = p->getNamespace("d", false)->getNamespace("p", false, false);
+    ASSERT_TRUE(copied);
+    EXPECT_STREQ(copied->getString("${v65534}"), "65534");
+    // Each of 200 children gets the 300 properties of the one merged into it:
+    // 200 copies, 200 merges and 60,000 properties.
+    p = read(mergedIntoMany(200, 300));
+    ASSERT_TRUE(p);
+    EXPECT_EQ(countProperties(p->getNamespace("d", false), "p299"), 200u);
 }
 
 TEST_F(PropertiesTest, NamespacesNestUpTo256Deep)
@@ -559,10 +632,84 @@ TEST_F(PropertiesTest, NamespacesNestUpTo256Deep)
     EXPECT_STREQ(p->getNamespace("last", true)->getNamespace(), "last");
 }
 
+// ---- time linear in the file ---------------------------------------------------
+// Files of hundreds of thousands of entries: a scan of a namespace or of the
+// whole tree for every entry would take hours on them, reading them well
+// under a second.
+
+TEST_F(PropertiesTest, ParentsAreFoundWithoutSearchingTheTree)
+{
+    // Every namespace names a parent: one in four the one that exists, and
+    // comes last; the others a missing one.
+    constexpr int count = 100000;
+    auto p = read(namespacesNamingParents(count, 4));
+    ASSERT_TRUE(p);
+    int seen = 0, outOfOrder = 0, wronglyInherited = 0;
+    while (Properties* child = p->getNextNamespace()) {
+        if (seen < count) {
+            outOfOrder += std::string(child->getId()) != "i" + std::to_string(seen);
+            wronglyInherited += child->exists("a") != (seen % 4 == 0);
+        }
+        ++seen;
+    }
+    EXPECT_EQ(seen, count + 1);
+    EXPECT_EQ(outOfOrder, 0);
+    EXPECT_EQ(wronglyInherited, 0);
+}
+
+TEST_F(PropertiesTest, VariablesAreDefinedWithoutScanningTheOthers)
+{
+    constexpr int count = 300000;
+    // The inner namespace updates a variable of the root and defines its own.
+    auto p = read(distinctVariables(count) + "inner x\n{\n  ${v7} = seven\n  ${w} = own\n  last = ${v299999}\n}\n");
+    ASSERT_TRUE(p);
+    int wrong = 0;
+    for (int i = 0; i < count; ++i)
+        wrong += p->getString(("${v" + std::to_string(i) + "}").c_str()) != (i == 7 ? "seven" : std::to_string(i));
+    EXPECT_EQ(wrong, 0);
+    EXPECT_STREQ(p->getString("${w}", "none"), "none");
+    Properties* inner = p->getNamespace("x");
+    ASSERT_TRUE(inner);
+    EXPECT_STREQ(inner->getString("last"), "299999");
+    EXPECT_STREQ(inner->getString("${w}"), "own");
+}
+
+TEST_F(PropertiesTest, MergesFindWhatTheyOverrideWithoutScanning)
+{
+    // The parent's 20,000 properties and children, and the derived
+    // namespace's own 150,000 of each: its first 10,000 go over the
+    // parent's last, the others are appended in order.
+    constexpr int inherited = 20000, own = 150000, first = inherited / 2;
+    auto p = read(overridingNamespace(inherited, own, first));
+    ASSERT_TRUE(p);
+    Properties* derived = p->getNamespace("d", false, false);
+    ASSERT_TRUE(derived);
+
+    int seen = 0, wrong = 0;
+    while (const char* name = derived->getNextProperty()) {
+        wrong += name != "p" + std::to_string(seen) || derived->getString() != std::string(seen < first ? "base" : "own");
+        ++seen;
+    }
+    EXPECT_EQ(seen, first + own);
+    seen = 0;
+    while (Properties* child = derived->getNextNamespace()) {
+        const bool overrides = seen >= first && seen < inherited;
+        wrong += child->getId() != "i" + std::to_string(seen) ||
+                 child->getString("v", "none") != (overrides ? std::to_string(seen) : "none");
+        ++seen;
+    }
+    EXPECT_EQ(seen, first + own);
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST(PropertiesDeathTest, TreesBeyondTheirBoundsAreMalformedFiles)
 {
     const std::string tooDeep = "Error parsing properties file: namespaces nested more than 256 deep.";
-    const std::string tooMuch = "Error parsing properties file: inheritance makes more than 65536 namespaces and properties.";
+    const std::string tooMuch =
+        "Error parsing properties file: inheritance makes more than 65536 namespaces, properties and variables.";
+    const std::string tooLarge =
+        "Error parsing properties file: inheritance makes more than 16777216 bytes of names and values.";
+    const char* bound = "gameplay::Properties::Inheriting::make";
     const struct {
         const char* what;
         std::string text;
@@ -587,9 +734,14 @@ TEST(PropertiesDeathTest, TreesBeyondTheirBoundsAreMalformedFiles)
          "gameplay::Properties::resolveInheritance",
          "Error parsing properties file: namespaces inherit through more than 256 parents."},
         // A few hundred bytes that would copy 3^20 namespaces.
-        {"parents inheriting three copies of parents", tripling(20), "gameplay::Properties::inheritFrom", tooMuch},
-        {"one property more than inheritance may copy", inheritedProperties(65537),
-         "gameplay::Properties::inheritFrom", tooMuch},
+        {"parents inheriting three copies of parents", tripling(20), bound, tooMuch},
+        {"one property more than inheritance may copy", inheritedProperties(65537), bound, tooMuch},
+        {"one variable more than a copy may carry along", inheritedVariables(65536), bound, tooMuch},
+        {"merges into many children", mergedIntoMany(300, 300), bound, tooMuch},
+        {"many empty merges into many children", mergedIntoMany(300, 0, 300), bound, tooMuch},
+        // 33 KB and 130 KB of text that would make a gigabyte and four.
+        {"32 KB of variables copied through four levels", carriedVariables(16), bound, tooLarge},
+        {"128 KB of variables copied through four levels", carriedVariables(64), bound, tooLarge},
     };
     for (const auto& c : cases) {
         ScratchFile file(c.text, ".properties");

@@ -1,0 +1,73 @@
+// Large Properties texts for the reader's tests and its bench: files that
+// inheritance would blow up, and files whose reading a scan per entry would
+// make quadratic.
+#pragma once
+
+#include <string>
+
+namespace propertiestexts {
+
+// Level 0 holds one namespace of `count` variables of 2,000 bytes; each of
+// four levels above holds 13 children that inherit the level below, so the
+// variables are copied 13 + 13^2 + 13^3 + 13^4 times. With 16 variables the
+// text is 33 KB, with 64 it is 130 KB.
+inline std::string carriedVariables(int count)
+{
+    std::string text = "level l0\n{\n  values v\n  {\n";
+    for (int i = 0; i < count; ++i)
+        text += "    ${v" + std::to_string(i) + "} = " + std::string(2000, 'x') + "\n";
+    text += "  }\n}\n";
+    for (int level = 1; level <= 4; ++level) {
+        text += "level l" + std::to_string(level) + "\n{\n";
+        for (int copy = 0; copy < 13; ++copy)
+            text += "  copy c" + std::to_string(copy) + " : l" + std::to_string(level - 1) + "\n  {\n  }\n";
+        text += "}\n";
+    }
+    return text;
+}
+
+// `count` empty namespaces "n i<k> : parent {}", each naming a parent:
+// "base" for every `baseEvery`-th one (none when 0) and a missing one for
+// the others; then the namespace "base" with one property, a = 1.
+inline std::string namespacesNamingParents(int count, int baseEvery)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        const bool base = baseEvery > 0 && i % baseEvery == 0;
+        text.append("n i").append(std::to_string(i)).append(base ? " : base {}\n" : " : missing {}\n");
+    }
+    return text + "base base\n{\n  a = 1\n}\n";
+}
+
+// `count` distinct variables at the top, "${v<k>} = <k>".
+inline std::string distinctVariables(int count)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += "${v" + std::to_string(i) + "} = " + std::to_string(i) + "\n";
+    return text;
+}
+
+// Namespace b with `inherited` properties "p<k> = base" and as many empty
+// children "c i<k>"; namespace d inherits it and holds `own` properties
+// "p<k> = own" and children "c i<k>", for k from `from` on. Its children that
+// override one of b's hold "v = <k>"; the others are empty.
+inline std::string overridingNamespace(int inherited, int own, int from)
+{
+    // Appended piece by piece: GCC 12 warns of an overlap, that is not
+    // there, in a literal + std::string chain.
+    std::string text = "base b\n{\n";
+    for (int i = 0; i < inherited; ++i) {
+        const std::string k = std::to_string(i);
+        text.append("p").append(k).append(" = base\nc i").append(k).append(" {}\n");
+    }
+    text += "}\nderived d : b\n{\n";
+    for (int i = from; i < from + own; ++i) {
+        const std::string k = std::to_string(i);
+        text.append("p").append(k).append(" = own\nc i").append(k);
+        text.append(i < inherited ? "\n{\n  v = " + k + "\n}\n" : std::string(" {}\n"));
+    }
+    return text + "}\n";
+}
+
+}  // namespace propertiestexts
