@@ -2,10 +2,11 @@
 // trainer's video manager, in real time, into a GL frame buffer, with a
 // whole scene's clips loaded beside it. The game frame is 60 Hz, or as long
 // as --frame-ms says (a slow machine). Prints, against the clip's clock
-// (its sound): how far the picture lags it, the frames shown and dropped,
-// and when the clip ends against its length; the CPU time per frame shown;
-// the memory a prepared clip (a target of the current branch) holds; and how
-// soon a branch switch has its first frame, prepared or not.
+// (which follows its sound): how far the picture lags it, the frames shown
+// and dropped, and when the clip ends against its length; how far the clock
+// strays from the sound, and the picture lags the sound; the CPU time per
+// frame shown; the memory a prepared clip (a target of the current branch)
+// holds; and how soon a branch switch has its first frame, prepared or not.
 //
 // Usage: playback_bench [--workers N] [--seconds S] [--branches B] [--frame-ms F] [--data DIR]
 // Run it under Xvfb (llvmpipe), e.g. pinned to two cores:
@@ -193,6 +194,12 @@ int main(int argc, char** argv)
         // Seconds from the play: the first picture, the end noticed, and
         // where the clock put its own start at the last update before it.
         double worstLag[2] = {0, 0}, firstPicture = -1, ended = -1, soundStart = -1;
+        // After the first second: the clock behind and ahead of the sound
+        // (seconds), and the picture behind the sound (frames).
+        double clockBehind = 0, clockAhead = 0, soundLag = 0;
+        // Frames dropped at renders after a game frame no longer than a
+        // clip frame: the ones a clock that keeps its pace would have shown.
+        int droppedKeepingUp = 0;
         while (Clock::now() - start < std::chrono::duration<double>(length + 10)) {
             std::this_thread::sleep_until(last + period);
             const auto now = Clock::now();
@@ -207,9 +214,12 @@ int main(int argc, char** argv)
             }
             if (clip->getTime() > 0)
                 soundStart = seconds(now - start) - clip->getTime();
+            const int droppedBefore = clip->getNumDroppedFrames();
             player->render();
             glFinish();
             ++renders;
+            if (dt <= 1.0f / kFps)
+                droppedKeepingUp += clip->getNumDroppedFrames() - droppedBefore;
             const int frame = player->getCurrentFrame();
             if (frame != previous) {
                 ++shown;
@@ -229,6 +239,12 @@ int main(int argc, char** argv)
             worstLag[phase] = std::max(worstLag[phase], lag);
             if (lag > 1.0 + 1e-3)
                 ++behind[phase];
+            if (phase == 1) {
+                const double sound = clip->getSoundTime();
+                clockBehind = std::max(clockBehind, sound - clock);
+                clockAhead = std::max(clockAhead, clock - sound);
+                soundLag = std::max(soundLag, (sound - double(frame) / kFps) * kFps);
+            }
         }
         const double cpu = cpuSeconds() - cpuStart;
         const int dropped = clip->getNumDroppedFrames();
@@ -256,9 +272,13 @@ int main(int argc, char** argv)
         std::printf("renders %d\nframes_shown %d\nframes_dropped %d\nnever_reached %d\n", renders, shown, dropped,
                     clipSeconds * kFps - shown - dropped);
         std::printf("game_frames_longer_than_a_clip_frame %d (longest %.1f ms)\n", longFrames, longestFrame * 1000);
+        std::printf("frames_dropped_after_game_frames_that_kept_up %d\n", droppedKeepingUp);
         std::printf("worst_lag_behind_clock_frames %.2f in the first second, %.2f after\n"
                     "renders_more_than_a_frame_behind_clock %d in the first second, %d after\n",
                     worstLag[0], worstLag[1], behind[0], behind[1]);
+        std::printf("clock_vs_sound_ms behind %.1f, ahead %.1f (after the first second)\n"
+                    "worst_lag_behind_sound_frames %.2f (after the first second)\n",
+                    clockBehind * 1000, clockAhead * 1000, soundLag);
         // A prepared clip hands out its sound at the play, so the clip is
         // over `length` after it.
         std::printf("first_render_ms %.0f (frame %d)\nended_after_play_s %.3f\n"

@@ -10,6 +10,10 @@ namespace {
 
 constexpr int kMinRate = 8000;
 constexpr int kMaxRate = 192000;
+// The most a clock behind its sound may move, in clip frames, in a game
+// frame shorter than a clip frame: below one, with room for the rounding of
+// frame times, so that such a game frame brings at most one frame due.
+constexpr float kMostInAFrame = 0.9f;
 
 // Runs `call` under the OpenAL lock with the pending errors drained first;
 // true when it raised no error.
@@ -28,6 +32,18 @@ bool contextOpen(unsigned int stamp)
 }
 
 }  // namespace
+
+float followSound(float clock, float sound, float elapsed, float frame)
+{
+    const float run = clock + elapsed;
+    if (sound - run > frame || clock - sound > frame)
+        return sound;
+    if (sound > run)  // a slow game frame drops frames whatever the clock does
+        return elapsed < frame ? std::min(sound, std::max(run, clock + kMostInAFrame * frame)) : sound;
+    // A picture shown before its sound is worse than one a little late:
+    // the clock waits for the sound rather than run on past it.
+    return std::max(clock, sound);
+}
 
 TheoraAudioInterface* OpenAL_AudioInterfaceFactory::createInterface(TheoraVideoClip* owner, int channels,
                                                                    int frequency)
@@ -147,10 +163,11 @@ void OpenAL_AudioInterface::updateTimer(float timeDelta)
     // The offset just read is where the sound is now: the frame's time is in
     // it already, and added on top the picture would lead the sound by a
     // game frame after every buffer. Between readings the game's time
-    // carries the clock on.
+    // carries the position on.
     if (!offsetRead)
         sourceOffset += timeDelta;
-    time = std::min(sourceOffset + float(playedSamples) / float(frequency), clip->getDuration());
+    sound = std::min(sourceOffset + float(playedSamples) / float(frequency), clip->getDuration());
+    time = followSound(time, sound, timeDelta, 1.0f / clip->getFPS());
 }
 
 void OpenAL_AudioInterface::pause()
@@ -188,6 +205,6 @@ void OpenAL_AudioInterface::seek(float value)
     dropQueue();
     count = 0;
     sourceOffset = 0;
-    time = value;
+    time = sound = value;
     queuedSamples = playedSamples = int(float(frequency) * value);
 }

@@ -3,6 +3,12 @@
 // buffers of stereo queued on one source per clip (a mono clip's samples
 // go to both sides, at its file's level).
 //
+// The sound's position is read when a buffer has played out, and OpenAL
+// gives it in steps of its mixing period; taken as it comes, it would move
+// the clock by more than a frame in one game frame now and then, and a
+// frame would be dropped though every game frame kept up. So the clock
+// follows that position (followSound) instead of jumping to it.
+//
 // Threads: the kit calls queueSamples on a worker and the timer operations
 // on the main thread, always with the clip's mutex held, so the fields need
 // no lock of their own. Every AL call is made under the process-wide
@@ -27,10 +33,15 @@ public:
 
     void queueSamples(float* samples, int count) override;
 
+    // Reads the sound's position and moves the clock toward it.
     void updateTimer(float timeDelta) override;
     void pause() override;
     void play() override;
     void seek(float time) override;
+
+    // Where the sound is, as the last updateTimer or seek found it: what the
+    // clock follows. Main thread (the only writer).
+    float soundTime() const { return sound; }
 
 private:
     // What OpenAL is given: stereo, also for a mono clip.
@@ -46,6 +57,7 @@ private:
     int count = 0;
     std::unique_ptr<int16_t[]> samples;
     float sourceOffset = 0;
+    float sound = 0;  // seconds: sourceOffset and the played buffers
     std::deque<Queued> queue;
     ALuint source;
     unsigned int contextStamp;
@@ -54,6 +66,18 @@ private:
     bool bufferFailed = false;  // seen on a worker, logged on the main thread
     bool failureLogged = false;
 };
+
+// Where a clip's clock stands after a game frame of `elapsed` seconds, from
+// `clock` before it and `sound`, the sound's position now, for a clip whose
+// frames last `frame` seconds:
+// - more than a frame from the sound after the game's time (the start, a
+//   stall, a seek): the sound's position, as it is;
+// - behind it: the sound's position, but in a game frame shorter than a
+//   clip frame no more than 0.9 of a clip frame on (or the game's time when
+//   that is more), so that no two frames come due in one game frame;
+// - ahead of it: the sound's position, or the clock where it stands when
+//   that is further on (the clock never goes back by less than a frame).
+float followSound(float clock, float sound, float elapsed, float frame);
 
 class OpenAL_AudioInterfaceFactory : public TheoraAudioInterfaceFactory {
 public:

@@ -2,6 +2,7 @@
 #include <new>
 
 #include "theora/TheoraVideoManager.h"
+#include "video/OpenAL_AudioInterface.h"
 #include "video/VideoKit.h"
 
 namespace {
@@ -51,6 +52,11 @@ public:
     int getNumDroppedFrames() override { return clip->getNumDroppedFrames(); }
     bool isFrameDue(int frame) override { return clip->isFrameDue(frame); }
     float getTime() override { return clip->getTime(); }
+    float getSoundTime() override
+    {
+        const auto* sound = dynamic_cast<const OpenAL_AudioInterface*>(clip->getAudioInterface());
+        return sound ? sound->soundTime() : getTime();
+    }
     int getNumReadyFrames() override { return clip->getNumReadyFrames(); }
 
 private:

@@ -55,8 +55,12 @@ public:
     // Whether the clock has reached `frame`'s time; the frame count stands
     // for the clip's end.
     virtual bool isFrameDue(int frame) = 0;
-    // The clock in seconds: the sound's position when the clip has sound.
+    // The clock in seconds: it follows the sound's position when the clip
+    // has sound, within a frame.
     virtual float getTime() = 0;
+    // Where the clip's sound is (what the clock follows), in seconds; the
+    // clock itself for a clip without sound.
+    virtual float getSoundTime() { return getTime(); }
     // Frames decoded and waiting, the first of them due or not (what tests
     // and benchmarks wait on).
     virtual int getNumReadyFrames() = 0;
