@@ -167,19 +167,35 @@ struct Properties::Inheriting {
                          MAX_INHERITED_BYTES);
     }
 
+    // What the namespace's own properties make, and its variables when
+    // they go along.
+    static Amount contentOf(const Properties& space, bool withVariables)
+    {
+        Amount amount;
+        for (const Property& property : space._properties)
+            amount.add(property.name, property.value);
+        if (withVariables && space._variables)
+            for (const auto& [name, value] : space._variables->list)
+                amount.add(name, value);
+        return amount;
+    }
+
+    // What copies of the namespace's children make, with everything below them.
+    static Amount amountBelow(const Properties& space)
+    {
+        Amount amount;
+        for (const auto& child : space._namespaces)
+            amount += amountOf(*child);
+        return amount;
+    }
+
     // What a copy of the namespace makes, with everything below it.
     static Amount amountOf(const Properties& space)
     {
-        Amount amount;
+        Amount amount = contentOf(space, true);
         amount.add(space._namespace, space._id);
         amount.bytes += space._parentID.size();
-        for (const Property& property : space._properties)
-            amount.add(property.name, property.value);
-        if (space._variables)
-            for (const auto& [name, value] : space._variables->list)
-                amount.add(name, value);
-        for (const auto& child : space._namespaces)
-            amount += amountOf(*child);
+        amount += amountBelow(space);
         return amount;
     }
 
@@ -540,11 +556,8 @@ void Properties::inheritFrom(const Properties& parent, Inheriting& inheriting)
         ENGINE_FATAL(NESTED_TOO_DEEP, MAX_NESTING);
     // Counted before anything is copied: the parent's properties and its
     // children with all they hold, variables included.
-    Amount copied;
-    for (const Property& property : parent._properties)
-        copied.add(property.name, property.value);
-    for (const auto& child : parent._namespaces)
-        copied += Inheriting::amountOf(*child);
+    Amount copied = Inheriting::contentOf(parent, false);
+    copied += Inheriting::amountBelow(parent);
     inheriting.make(copied);
 
     // Copy the parent first: it may lie inside this namespace. Variables
@@ -577,13 +590,8 @@ void Properties::mergeWith(const Properties& overrides, Inheriting& inheriting)
 {
     // The merge counts as well as what it writes: merging many namespaces
     // into many others is work even where it makes nothing new.
-    Amount written;
-    written.items = 1;
-    for (const Property& property : overrides._properties)
-        written.add(property.name, property.value);
-    if (overrides._variables)
-        for (const auto& [name, value] : overrides._variables->list)
-            written.add(name, value);
+    Amount written = Inheriting::contentOf(overrides, true);
+    ++written.items;
     inheriting.make(written);
 
     for (const Property& property : overrides._properties)
