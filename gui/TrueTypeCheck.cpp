@@ -60,30 +60,31 @@ const char* metricsRefusal(const unsigned char* data, uint32_t glyphs)
 
 // stbtt_FindGlyphIndex on the subtable stb chose. The index it returns is
 // checked where it is used (GlyphAtlas::getGlyph).
-bool characterMapInside(const unsigned char* data, uint32_t at)
+const char* characterMapRefusal(const unsigned char* data, uint32_t at)
 {
+    const char* const outside = "its character map leads outside its cmap table";
     const Span cmap = findTable(data, "cmap");
     if (!cmap.holds(at, 4))
-        return false;
+        return "its character map lies outside its cmap table";
     switch (u16(data + at)) {
     case 0: {
         const uint32_t bytes = u16(data + at + 2);
-        return bytes <= 6 || cmap.holds(at, bytes);
+        return bytes <= 6 || cmap.holds(at, bytes) ? nullptr : outside;
     }
     case 6:
-        return cmap.holds(at, 10) && cmap.holds(at, 10 + 2 * uint64_t(u16(data + at + 8)));
+        return cmap.holds(at, 10) && cmap.holds(at, 10 + 2 * uint64_t(u16(data + at + 8))) ? nullptr : outside;
     case 4: {
         if (!cmap.holds(at, 14))
-            return false;
+            return outside;
         const uint32_t segments = u16(data + at + 6) >> 1;
         const uint32_t searchRange = u16(data + at + 8) >> 1;
         const uint32_t rangeShift = u16(data + at + 12) >> 1;
         // stb trusts the search fields: its binary search may end on segment
         // rangeShift + searchRange - 1, which must be one of the segments.
         if (segments == 0 || rangeShift + (searchRange > 0 ? searchRange - 1 : 0) >= segments)
-            return false;
+            return outside;
         if (!cmap.holds(at, 16 + 8 * uint64_t(segments)))
-            return false;
+            return outside;
         const uint64_t ends = at + 14;
         const uint64_t starts = ends + 2 * uint64_t(segments) + 2;
         const uint64_t rangeOffsets = starts + 4 * uint64_t(segments);
@@ -94,26 +95,16 @@ bool characterMapInside(const unsigned char* data, uint32_t at)
             // the glyph of the segment's last character, read relative to its own offset field
             if (rangeOffset != 0 && start <= end &&
                 !cmap.holds(rangeOffsets + 2 * i + rangeOffset + 2 * uint64_t(end - start), 2))
-                return false;
+                return outside;
         }
-        return true;
+        return nullptr;
     }
     case 12:
     case 13:
-        return cmap.holds(at, 16) && cmap.holds(at, 16 + 12 * uint64_t(u32(data + at + 12)));
-    default:
-        return false;  // stb stops on an assertion for every other format
-    }
-}
-
-const char* characterMapRefusal(const unsigned char* data, uint32_t at)
-{
-    if (!findTable(data, "cmap").holds(at, 4))
-        return "its character map lies outside its cmap table";
-    const uint16_t format = u16(data + at);
-    if (format != 0 && format != 4 && format != 6 && format != 12 && format != 13)
+        return cmap.holds(at, 16) && cmap.holds(at, 16 + 12 * uint64_t(u32(data + at + 12))) ? nullptr : outside;
+    default:  // stb stops on an assertion for every other format
         return "its character map is of a format that is not read";
-    return characterMapInside(data, at) ? nullptr : "its character map leads outside its cmap table";
+    }
 }
 
 // The outlines behind "loca": each glyph's bytes inside "glyf" and, for a
