@@ -235,19 +235,13 @@ bool Settings::load(const std::string& path, IniProblem* problem)
     return true;
 }
 
-bool reportUnreadable(const std::string& path, const IniProblem& problem)
-{
-    if (problem.missing)
-        return false;
-    Log::error("Unable to read %s: %s", path.c_str(), problem.cause.c_str());
-    return true;
-}
-
 std::shared_ptr<INIReader> readIniFile(const std::string& path, bool* unreadable)
 {
     IniProblem problem;
     auto reader = INIReader::create(path, &problem);
-    const bool named = !reader && reportUnreadable(path, problem);
+    const bool named = !reader && !problem.missing;
+    if (named)
+        Log::error("Unable to read %s: %s", path.c_str(), problem.cause.c_str());
     if (unreadable)
         *unreadable = named;
     return reader;

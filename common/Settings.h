@@ -104,12 +104,8 @@ private:
     std::string path;
 };
 
-// Names in Log.html a file that exists but gave no reader: "Unable to read
-// <path>: <cause>". A missing file is no fault and is not named. True when
-// it named one.
-bool reportUnreadable(const std::string& path, const IniProblem& problem);
-
 // INIReader::create for a file the program reads on its own account: one
-// that exists but cannot be read is named in Log.html (reportUnreadable),
-// and `unreadable`, when given, tells the caller so.
+// that exists but cannot be read is named in Log.html ("Unable to read
+// <path>: <cause>"; a missing file is no fault and is not named), and
+// `unreadable`, when given, tells the caller so.
 std::shared_ptr<INIReader> readIniFile(const std::string& path, bool* unreadable = nullptr);

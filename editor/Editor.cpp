@@ -67,12 +67,8 @@ void resetEditorState()
 void loadLanguageSetting()
 {
     languageName = "English";
-    const std::string path = "../../Settings/Settings.ini";
-    IniProblem problem;
-    if (auto settings = Settings::create(path, &problem))
-        languageName = settings->getReader()->Get("", "language", "English");
-    else
-        reportUnreadable(path, problem);
+    if (const auto reader = readIniFile("../../Settings/Settings.ini"))
+        languageName = reader->Get("", "language", "English");
 }
 
 bool initEditorInterfaces()

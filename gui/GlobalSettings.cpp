@@ -27,13 +27,9 @@ std::shared_ptr<GlobalSettings> GlobalSettings::create(const std::string& path)
 
 bool GlobalSettings::load(const std::string& path)
 {
-    IniProblem problem;
-    const auto settings = Settings::create(path, &problem);
-    if (!settings) {
-        reportUnreadable(path, problem);
+    const auto reader = readIniFile(path);
+    if (!reader)
         return true;
-    }
-    const auto& reader = settings->getReader();
     const std::string value = reader->Get("", "language", "");
     if (!value.empty()) {
         if (isSafeName(value))
