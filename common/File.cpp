@@ -85,6 +85,7 @@ int copyIntoNewFile(const std::string& source, const std::string& copy)
     }
     int error = 0;
     char buffer[65536];
+    long long at = 0;
     while (error == 0) {
         const ssize_t got = ::read(in, buffer, sizeof buffer);
         if (got == 0)
@@ -94,15 +95,10 @@ int copyIntoNewFile(const std::string& source, const std::string& copy)
                 error = errno;
             continue;
         }
-        for (ssize_t done = 0; error == 0 && done < got;) {
-            const ssize_t put = ::write(out, buffer + done, size_t(got - done));
-            if (put > 0)
-                done += put;
-            else if (put == 0)
-                error = ENOSPC;
-            else if (errno != EINTR)
-                error = errno;
-        }
+        size_t done = 0;
+        if (!writeAllAt(out, buffer, size_t(got), at, done))
+            error = errno;
+        at += got;
     }
     if (error == 0 && ::fsync(out) != 0)
         error = errno;
@@ -252,6 +248,23 @@ bool File::listFolders(const std::string& folder, std::vector<std::string>& out)
     for (const auto& entry : entries)
         if (entry.isFolder)
             out.push_back(entry.name);
+    return true;
+}
+
+bool writeAllAt(int fd, const char* data, size_t size, long long offset, size_t& done)
+{
+    done = 0;
+    while (done < size) {
+        const ssize_t n = ::pwrite(fd, data + done, size - done, off_t(offset) + off_t(done));
+        if (n > 0) {
+            done += size_t(n);
+        } else if (n == 0) {
+            errno = ENOSPC;
+            return false;
+        } else if (errno != EINTR) {
+            return false;
+        }
+    }
     return true;
 }
 

@@ -59,6 +59,11 @@ private:
     bool writeNul = false;
 };
 
+// Writes `size` bytes of `data` into the open descriptor at `offset`, going
+// on after short writes and interruptions. False with errno set when a write
+// fails (ENOSPC when one takes nothing); `done` says how many were written.
+bool writeAllAt(int fd, const char* data, size_t size, long long offset, size_t& done);
+
 // Writes a file whole or not at all: the text goes to a temporary file in
 // the same folder, is flushed to disk and checked, then renamed over `path`.
 // On failure the old file is left as it was, false is returned and errno

@@ -46,21 +46,6 @@ void sayCannotWrite(int error)
                  error ? std::strerror(error) : "unknown error");
 }
 
-// pwrite until all is written; false with errno set otherwise.
-bool writeAt(int fd, const std::string& bytes, off_t at, size_t& done)
-{
-    done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, at + off_t(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += size_t(n);
-    }
-    return true;
-}
-
 std::string vformat(const char* format, va_list args)
 {
     char buffer[kMessageBuffer];
@@ -230,7 +215,7 @@ Log::Append Log::append(const std::string& footer, int& error)
     bool ok = end <= stamp.size || ::fallocate(fd, FALLOC_FL_KEEP_SIZE, stamp.size, end - stamp.size) == 0 ||
               errno == EOPNOTSUPP || errno == ENOSYS;
     size_t done = 0;
-    ok = ok && writeAt(fd, bytes, at, done);
+    ok = ok && writeAllAt(fd, bytes.data(), bytes.size(), at, done);
     if (ok) {
         // a page that cannot be looked at again is written whole next time
         const bool known = os::stampOf(file, stamp) && stamp.size == end;
@@ -238,7 +223,7 @@ Log::Append Log::append(const std::string& footer, int& error)
     } else {
         error = errno;
         size_t put = 0;
-        const bool restored = done == 0 || (writeAt(fd, footer, at, put) && ::ftruncate(fd, off_t(stored.stamp.size)) == 0);
+        const bool restored = done == 0 || (writeAllAt(fd, footer.data(), footer.size(), at, put) && ::ftruncate(fd, off_t(stored.stamp.size)) == 0);
         if (!restored)
             stored = Stored{};
     }
