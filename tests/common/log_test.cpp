@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "Log.h"
+#include "support/FileSizeLimit.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
 
@@ -320,17 +321,6 @@ private:
     int said_ = -1;
     int exitCode_ = -1;
 };
-
-// In the child: files cannot grow past `bytes`, as on a full disk (also for
-// root). Writes past it fail; `onLimit` is what SIGXFSZ then does.
-void limitFileSize(rlim_t bytes, void (*onLimit)(int) = SIG_IGN)
-{
-    std::signal(SIGXFSZ, onLimit);
-    rlimit limit{};
-    ::getrlimit(RLIMIT_FSIZE, &limit);
-    limit.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-}
 
 rlim_t pageSize() { return rlim_t(std::filesystem::file_size("Log.html")); }
 

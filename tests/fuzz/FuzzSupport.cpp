@@ -1,6 +1,7 @@
 #include "FuzzSupport.h"
 
 #include <cstdio>
+#include <iterator>
 
 #include "Log.h"
 
@@ -45,6 +46,21 @@ void removeAll(const std::string& relative)
 {
     std::error_code ec;
     std::filesystem::remove_all(relative, ec);
+}
+
+std::string readFile(const std::string& relative)
+{
+    std::ifstream in(relative, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void checkKeptBeside(const std::string& relative, std::string_view input, bool readable)
+{
+    const std::string kept = readFile(relative + ".unread");
+    if (readable ? !kept.empty() : kept != input) {
+        std::fprintf(stderr, readable ? "a file that reads was kept\n" : "the unread file was not kept whole\n");
+        std::abort();
+    }
 }
 
 std::vector<std::string_view> split(const uint8_t* data, size_t size, size_t count)

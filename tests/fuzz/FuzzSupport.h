@@ -24,6 +24,13 @@ void enterWorkingFolder();
 // Writes `bytes` to `relative` below the working folder, making folders.
 void writeFile(const std::string& relative, std::string_view bytes);
 void removeAll(const std::string& relative);
+// The bytes of `relative` below the working folder ("" when absent).
+std::string readFile(const std::string& relative);
+
+// After a settings file holding `input` was saved over: aborts unless its
+// bytes were kept whole beside it ("<relative>.unread") when they did not
+// read, and nothing was kept when they did.
+void checkKeptBeside(const std::string& relative, std::string_view input, bool readable);
 
 // The input cut into `count` parts at the separator "\n--8<--\n" (missing
 // parts are empty), so one input can fill several files.

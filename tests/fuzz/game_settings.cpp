@@ -4,22 +4,10 @@
 // it before the first save; one it could read is not.
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 #include "FuzzSupport.h"
 #include "Settings.h"
 #include "services/GameSettings.h"
-
-namespace {
-
-std::string readFile(const char* path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -31,12 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto first = GameSettings::create("ProgramSettings.ini");
     if (!first->save())
         std::abort();
-    const std::string saved = readFile("ProgramSettings.ini");
-    const std::string kept = readFile("ProgramSettings.ini.unread");
-    if (readable ? !kept.empty() : kept != input) {
-        std::fprintf(stderr, readable ? "a file that reads was kept\n" : "the unread file was not kept whole\n");
-        std::abort();
-    }
+    const std::string saved = fuzz::readFile("ProgramSettings.ini");
+    fuzz::checkKeptBeside("ProgramSettings.ini", input, readable);
 
     auto second = GameSettings::create("ProgramSettings.ini");
     for (const auto& [key, value] : second->getValues()) {
@@ -47,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         }
     }
-    if (!second->save() || readFile("ProgramSettings.ini") != saved) {
+    if (!second->save() || fuzz::readFile("ProgramSettings.ini") != saved) {
         std::fprintf(stderr, "a second save wrote other bytes\n");
         std::abort();
     }

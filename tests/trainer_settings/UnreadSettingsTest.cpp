@@ -4,7 +4,6 @@
 // it the user's bytes are kept beside it under a free name the log gives;
 // when no copy can be made, the user's file is not written over.
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -20,6 +19,7 @@
 
 #include "services/GameSettings.h"
 #include "services/Options.h"
+#include "support/FileSizeLimit.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
 
@@ -192,9 +192,7 @@ int inChildWithFileSizeLimit(rlim_t bytes, const std::function<int()>& work)
 {
     const pid_t child = ::fork();
     if (child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{bytes, bytes};
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+        if (!limitFileSize(bytes))
             ::_exit(100);
         ::_exit(work());
     }
