@@ -239,6 +239,13 @@ bool getMessage(QueuedMessage& out)
     }
 }
 
+bool workPending(uint64_t dueBy)
+{
+    if (!state.queue.empty() && state.queue.front().msg.type != MessageType::Quit)
+        return true;
+    return std::any_of(state.timers.begin(), state.timers.end(), [&](const TimerEntry& t) { return t.due <= dueBy; });
+}
+
 void dispatch(const QueuedMessage& queued)
 {
     WindowImplBase* window = windowById(queued.windowId);

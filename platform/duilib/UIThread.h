@@ -35,6 +35,10 @@ std::vector<WindowImplBase*> windows();
 // until one comes. False when input has ended.
 bool getMessage(QueuedMessage& out);
 void dispatch(const QueuedMessage& queued);
+// True when a pass of processPendingMessages would find work: a message
+// queued ahead of any Quit, or a timer due by `dueBy` (the backend's clock).
+// Tests pump until it is false, so what handlers post is taken too.
+bool workPending(uint64_t dueBy);
 
 void addTimer(PaintManager* manager, Control* control, unsigned id, unsigned periodMs);
 bool removeTimer(Control* control, unsigned id);

@@ -132,7 +132,7 @@ TEST_F(ActionRows, WithoutASelectedRowOrAYesNothingIsRemoved)
         list->selectItem(2);
         headless::script(answer);
         press(L"QuorlanWindow", L"ButtonRemoveAction");
-        processPendingMessages();
+        pumpUntilIdle();
         EXPECT_EQ(list->count(), 5);
     }
 }
@@ -159,7 +159,7 @@ TEST_P(ActionRowRemoval, TheRowGoesAndTheOthersAreNumberedAgain)
     list->selectItem(GetParam().row);
     headless::script([] { press(L"ConfirmationWindow", L"ButtonYes"); });
     press(L"QuorlanWindow", L"ButtonRemoveAction");
-    processPendingMessages();
+    pumpUntilIdle();
     ASSERT_EQ(list->count(), 4);
     std::vector<std::shared_ptr<Action>> actions;
     scene()->getBranchActions(0, actions);
@@ -182,7 +182,7 @@ TEST_F(ActionRows, AddActionAppendsADefaultRow)
 {
     auto window = openBranchList();
     press(L"QuorlanWindow", L"ButtonAddAction");
-    processPendingMessages();
+    pumpUntilIdle();
     auto* list = window->find<List>(L"BranchList");
     ASSERT_EQ(list->count(), 1);
     auto action = scene()->getBranchAction(0, 0);

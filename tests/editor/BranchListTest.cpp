@@ -111,7 +111,7 @@ TEST_F(BranchListWindow, CheckingFirstMovesTheFirstBranchUncheckingKeepsIt)
     window->selectBranch(1);
     EXPECT_FALSE(check->isSelected());
     press(L"QuorlanWindow", L"CheckFirst");
-    processPendingMessages();
+    pumpUntilIdle();
     EXPECT_TRUE(check->isSelected());
     EXPECT_EQ(scene()->firstBranch, "Left");
     window->selectBranch(0);
@@ -123,12 +123,12 @@ TEST_F(BranchListWindow, AddBranchSelectsItAndTheFirstOfASceneBecomesItsFirstBra
     makeScene("Alpha", {});
     auto window = openBranchList();
     press(L"QuorlanWindow", L"ButtonAddBranch");
-    processPendingMessages();
+    pumpUntilIdle();
     ASSERT_EQ(scene()->getBranchCount(), 1);
     EXPECT_EQ(scene()->firstBranch, scene()->getBranchID(0));
     EXPECT_TRUE(window->find<Option>(L"CheckFirst")->isSelected());
     press(L"QuorlanWindow", L"ButtonAddBranch");
-    processPendingMessages();
+    pumpUntilIdle();
     ASSERT_EQ(scene()->getBranchCount(), 2);
     EXPECT_EQ(window->selectedBranchIndex(), 1);
     EXPECT_EQ(toUtf8(window->find<Edit>(L"EditBranchName")->text()), scene()->getBranchID(1));
@@ -211,7 +211,7 @@ TEST_F(BranchListWindow, ImportOverAnUnlistedVideoOfTheSceneAsksFirst)
             answer();
         });
         window->importVideo(source, "old.ogv");
-        processPendingMessages();
+        pumpUntilIdle();
         EXPECT_TRUE(asked);
         EXPECT_EQ(readFile("Scenes/Alpha/old.ogv"), "earlier clip");
         EXPECT_EQ(itemsOf(videos), (std::vector<std::wstring>{L"a.ogv"}));
@@ -219,14 +219,14 @@ TEST_F(BranchListWindow, ImportOverAnUnlistedVideoOfTheSceneAsksFirst)
 
     headless::script([] { press(L"ConfirmationWindow", L"ButtonYes"); });
     window->importVideo(source, "old.ogv");
-    processPendingMessages();
+    pumpUntilIdle();
     EXPECT_EQ(readFile("Scenes/Alpha/old.ogv"), other);
     EXPECT_EQ(itemsOf(videos), (std::vector<std::wstring>{L"a.ogv", L"old.ogv"}));
 
     // Picking the scene's own file again imports it without a question.
     window->removeVideoName("old.ogv");
     window->importVideo(File::getCurrentFolder() + "Scenes/Alpha/", "old.ogv");
-    processPendingMessages();
+    pumpUntilIdle();
     EXPECT_EQ(windowOf(L"ConfirmationWindow"), nullptr);
     EXPECT_EQ(itemsOf(videos), (std::vector<std::wstring>{L"a.ogv", L"old.ogv"}));
 }
@@ -251,7 +251,7 @@ TEST_F(BranchListWindow, SavesIntoTheFolderTheSceneWasOpenedFrom)
     window->find<Combo>(L"ComboVideoName");
     typeBranchID(*window, L"Renamed");
     press(L"QuorlanWindow", L"ButtonSave");
-    processPendingMessages();
+    pumpUntilIdle();
     EXPECT_FALSE(std::filesystem::exists("Scenes/Other"));
     EXPECT_NE(readFile("Scenes/Alpha/Scene.xml").find("Renamed"), std::string::npos);
 }
@@ -360,7 +360,7 @@ TEST_F(BranchListWindow, ASaveThatWouldDropBranchesWithoutVideoAsksNamingThem)
             c.answer();
         });
         press(L"QuorlanWindow", L"ButtonSave");
-        processPendingMessages();
+        pumpUntilIdle();
         EXPECT_NE(question.find("\"Ghost\", \"Shade\""), std::string::npos) << question;
         EXPECT_EQ(question.find("Start"), std::string::npos) << question;
         EXPECT_EQ(std::filesystem::exists("Scenes/Alpha/Scene.xml"), c.written);
@@ -530,7 +530,7 @@ TEST_F(BranchListWindow, EnterInTheBranchIDCommitsItAsLeavingDoes)
     edit->setText(L"Entrance");
     headless::keyDown(Key::Return);
     headless::keyUp(Key::Return);
-    processPendingMessages();
+    pumpUntilIdle();
     EXPECT_EQ(scene()->getBranchID(0), "Entrance");
     EXPECT_NE(window->paintManager().focus(), edit);
 }

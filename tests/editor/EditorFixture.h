@@ -14,6 +14,7 @@
 #include "Utility.h"
 #include "TestVideo.h"
 #include "ZoneManager.h"
+#include "support/Pump.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -100,7 +101,7 @@ protected:
         auto window = BranchList::create();
         EXPECT_TRUE(window->WindowImplBase::create(nullptr, L"Quorlan", kEditorWindowStyle, kEditorWindowExStyle));
         window->showWindow(true);
-        DuiLib::processPendingMessages();
+        pumpUntilIdle();
         return window;
     }
 

@@ -12,7 +12,7 @@ std::shared_ptr<W> openWindow(std::shared_ptr<W> window, const wchar_t* title)
 {
     EXPECT_TRUE(window->WindowImplBase::create(nullptr, title, kEditorWindowStyle, kEditorWindowExStyle)) << window->skinError();
     window->showWindow(true);
-    processPendingMessages();
+    pumpUntilIdle();
     return window;
 }
 
@@ -65,7 +65,7 @@ TEST_F(SceneWindows, WithoutScenesOpenDoesNothing)
     scene()->name = "kept";
     EXPECT_FALSE(window->chooseSelectedScene());
     press(L"OpenSceneWindow", L"ButtonLoadScene");
-    processPendingMessages();
+    pumpUntilIdle();
     EXPECT_TRUE(window->isWindow());
     EXPECT_EQ(scene()->name, "kept");
 }
@@ -87,13 +87,14 @@ TEST_F(SceneWindows, NewSceneNameThatCannotBeAFolderIsRefusedInTheWindow)
         auto window = openWindow(NewScene::create(), L"New Scene");
         window->find<Edit>(L"EditSceneName")->setText(c.typed);
         press(L"NewSceneWindow", L"ButtonCreate");
-        processPendingMessages();
-        processPendingMessages();  // the close an accepted name posts
+        pumpUntilIdle();
         EXPECT_EQ(window->isWindow(), !c.accepted);
         EXPECT_EQ(sceneCreated, c.accepted);
         EXPECT_EQ(scene()->name, c.accepted ? toUtf8(c.typed) : "before");
         if (!c.accepted) {
-            EXPECT_FALSE(window->find<Control>(L"LabelProblem")->text().empty());
+            // Read only from a window still open: a wrong close leaves none.
+            const Control* problem = window->find<Control>(L"LabelProblem");
+            EXPECT_TRUE(problem && !problem->text().empty());
         }
         // Take the quit message the window's end posts, as its sequence would.
         window->destroyWindow();
@@ -114,11 +115,12 @@ TEST_F(SceneWindows, NewSceneNameOfAnExistingSceneIsRefused)
         auto window = openWindow(NewScene::create(), L"New Scene");
         window->find<Edit>(L"EditSceneName")->setText(typed);
         press(L"NewSceneWindow", L"ButtonCreate");
-        processPendingMessages();
+        pumpUntilIdle();
         EXPECT_TRUE(window->isWindow());
         EXPECT_FALSE(sceneCreated);
         EXPECT_EQ(scene()->name, "before");
-        EXPECT_FALSE(window->find<Control>(L"LabelProblem")->text().empty());
+        const Control* problem = window->find<Control>(L"LabelProblem");
+        EXPECT_TRUE(problem && !problem->text().empty());
         window->destroyWindow();
         EXPECT_EQ(messageLoop(), 0);
     }

@@ -3,6 +3,7 @@
 // helpers that press, drag and answer the confirmation dialog.
 #pragma once
 
+#include "support/Pump.h"
 #include "support/TempFolder.h"
 
 #include "Log.h"
@@ -74,7 +75,7 @@ struct ZoneEditFixture : ::testing::Test {
         window->showCurrentFrame();
         window->showTotalFrames();
         window->showWindow(true);
-        DuiLib::processPendingMessages();
+        pumpUntilIdle();
     }
 
     // Destroys the window and takes the quit message its end posts, as the
@@ -109,12 +110,12 @@ struct ZoneEditFixture : ::testing::Test {
     void click(const wchar_t* name)
     {
         DuiLib::headless::click(DuiLib::headless::screenPoint(*window, name));
-        DuiLib::processPendingMessages();
+        pumpUntilIdle();
     }
     void clickVideo(int x, int y)
     {
         DuiLib::headless::click(onVideo(x, y));
-        DuiLib::processPendingMessages();
+        pumpUntilIdle();
     }
     void drag(DuiLib::Point from, DuiLib::Point to)
     {
@@ -122,13 +123,13 @@ struct ZoneEditFixture : ::testing::Test {
         DuiLib::headless::mouseMove(onVideo((from.x + to.x) / 2, (from.y + to.y) / 2));
         DuiLib::headless::mouseMove(onVideo(to.x, to.y));
         DuiLib::headless::mouseUp(onVideo(to.x, to.y));
-        DuiLib::processPendingMessages();
+        pumpUntilIdle();
     }
     void key(unsigned key, unsigned modifiers = 0)
     {
         DuiLib::headless::keyDown(key, modifiers);
         DuiLib::headless::keyUp(key, modifiers);
-        DuiLib::processPendingMessages();
+        pumpUntilIdle();
     }
     // Types into a field and moves the focus away from it.
     void typeInto(const wchar_t* name, const std::wstring& value)
@@ -137,11 +138,11 @@ struct ZoneEditFixture : ::testing::Test {
         auto* edit = control<DuiLib::Edit>(name);
         edit->setSelection(0, int(edit->text().size()));
         DuiLib::headless::type(value);
-        DuiLib::processPendingMessages();
+        pumpUntilIdle();
         click(L"ComboZone");
         if (auto* combo = control<DuiLib::Combo>(L"ComboZone"))
             combo->closeDropDown();
-        DuiLib::processPendingMessages();
+        pumpUntilIdle();
     }
 
     // The next confirmation dialog gets this button (or, with "", is

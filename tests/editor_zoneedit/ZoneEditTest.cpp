@@ -324,11 +324,11 @@ TEST_F(ZoneEditFixture, CloseAsksWithYesPreset)
     open();
     answerNextQuestion(L"ButtonNo");
     click(L"ButtonClose");
-    DuiLib::processPendingMessages();
+    pumpUntilIdle();
     EXPECT_TRUE(window->isWindow());
     answerNextQuestion(L"");
     click(L"ButtonClose");
-    DuiLib::processPendingMessages();
+    pumpUntilIdle();
     EXPECT_FALSE(window->isWindow());
     // Its end posted the quit message the window sequence waits for.
     EXPECT_EQ(DuiLib::messageLoop(), 0);
@@ -481,7 +481,7 @@ TEST_F(ZoneEditFixture, DraggingAPointLeavesLaterShapesWithoutItAndLogsOnce)
         for (int i = 1; i <= 10; ++i)
             headless::mouseMove(onVideo(from.x + 5 * i, from.y + 3 * i));
         headless::mouseUp(onVideo(from.x + 50, from.y + 30));
-        processPendingMessages();
+        pumpUntilIdle();
     }
     for (int f = 0; f < 40; ++f) {
         SCOPED_TRACE(f);

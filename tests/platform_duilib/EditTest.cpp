@@ -20,7 +20,7 @@ struct EditFixture : ::testing::Test {
         ASSERT_TRUE(window.open());
         edit = window.find<Edit>(L"edit");
         headless::click(window.at(L"edit"));
-        processPendingMessages();
+        pumpUntilIdle();
         ASSERT_TRUE(edit->isFocused());
         window.events.clear();
     }
@@ -28,7 +28,7 @@ struct EditFixture : ::testing::Test {
     {
         for (unsigned k : list)
             headless::keyDown(k, modifiers);
-        processPendingMessages();
+        pumpUntilIdle();
     }
 };
 
@@ -37,29 +37,29 @@ struct EditFixture : ::testing::Test {
 TEST_F(EditFixture, TypingInsertsAtTheCaretAndReportsEachChange)
 {
     headless::type(L"Zne 1");
-    processPendingMessages();
+    pumpUntilIdle();
     EXPECT_EQ(edit->text(), L"Zne 1");
     EXPECT_EQ(window.eventsOf(L"textchanged").size(), 5u);
     keys({Key::Home, Key::Right});
     headless::type(L"o");
-    processPendingMessages();
+    pumpUntilIdle();
     EXPECT_EQ(edit->text(), L"Zone 1");
     EXPECT_EQ(edit->caret(), 2);
     // Wide characters and control characters from the input method.
     keys({Key::End});
     headless::type(L"\u00E9\u4E2D\x08\x1B");
-    processPendingMessages();
+    pumpUntilIdle();
     EXPECT_EQ(edit->text(), L"Zone 1\u00E9\u4E2D");
     // The field holds at most maxchar characters.
     headless::type(L"abcdefgh");
-    processPendingMessages();
+    pumpUntilIdle();
     EXPECT_EQ(edit->text(), L"Zone 1\u00E9\u4E2Dabcd");
 }
 
 TEST_F(EditFixture, BackspaceDeleteAndSelections)
 {
     headless::type(L"abcdef");
-    processPendingMessages();
+    pumpUntilIdle();
     keys({Key::Back});
     EXPECT_EQ(edit->text(), L"abcde");
     keys({Key::Home, Key::Delete});
@@ -69,7 +69,7 @@ TEST_F(EditFixture, BackspaceDeleteAndSelections)
     keys({Key::Right, Key::Right}, ModShift);
     EXPECT_EQ(edit->selectedText(), L"bc");
     headless::type(L"X");
-    processPendingMessages();
+    pumpUntilIdle();
     EXPECT_EQ(edit->text(), L"Xde");
     keys({Key::End});
     keys({Key::Left, Key::Left}, ModShift);
@@ -85,7 +85,7 @@ TEST_F(EditFixture, BackspaceDeleteAndSelections)
 TEST_F(EditFixture, ClipboardRoundTripWithinTheProcess)
 {
     headless::type(L"Branch 7");
-    processPendingMessages();
+    pumpUntilIdle();
     keys({'A'}, ModControl);
     keys({'C'}, ModControl);
     EXPECT_EQ(PaintManager::clipboardText(), L"Branch 7");
@@ -96,7 +96,7 @@ TEST_F(EditFixture, ClipboardRoundTripWithinTheProcess)
     EXPECT_EQ(PaintManager::clipboardText(), L" 7");
 
     headless::click(window.at(L"other"));
-    processPendingMessages();
+    pumpUntilIdle();
     auto* other = window.find<Edit>(L"other");
     ASSERT_TRUE(other->isFocused());
     keys({'V'}, ModControl);
@@ -120,7 +120,7 @@ TEST_F(EditFixture, MouseSetsTheCaretAndDragSelects)
     headless::mouseDown({x3, r.top + 10});
     headless::mouseMove({x7, r.top + 10});
     headless::mouseUp({x7, r.top + 10});
-    processPendingMessages();
+    pumpUntilIdle();
     EXPECT_EQ(edit->selectionStart(), 3);
     EXPECT_EQ(edit->selectionEnd(), 7);
     EXPECT_EQ(edit->selectedText(), L"defg");

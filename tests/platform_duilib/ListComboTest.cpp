@@ -33,7 +33,7 @@ TEST(ListCombo, ListScrollsToTheSelectionAndWithTheWheel)
     ASSERT_TRUE(window.open());
     auto* list = window.find<List>(L"list");
     fill(list, 20);  // 400 pixels of items in a 100-pixel list
-    processPendingMessages();
+    pumpUntilIdle();
     EXPECT_TRUE(list->isScrollBarVisible());
     EXPECT_EQ(list->scrollRange(), 300);
 
@@ -42,17 +42,17 @@ TEST(ListCombo, ListScrollsToTheSelectionAndWithTheWheel)
     EXPECT_EQ(list->scrollPos(), 160);
 
     headless::wheel(window.at(L"list"), +1);
-    processPendingMessages();
+    pumpUntilIdle();
     EXPECT_EQ(list->scrollPos(), 140);
     for (int i = 0; i < 30; ++i)
         headless::wheel(window.at(L"list"), -1);
-    processPendingMessages();
+    pumpUntilIdle();
     EXPECT_EQ(list->scrollPos(), 300);  // stops at the end
 
     // A click picks the item under the pointer, wherever the list scrolled.
     window.events.clear();
     headless::click(window.at(L"list"));
-    processPendingMessages();
+    pumpUntilIdle();
     EXPECT_EQ(list->currentSelection(), 17);
     EXPECT_EQ(window.events, (Events{L"itemselect:list"}));
 
@@ -61,7 +61,7 @@ TEST(ListCombo, ListScrollsToTheSelectionAndWithTheWheel)
     headless::keyDown(Key::Down);
     headless::keyDown(Key::Down);
     headless::keyDown(Key::Home);
-    processPendingMessages();
+    pumpUntilIdle();
     EXPECT_EQ(list->currentSelection(), 0);
     EXPECT_EQ(list->scrollPos(), 0);
     EXPECT_EQ(window.eventsOf(L"itemselect").size(), 3u);
@@ -83,22 +83,22 @@ TEST(ListCombo, MultiSelectionWithControlAndShift)
     auto* list = window.find<List>(L"list");
     list->setMultiSelect(true);
     fill(list, 5);
-    processPendingMessages();
+    pumpUntilIdle();
     const Rect r = window.windowRect();
     auto rowPoint = [&](int i) { return Point{r.left + 20, r.top + i * 20 + 10}; };
     headless::click(rowPoint(1));
     headless::click(rowPoint(3), ModControl);
-    processPendingMessages();
+    pumpUntilIdle();
     EXPECT_EQ(list->selectedIndices(), (std::vector<int>{1, 3}));
     headless::click(rowPoint(1), ModControl);
-    processPendingMessages();
+    pumpUntilIdle();
     EXPECT_EQ(list->selectedIndices(), (std::vector<int>{3}));
     // Shift extends from the last item clicked (1) to this one.
     headless::click(rowPoint(3), ModShift);
-    processPendingMessages();
+    pumpUntilIdle();
     EXPECT_EQ(list->selectedIndices(), (std::vector<int>{1, 2, 3}));
     headless::click(rowPoint(4));
-    processPendingMessages();
+    pumpUntilIdle();
     EXPECT_EQ(list->selectedIndices(), (std::vector<int>{4}));
 }
 
@@ -113,7 +113,7 @@ TEST(ListCombo, ComboDropDownChoosesAnItemAndClosesOnAPressOutside)
     window.events.clear();
 
     headless::click(window.at(L"combo"));
-    processPendingMessages();
+    pumpUntilIdle();
     ASSERT_TRUE(combo->isDroppedDown());
     WindowImplBase* drop = combo->dropWindow();
     const Rect dropRect = drop->windowRect();
@@ -129,16 +129,15 @@ TEST(ListCombo, ComboDropDownChoosesAnItemAndClosesOnAPressOutside)
     ASSERT_NE(dropList, nullptr);
     EXPECT_TRUE(dropList->isScrollBarVisible());
     headless::wheel({dropRect.left + 30, dropRect.top + 30}, -1);
-    processPendingMessages();
+    pumpUntilIdle();
     EXPECT_GT(dropList->scrollPos(), 0);
     headless::wheel({dropRect.left + 30, dropRect.top + 30}, +1);
-    processPendingMessages();
+    pumpUntilIdle();
     EXPECT_EQ(dropList->scrollPos(), 0);
 
     // The third item of the drop-down (item 2), at 1 + 2 * 20 + 10.
     headless::click({dropRect.left + 30, dropRect.top + 51});
-    processPendingMessages();
-    processPendingMessages();  // the close the choice posts
+    pumpUntilIdle();
     EXPECT_FALSE(combo->isDroppedDown());
     EXPECT_EQ(combo->currentSelection(), 2);
     EXPECT_EQ(combo->text(), L"item 2");
@@ -146,11 +145,10 @@ TEST(ListCombo, ComboDropDownChoosesAnItemAndClosesOnAPressOutside)
 
     // A press outside closes the drop-down and changes nothing.
     headless::click(window.at(L"combo"));
-    processPendingMessages();
+    pumpUntilIdle();
     ASSERT_TRUE(combo->isDroppedDown());
     headless::click(window.at(L"below"));
-    processPendingMessages();
-    processPendingMessages();  // the close the press posts
+    pumpUntilIdle();
     EXPECT_FALSE(combo->isDroppedDown());
     EXPECT_EQ(combo->currentSelection(), 2);
     EXPECT_EQ(window.eventsOf(L"itemselect").size(), 1u);
@@ -158,18 +156,18 @@ TEST(ListCombo, ComboDropDownChoosesAnItemAndClosesOnAPressOutside)
     // Keys on the focused combo step through the items.
     headless::click(window.at(L"combo"));
     headless::keyDown(Key::Escape);
-    processPendingMessages();
+    pumpUntilIdle();
     combo->setFocus();
     headless::keyDown(Key::Down);
-    processPendingMessages();
+    pumpUntilIdle();
     EXPECT_EQ(combo->currentSelection(), 3);
 
     // Emptying the combo while it is dropped down closes it quietly.
     headless::click(window.at(L"combo"));
-    processPendingMessages();
+    pumpUntilIdle();
     window.events.clear();
     combo->removeAll();
-    processPendingMessages();
+    pumpUntilIdle();
     EXPECT_FALSE(combo->isDroppedDown());
     EXPECT_TRUE(window.events.empty());
 }

@@ -118,7 +118,7 @@ TEST(Modal, CloseIsPostedAndTheWindowManagersCloseEndsTheLoop)
     hooked.close(3);
     EXPECT_TRUE(hooked.isWindow());
     EXPECT_FALSE(destroyedHook);
-    processPendingMessages();
+    pumpUntilIdle();
     EXPECT_FALSE(hooked.isWindow());
     EXPECT_TRUE(destroyedHook);
     EXPECT_EQ(messageLoop(), 0);  // the quit its destruction posted
@@ -197,17 +197,17 @@ TEST(Modal, TimersReachTheirControlUntilKilled)
     dynamic_cast<Container*>(window.paintManager().root())->add(ticking);
     ASSERT_TRUE(window.paintManager().setTimer(ticking, 1824, 33));
     headless::advanceTime(32);
-    processPendingMessages();
+    pumpUntilIdle();
     EXPECT_EQ(ticking->ticks, 0);
     headless::advanceTime(1);
-    processPendingMessages();
+    pumpUntilIdle();
     EXPECT_EQ(ticking->ticks, 1);
     headless::advanceTime(100);  // missed periods fire once
-    processPendingMessages();
+    pumpUntilIdle();
     EXPECT_EQ(ticking->ticks, 2);
     window.paintManager().killTimer(ticking, 1824);
     headless::advanceTime(100);
-    processPendingMessages();
+    pumpUntilIdle();
     EXPECT_EQ(ticking->ticks, 2);
 }
 
@@ -220,27 +220,27 @@ TEST(Modal, TooltipsShowAfterTheDelayAndGoAtAPress)
     ASSERT_TRUE(window.open());
     PaintManager& pm = window.paintManager();
     headless::mouseMove(window.at(L"row"));
-    processPendingMessages();
+    pumpUntilIdle();
     headless::advanceTime(PaintManager::TooltipDelayMs - 1);
-    processPendingMessages();
+    pumpUntilIdle();
     EXPECT_EQ(pm.shownToolTip(), L"");
     headless::advanceTime(1);
-    processPendingMessages();
+    pumpUntilIdle();
     EXPECT_EQ(pm.shownToolTip(), L"Load Warehouse Entry scenario");
 
     // A press hides it, and it does not come back while the pointer stays.
     headless::mouseDown(window.at(L"row"));
     headless::mouseUp(window.at(L"row"));
-    processPendingMessages();
+    pumpUntilIdle();
     EXPECT_EQ(pm.shownToolTip(), L"");
     headless::advanceTime(2000);
-    processPendingMessages();
+    pumpUntilIdle();
     EXPECT_EQ(pm.shownToolTip(), L"");
 
     // Moving to a control without a tooltip shows nothing.
     headless::mouseMove(window.at(L"plain"));
     headless::advanceTime(2000);
-    processPendingMessages();
+    pumpUntilIdle();
     EXPECT_EQ(pm.shownToolTip(), L"");
 }
 
@@ -255,7 +255,7 @@ TEST(Modal, AWindowObjectShowsAgainAfterClosing)
         EXPECT_EQ(window.paintManager().fontCount(), 1);
         EXPECT_EQ(window.eventsOf(L"windowinit").size(), 1u) << round;
         window.close(2);
-        processPendingMessages();
+        pumpUntilIdle();
         EXPECT_FALSE(window.isWindow());
     }
 }

@@ -113,7 +113,7 @@ TEST(Notify, OnlyTheNewlySelectedOptionOfAGroupReports)
     // A click selects within the group: the click, then the one report.
     window.events.clear();
     headless::click(window.at(L"c"));
-    processPendingMessages();
+    pumpUntilIdle();
     EXPECT_EQ(window.eventsOf(L"selectchanged"), (Events{L"selectchanged:c"}));
     EXPECT_EQ(window.eventsOf(L"click"), (Events{L"click:c"}));
     EXPECT_TRUE(c->isSelected());
@@ -122,7 +122,7 @@ TEST(Notify, OnlyTheNewlySelectedOptionOfAGroupReports)
     // Clicking the selected one of a group changes nothing.
     window.events.clear();
     headless::click(window.at(L"c"));
-    processPendingMessages();
+    pumpUntilIdle();
     EXPECT_TRUE(window.eventsOf(L"selectchanged").empty());
 
     // Without a group every change reports, from code and from clicks.
@@ -131,7 +131,7 @@ TEST(Notify, OnlyTheNewlySelectedOptionOfAGroupReports)
     check->selected(true);
     check->selected(true);
     headless::click(window.at(L"check"));
-    processPendingMessages();
+    pumpUntilIdle();
     EXPECT_EQ(window.eventsOf(L"selectchanged"), (Events{L"selectchanged:check", L"selectchanged:check"}));
     EXPECT_FALSE(check->isSelected());
     check->selected(true, false);  // quietly
@@ -144,22 +144,22 @@ TEST(Notify, TheControlLosingFocusReportsBeforeTheClick)
     TestWindow window(kSkin);
     ASSERT_TRUE(window.open());
     headless::click(window.at(L"edit"));
-    processPendingMessages();
+    pumpUntilIdle();
     ASSERT_TRUE(window.find<Edit>(L"edit")->isFocused());
     window.events.clear();
 
     headless::click(window.at(L"button"));
-    processPendingMessages();
+    pumpUntilIdle();
     EXPECT_EQ(window.events, (Events{L"killfocus:edit", L"click:button"}));
 
     // A press on any other control takes the focus from the edit too.
     headless::click(window.at(L"edit"));
-    processPendingMessages();
+    pumpUntilIdle();
     window.events.clear();
     Point empty = window.at(L"button");
     empty.y += 30;
     headless::click(empty);
-    processPendingMessages();
+    pumpUntilIdle();
     EXPECT_EQ(window.eventsOf(L"killfocus"), (Events{L"killfocus:edit"}));
 }
 
@@ -177,7 +177,7 @@ TEST(Notify, AControlRemovedInsideAHandlerLivesUntilTheDispatchEnds)
     element->add(tracked);
     list->add(element);
     list->add(row(1));
-    processPendingMessages();
+    pumpUntilIdle();
 
     bool aliveAfterRemoval = false;
     std::wstring nameAfterRemoval;
@@ -191,7 +191,7 @@ TEST(Notify, AControlRemovedInsideAHandlerLivesUntilTheDispatchEnds)
         EXPECT_EQ(window.paintManager().findControl(L"tracked"), nullptr);
     };
     headless::click(window.at(L"tracked"));
-    processPendingMessages();
+    pumpUntilIdle();
     EXPECT_TRUE(aliveAfterRemoval);
     EXPECT_EQ(nameAfterRemoval, L"tracked");
     EXPECT_TRUE(destroyed);
@@ -242,14 +242,14 @@ TEST(Notify, ClicksOnRowsSelectTheRowAndButtonsInsideKeepTheirClicks)
         element->add(line);
         list->add(element);
     }
-    processPendingMessages();
+    pumpUntilIdle();
     window.events.clear();
     headless::click(window.at(L"ListItem1"));
-    processPendingMessages();
+    pumpUntilIdle();
     EXPECT_EQ(list->currentSelection(), 1);
     EXPECT_EQ(window.eventsOf(L"itemselect"), (Events{L"itemselect:list"}));
     headless::click(window.at(L"RowButton2"));
-    processPendingMessages();
+    pumpUntilIdle();
     EXPECT_EQ(list->currentSelection(), 1);
     EXPECT_EQ(window.eventsOf(L"click"), (Events{L"click:RowButton2"}));
 }
@@ -263,11 +263,11 @@ TEST(Notify, APressOnTheCaptionMovesTheWindowUnlessAControlTakesIt)
                       "<Button name='below' height='30'/><Control/></VerticalLayout></Window>");
     ASSERT_TRUE(window.open());
     headless::click(window.at(L"title"));
-    processPendingMessages();
+    pumpUntilIdle();
     EXPECT_EQ(headless::moveRequests(window), 1);
     headless::click(window.at(L"closebutton"));
     headless::click(window.at(L"below"));
-    processPendingMessages();
+    pumpUntilIdle();
     EXPECT_EQ(headless::moveRequests(window), 1);
     EXPECT_EQ(window.eventsOf(L"click"), (Events{L"click:closebutton", L"click:below"}));
 }

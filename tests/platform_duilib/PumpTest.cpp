@@ -1,8 +1,11 @@
 // One pass of the message pump (processPendingMessages): it handles what was
 // pending when it was called and returns; what comes meanwhile waits for the
-// next pass, so work that renews itself cannot hold a pass for ever.
+// next pass, so work that renews itself cannot hold a pass for ever. A Quit
+// holds the pass for the loop that waits for it, and a timer held up for
+// several periods fires once, in passes and in the blocking loop alike.
 #include "Backend.h"
 #include "TestWindow.h"
+#include "support/Pump.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +70,37 @@ public:
     }
 };
 
+const char* const kVideoSkin = "<Window size='200,100'><VerticalLayout><Video/></VerticalLayout></Window>";
+
+::testing::AssertionResult openWithVideo(BusyWindow& window)
+{
+    if (!window.open())
+        return ::testing::AssertionFailure() << window.skinProblem;
+    if (!window.video)
+        return ::testing::AssertionFailure() << "the skin made no video";
+    return ::testing::AssertionSuccess();
+}
+
+// Keeps the keys it is sent, in order.
+class KeyWindow : public TestWindow {
+public:
+    using TestWindow::TestWindow;
+    std::vector<unsigned> keys;
+    long handleMessage(const Message& msg) override
+    {
+        if (msg.type == MessageType::KeyDown)
+            keys.push_back(msg.key);
+        return TestWindow::handleMessage(msg);
+    }
+    void send(unsigned key)
+    {
+        Message press;
+        press.type = MessageType::KeyDown;
+        press.key = key;
+        postMessage(windowId(), press);
+    }
+};
+
 }  // namespace
 
 TEST(Pump, WorkThatRenewsItselfWaitsForTheNextPass)
@@ -97,14 +131,71 @@ TEST(Pump, WorkThatRenewsItselfWaitsForTheNextPass)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         useHeadless();
-        BusyWindow window("<Window size='200,100'><VerticalLayout><Video/></VerticalLayout></Window>");
-        ASSERT_TRUE(window.open()) << window.skinProblem;
-        ASSERT_NE(window.video, nullptr);
+        BusyWindow window(kVideoSkin);
+        ASSERT_TRUE(openWithVideo(window));
         c.start(window);
         for (int pass = 1; pass <= 3; ++pass) {
             processPendingMessages();
             const std::vector<int> counts = c.counts(window);
             EXPECT_EQ(counts, std::vector<int>(counts.size(), pass)) << "pass " << pass;
+        }
+        window.destroyWindow();
+    }
+}
+
+TEST(Pump, AQuitInTheQueueWaitsForTheLoopAndHoldsWhatCameAfterIt)
+{
+    useHeadless();
+    KeyWindow window("<Window size='200,100'><VerticalLayout/></Window>");
+    ASSERT_TRUE(window.open()) << window.skinProblem;
+    window.send('A');
+    postQuitMessage(7);
+    window.send('B');
+    pumpUntilIdle();
+    processPendingMessages();
+    EXPECT_EQ(window.keys, std::vector<unsigned>{'A'});
+    // The loop still finds the quit, and what came after it follows.
+    EXPECT_EQ(messageLoop(), 7);
+    pumpUntilIdle();
+    EXPECT_EQ(window.keys, (std::vector<unsigned>{'A', 'B'}));
+    window.destroyWindow();
+}
+
+TEST(Pump, ATimerLateBySeveralPeriodsFiresOnceAndKeepsItsSchedule)
+{
+    // A 33 ms repaint held up for a second (a slow seek) repaints once, not
+    // once per period it missed; then it ticks on the points of the
+    // schedule it was set on, so the picture keeps its pace.
+    struct Case {
+        const char* name;
+        std::function<void()> runUntilQuiet;
+    };
+    const Case cases[] = {
+        {"passes of the pump", [] { pumpUntilIdle(); }},
+        {"the blocking loop",
+         [] {
+             // The loop runs a script step only when it has nothing else to do.
+             headless::script([] { postQuitMessage(0); });
+             EXPECT_EQ(messageLoop(), 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        useHeadless();
+        BusyWindow window(kVideoSkin);
+        ASSERT_TRUE(openWithVideo(window));
+        window.paintManager().setTimer(window.video, 1, SlowVideo::Period);
+        // Set at 0: due at 33, 66, ... 990, 1023 (31 periods), 1056.
+        const struct {
+            unsigned advance;
+            int ticks;
+        } steps[] = {{1000, 1}, {22, 1}, {1, 2}, {32, 2}, {1, 3}};
+        unsigned at = 0;
+        for (const auto& step : steps) {
+            headless::advanceTime(step.advance);
+            at += step.advance;
+            c.runUntilQuiet();
+            EXPECT_EQ(window.video->ticks, step.ticks) << "at " << at << " ms";
         }
         window.destroyWindow();
     }

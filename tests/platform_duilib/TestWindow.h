@@ -5,6 +5,7 @@
 
 #include "DuiLib.h"
 #include "HeadlessBackend.h"
+#include "support/Pump.h"
 
 #include <functional>
 #include <string>
@@ -61,7 +62,7 @@ public:
         if (!create(owner, L"Test", DuiLib::Style::Popup, 0))
             return false;
         showWindow(true);
-        DuiLib::processPendingMessages();
+        pumpUntilIdle();
         return true;
     }
 
