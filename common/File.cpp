@@ -49,14 +49,21 @@ PathParts splitPath(const std::string& path)
     return parts;
 }
 
+// A name beside `target` that no file is likely to have; the callers claim
+// it exclusively and try another when it is taken.
+std::string freshName(const std::string& target)
+{
+    static std::atomic<unsigned> counter{0};
+    return formatString("%s.%d-%u.tmp", target.c_str(), int(::getpid()), counter++);
+}
+
 // A new, empty file next to `target` under a name no other file has. It is
 // created like any new file (0666 under the process's umask), so the umask,
 // which every thread's new files depend on, is never changed to learn it.
 int createTemporaryFile(const std::string& target, std::string& name)
 {
-    static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = formatString("%s.%d-%u.tmp", target.c_str(), int(::getpid()), counter++);
+        name = freshName(target);
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;
@@ -268,10 +275,15 @@ bool writeAllAt(int fd, const char* data, size_t size, long long offset, size_t&
     return true;
 }
 
-bool writeFileAtomically(const std::string& path, const std::string& content, bool textMode, bool toDisk)
+namespace {
+
+// Writes `content` whole into a new temporary file beside `target`, flushed
+// (to disk with `toDisk`) and closed with every step checked; the file has
+// the permissions of the one it is to replace. Its name in `temporary`; on
+// failure false, errno saying why, and nothing left behind.
+bool writeTemporaryFile(const std::string& target, std::string_view content, bool textMode, bool toDisk,
+                        std::string& temporary)
 {
-    const std::string target = os::resolvePath(path);
-    std::string temporary;
     const int fd = createTemporaryFile(target, temporary);
     if (fd < 0)
         return false;
@@ -285,7 +297,6 @@ bool writeFileAtomically(const std::string& path, const std::string& content, bo
     struct stat old {};
     bool ok = ::stat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode) || check(::fchmod(fd, old.st_mode & 07777) == 0);
     std::string bytes;
-    const std::string* data = &content;
     if (textMode) {
         bytes.reserve(content.size() + content.size() / 16);
         for (char c : content) {
@@ -293,11 +304,11 @@ bool writeFileAtomically(const std::string& path, const std::string& content, bo
                 bytes += '\r';
             bytes += c;
         }
-        data = &bytes;
+        content = bytes;
     }
     size_t done = 0;
-    while (ok && done < data->size()) {
-        const ssize_t n = ::write(fd, data->data() + done, data->size() - done);
+    while (ok && done < content.size()) {
+        const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
         ok = check(n > 0);
@@ -306,12 +317,114 @@ bool writeFileAtomically(const std::string& path, const std::string& content, bo
     }
     ok = ok && (!toDisk || check(::fsync(fd) == 0));
     ok = check(::close(fd) == 0) && ok;
-    ok = ok && check(os::replaceFile(temporary, target));
     if (!ok) {
         ::unlink(temporary.c_str());
         errno = error;
     }
     return ok;
+}
+
+// The file now at `target`, kept under a fresh name beside it so that it can
+// be put back: a hard link where the file system has them, else a copy.
+// `kept` is "" when there is nothing to keep (no file, or a folder there).
+bool keepForPuttingBack(const std::string& target, std::string& kept)
+{
+    kept.clear();
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) != 0)
+        return errno == ENOENT;
+    if (S_ISDIR(st.st_mode))
+        return true;  // its replacement fails, and nothing was lost
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = freshName(target);
+        int error = ::link(target.c_str(), name.c_str()) == 0 ? 0 : errno;
+        if (error != 0 && error != EEXIST)
+            error = copyIntoNewFile(target, name);
+        if (error == 0) {
+            kept = name;
+            return true;
+        }
+        if (error != EEXIST) {
+            errno = error;
+            return false;
+        }
+    }
+    errno = EEXIST;
+    return false;
+}
+
+// A file replaced in its place, and how to undo that.
+struct Replaced {
+    std::string target, kept;
+};
+
+void putBack(const Replaced& file)
+{
+    if (!file.kept.empty())
+        ::rename(file.kept.c_str(), file.target.c_str());
+    else
+        ::unlink(file.target.c_str());
+}
+
+}  // namespace
+
+bool writeFileAtomically(const std::string& path, const std::string& content, bool textMode, bool toDisk)
+{
+    const std::string target = os::resolvePath(path);
+    std::string temporary;
+    if (!writeTemporaryFile(target, content, textMode, toDisk, temporary))
+        return false;
+    if (!os::replaceFile(temporary, target)) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        errno = error;
+        return false;
+    }
+    return true;
+}
+
+bool writeFilesTogether(const std::vector<FileWrite>& files, size_t& failed)
+{
+    std::vector<std::string> targets, temporaries;
+    int error = 0;
+    failed = files.size();
+    // Every new file whole on disk before any old one is touched.
+    for (size_t i = 0; i < files.size() && error == 0; ++i) {
+        targets.push_back(os::resolvePath(files[i].path));
+        std::string temporary;
+        if (writeTemporaryFile(targets[i], files[i].content, files[i].textMode, true, temporary)) {
+            temporaries.push_back(temporary);
+        } else {
+            error = errno;
+            failed = i;
+        }
+    }
+    std::vector<Replaced> replaced;
+    for (size_t i = 0; i < temporaries.size() && error == 0; ++i) {
+        // Only a file that a later one may fail after needs keeping.
+        const bool later = i + 1 < temporaries.size();
+        Replaced file{targets[i], {}};
+        if ((later && !keepForPuttingBack(targets[i], file.kept)) || !os::replaceFile(temporaries[i], targets[i])) {
+            error = errno;
+            failed = i;
+            if (!file.kept.empty())
+                ::unlink(file.kept.c_str());
+            break;
+        }
+        replaced.push_back(file);
+    }
+    if (error != 0) {
+        for (auto it = replaced.rbegin(); it != replaced.rend(); ++it)
+            putBack(*it);
+        for (size_t i = replaced.size(); i < temporaries.size(); ++i)
+            ::unlink(temporaries[i].c_str());
+        errno = error;
+        return false;
+    }
+    for (const Replaced& file : replaced)
+        if (!file.kept.empty())
+            ::unlink(file.kept.c_str());
+    return true;
 }
 
 std::string keepBeside(const std::string& path, const std::string& tag)

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class File {
@@ -70,6 +71,21 @@ bool writeAllAt(int fd, const char* data, size_t size, long long offset, size_t&
 // tells why. Without `toDisk` the flush is left to the system: the file is
 // still whole after a killed process, though not after a power cut.
 bool writeFileAtomically(const std::string& path, const std::string& content, bool textMode, bool toDisk = true);
+
+// One of the files that writeFilesTogether replaces; `content` must outlive the call.
+struct FileWrite {
+    std::string path;
+    std::string_view content;
+    bool textMode = false;
+};
+
+// Replaces files that belong together, in the order given, each as
+// writeFileAtomically does, but every new file is written whole before any
+// old one is replaced, and when a replacement fails the files already
+// replaced are put back: on failure all old files stay as they were. False
+// then, with errno telling why and `failed` the index of the file that could
+// not be written or replaced.
+bool writeFilesTogether(const std::vector<FileWrite>& files, size_t& failed);
 
 // Keeps a copy of the file at `path` beside it, under the first free name
 // of "<path>.<tag>", "<path>.<tag>-2", ... (an existing file is never

@@ -62,6 +62,13 @@ bool shareZoneFiles(const std::string& a, const std::string& b)
                       [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
+// The window's sentence for a video it will not take or cannot vouch for:
+// the translated opening, the file's name, and what follows it.
+std::string videoSentence(const char* key, const std::string& fileName, const std::string& detail = std::string())
+{
+    return formatString("%s %s%s", translate(key).c_str(), fileName.c_str(), detail.c_str());
+}
+
 }  // namespace
 
 BranchList::BranchList() : EditorWindow("BranchList.xml")
@@ -307,6 +314,33 @@ void BranchList::setBranchVideo(const std::string& name)
     if (scene && index != -1)
         scene->setBranchFilename(index, name);
     refreshZoneChoices();
+    showVideoProblem(name);
+}
+
+void BranchList::showVideoProblem(const std::string& name)
+{
+    // A video that reached the folder without the import's check (copied by
+    // hand, an older scene) is named as the import would name it; the scene
+    // keeps it. Checked once per window: opening a video is not free.
+    std::string problem;
+    if (!name.empty() && !sceneFolder_.empty() && isSafeName(name)) {
+        auto known = videoProblems_.find(name);
+        if (known == videoProblems_.end()) {
+            std::string reason;
+            const bool plays = videoPlays(sceneFolder_ + name, reason);
+            const std::string sentence = plays ? std::string() : videoSentence("VideoNotPlayable", name, " (" + reason + ")");
+            known = videoProblems_.emplace(name, sentence).first;
+        }
+        problem = known->second;
+    }
+    if (!problem.empty()) {
+        showProblem(problem);
+    } else if (!shownVideoProblem_.empty()) {
+        // Only this sentence goes; the line may say something else by now.
+        if (controlText(find<Control>(L"LabelProblem")) == shownVideoProblem_)
+            showProblem("");
+    }
+    shownVideoProblem_ = problem;
 }
 
 void BranchList::showBranchVideo(const std::string& name)
@@ -318,6 +352,7 @@ void BranchList::showBranchVideo(const std::string& name)
         combo->selectItem(-1);
     else
         selectComboItemByText(combo, name);
+    showVideoProblem(name);
 }
 
 void BranchList::addVideo()
@@ -353,7 +388,7 @@ std::string BranchList::importVideo(const std::string& sourceFolder, const std::
 std::string BranchList::importProblem(const std::string& sourceFolder, const std::string& fileName)
 {
     const auto refused = [&](const char* key, const std::string& detail = std::string()) {
-        return formatString("%s %s%s", translate(key).c_str(), fileName.c_str(), detail.c_str());
+        return videoSentence(key, fileName, detail);
     };
     if (!isSafeName(fileName))
         return refused("InvalidVideoName");

@@ -41,6 +41,10 @@ public:
     void removeVideoName(const std::string& name);
     void showBranchVideo(const std::string& name);
     void setBranchVideo(const std::string& name);
+    // Says in the message line when the scene's video `name` is one the
+    // trainer cannot show; takes that sentence back once a video that plays
+    // (or none) is shown.
+    void showVideoProblem(const std::string& name);
     void addVideo();
     // Imports one file into the scene folder and lists it; a refused file is
     // named with the reason in the message line. Returns that text ("" when
@@ -82,4 +86,8 @@ private:
 
     std::map<std::string, std::shared_ptr<ZoneManager>> videoZones_;
     std::string sceneFolder_;
+    // What the check said of each video shown ("" plays), and the sentence
+    // now in the message line on its behalf.
+    std::map<std::string, std::string> videoProblems_;
+    std::string shownVideoProblem_;
 };

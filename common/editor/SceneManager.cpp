@@ -1,5 +1,8 @@
 #include "SceneManager.h"
 
+#include <cerrno>
+#include <system_error>
+
 #include "File.h"
 #include "Log.h"
 #include "ModelCheck.h"
@@ -50,7 +53,8 @@ bool SceneManager::save(const std::string& folder)
     os::makeFolders(folder);
     const std::string path = folder + "Scene.xml";
     if (!writeFileAtomically(path, sceneText(), true)) {
-        Log::error("Unable to save scene file %s", path.c_str());
+        const std::string reason = std::system_category().message(errno);
+        Log::error("Unable to save scene file %s (%s)", path.c_str(), reason.c_str());
         return false;
     }
     return true;

@@ -1,6 +1,8 @@
 #include "ZoneManager.h"
 
+#include <cerrno>
 #include <new>
+#include <system_error>
 
 #include <tinyxml2.h>
 
@@ -45,19 +47,21 @@ bool ZoneManager::save()
         return false;
     }
     const std::string basePath = zoneBasePath(currentVideoPath);
-    // Both files are built before either is replaced, so a zone that cannot
-    // be written leaves both old files in place.
+    // The files pair zones by order alone, so they are replaced together:
+    // both are written whole before either replaces its old one, and a
+    // failure leaves the old pair as it was.
     std::string bytes;
     if (!binaryBytes(bytes)) {
         Log::error("Unable to save zone binary file %s", zoneBinaryPath(basePath).c_str());
         return false;
     }
-    if (!writeFileAtomically(zoneXmlPath(basePath), xmlText(), true)) {
-        Log::error("Unable to save zone info file %s", zoneXmlPath(basePath).c_str());
-        return false;
-    }
-    if (!writeFileAtomically(zoneBinaryPath(basePath), bytes, false)) {
-        Log::error("Unable to save zone binary file %s", zoneBinaryPath(basePath).c_str());
+    const std::string text = xmlText();
+    const std::vector<FileWrite> files = {{zoneXmlPath(basePath), text, true}, {zoneBinaryPath(basePath), bytes, false}};
+    size_t failed = 0;
+    if (!writeFilesTogether(files, failed)) {
+        const std::string reason = std::system_category().message(errno);
+        Log::error(failed == 0 ? "Unable to save zone info file %s (%s)" : "Unable to save zone binary file %s (%s)",
+                   files[failed].path.c_str(), reason.c_str());
         return false;
     }
     return true;

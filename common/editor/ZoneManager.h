@@ -1,9 +1,9 @@
 // The editor's zones of one video and their two files beside it:
 // base + "-ZoneInfo.xml" (the zone names and the video control's size, read
 // by the branch window) and base + "-ZoneInfo.bin" (names and one polygon
-// per frame, read by the trainer too). Saving builds each file in memory and
-// replaces the old one through a temporary file, so a failed save leaves the
-// old file as it was. Main thread only.
+// per frame, read by the trainer too). Saving builds both files in memory and
+// replaces the old pair together (writeFilesTogether), so a failed save
+// leaves both old files as they were. Main thread only.
 #pragma once
 
 #include <memory>
@@ -20,7 +20,8 @@ public:
     // `frameCount` frames. Empty when a file is refused.
     static std::shared_ptr<ZoneManager> load(const std::string& basePath, int frameCount, bool withBinary);
 
-    // Writes both files of `currentVideoPath`.
+    // Writes both files of `currentVideoPath`; on failure neither changes
+    // and Log.html says which file failed and why.
     bool save();
 
     void addZone(const std::shared_ptr<Zone>& zone);

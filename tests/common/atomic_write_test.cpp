@@ -2,16 +2,26 @@
 // the rest of the process see besides the file's content: the permissions a
 // user gave an existing file stay, a new file gets those of any new file, and
 // the process's umask, which every thread's new files depend on, is never
-// changed, not even for a moment.
+// changed, not even for a moment. Files that belong together are replaced
+// together or not at all.
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <map>
 
 #include <dlfcn.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "File.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -66,4 +76,129 @@ TEST(AtomicWrite, KeepsPermissionsAndLeavesTheUmaskAlone)
     EXPECT_EQ(entries, 3);  // no temporary file left behind
 
     umask(saved);
+}
+
+namespace {
+
+struct Outcome {
+    bool ok = false;
+    size_t failed = 0;
+    int error = 0;
+};
+
+// writeFilesTogether in a forked child whose files cannot grow past `limit`
+// (a full disk that root cannot write past either).
+Outcome writeTogetherInChild(const std::vector<FileWrite>& files, rlim_t limit)
+{
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        if (limit != RLIM_INFINITY && !limitFileSize(limit))
+            ::_exit(1);
+        Outcome outcome;
+        outcome.ok = writeFilesTogether(files, outcome.failed);
+        outcome.error = outcome.ok ? 0 : errno;
+        ::_exit(::write(channel[1], &outcome, sizeof outcome) == ssize_t(sizeof outcome) ? 0 : 1);
+    }
+    ::close(channel[1]);
+    Outcome outcome;
+    const bool read = child > 0 && ::read(channel[0], &outcome, sizeof outcome) == ssize_t(sizeof outcome);
+    ::close(channel[0]);
+    int status = 0;
+    if (child > 0)
+        ::waitpid(child, &status, 0);
+    EXPECT_TRUE(read && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child did not report";
+    return outcome;
+}
+
+// Every entry below `folder` with its bytes ("<folder>" for a folder).
+std::map<std::string, std::string> contentsOf(const std::filesystem::path& folder)
+{
+    std::map<std::string, std::string> out;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        const std::string name = std::filesystem::relative(entry.path(), folder).string();
+        if (entry.is_directory()) {
+            out[name] = "<folder>";
+        } else {
+            std::ifstream in(entry.path(), std::ios::binary);
+            out[name] = std::string(std::istreambuf_iterator<char>(in), {});
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// Two files that belong together (a video's zone names and zone shapes) are
+// replaced together or not at all: a failure while the new files are written,
+// or when the second cannot take its place after the first has, leaves both
+// old files and nothing else.
+TEST(FilesWrittenTogether, AFailureAtEitherStepLeavesBothOldFilesAndNothingElse)
+{
+    const std::string newFirst = "new first\n";
+    const std::string newSecond(64 * 1024, 's');
+    struct Case {
+        const char* name;
+        bool smallDisk;       // on a 32 KiB file system, where this machine lets a test mount one
+        rlim_t limit;         // files of the writing process cannot grow past this
+        bool firstIsNew;      // no first file before
+        bool secondIsFolder;  // a folder holding a file stands in the second file's place
+        int error;            // 0: both are written
+    };
+    const Case cases[] = {
+        {"room for both", false, RLIM_INFINITY, false, false, 0},
+        {"the second over the file-size limit", false, 4096, false, false, EFBIG},
+        {"the second on a full disk", true, RLIM_INFINITY, false, false, ENOSPC},
+        {"the second's name taken by a folder", false, RLIM_INFINITY, false, true, EISDIR},
+        {"the same, with no first file before", false, RLIM_INFINITY, true, true, EISDIR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder tmp;
+        const std::filesystem::path pair = tmp.path() / "pair";
+        std::filesystem::create_directory(pair);
+        if (c.smallDisk && ::mount("tremaven-test", pair.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=32k") != 0) {
+            std::fprintf(stderr, "[ NOTE ] %s: no small file system here (%s)\n", c.name, std::strerror(errno));
+            continue;
+        }
+        struct Unmount {
+            std::filesystem::path at;
+            bool mounted;
+            ~Unmount()
+            {
+                if (mounted)
+                    ::umount2(at.c_str(), MNT_DETACH);
+            }
+        } unmount{pair, c.smallDisk};
+
+        std::map<std::string, std::string> before;
+        if (!c.firstIsNew)
+            before["first"] = "old first\r\n";
+        if (c.secondIsFolder) {
+            before["second"] = "<folder>";
+            before["second/inside"] = "a file in the folder";
+        } else {
+            before["second"] = "old second";
+        }
+        for (const auto& [name, bytes] : before)
+            if (bytes != "<folder>")
+                tmp.write("pair/" + name, bytes);
+        ASSERT_EQ(contentsOf(pair), before);
+
+        const Outcome outcome =
+            writeTogetherInChild({{"pair/first", newFirst, true}, {"pair/second", newSecond, false}}, c.limit);
+        if (c.error == 0) {
+            EXPECT_TRUE(outcome.ok);
+            EXPECT_EQ(contentsOf(pair),
+                      (std::map<std::string, std::string>{{"first", "new first\r\n"}, {"second", newSecond}}));
+        } else {
+            EXPECT_FALSE(outcome.ok);
+            EXPECT_EQ(outcome.failed, 1u);
+            EXPECT_EQ(outcome.error, c.error) << std::strerror(outcome.error);
+            EXPECT_EQ(contentsOf(pair), before);
+        }
+    }
 }

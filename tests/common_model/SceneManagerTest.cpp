@@ -1,5 +1,7 @@
 // The scene and "Scene.xml": the exact file the editor writes, reading it
 // back, the reader's refusals, the first-branch rules, and saves that fail.
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -258,7 +260,11 @@ TEST_F(SceneManagerTest, AFailedSaveIsReportedAndLeavesTheOldFile)
 
     EXPECT_FALSE(saved);
     EXPECT_EQ(folder.read("Scenes/Range Day/Scene.xml"), "old contents");
-    EXPECT_NE(takeLog().find("Unable to save scene file"), std::string::npos);
+    // The line names the system's reason, which the window sends the user to.
+    std::string log = takeLog();
+    EXPECT_NE(log.find("Unable to save scene file Scenes/Range Day/Scene.xml (" + std::string(std::strerror(EFBIG)) + ")"),
+              std::string::npos)
+        << log;
     int entries = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.path() / "Scenes/Range Day"))
         ++entries;
@@ -267,4 +273,8 @@ TEST_F(SceneManagerTest, AFailedSaveIsReportedAndLeavesTheOldFile)
     // A folder that cannot be made is a failure too.
     folder.write("Blocked", "a file where a folder should be");
     EXPECT_FALSE(scene->save("Blocked/Scene/"));
+    log = takeLog();
+    EXPECT_NE(log.find("Unable to save scene file Blocked/Scene/Scene.xml (" + std::string(std::strerror(ENOTDIR)) + ")"),
+              std::string::npos)
+        << log;
 }

@@ -1,6 +1,8 @@
 // The zone manager and its two files: the exact ".xml" and ".bin" contents,
 // saving and loading again, how the two files are matched, index checks,
 // and saves that fail.
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -218,7 +220,10 @@ TEST_F(ZoneManagerTest, AFailedSaveIsReportedAndLeavesBothOldFiles)
     const bool saved = withFileSizeLimit(16, [&] { return manager->save(); });
     EXPECT_FALSE(saved);
     EXPECT_TRUE(unchanged());
-    EXPECT_NE(takeLog().find("Unable to save zone info file"), std::string::npos);
+    const std::string log = takeLog();
+    EXPECT_NE(log.find("Unable to save zone info file Scenes/S/Target-ZoneInfo.xml (" + std::string(std::strerror(EFBIG)) + ")"),
+              std::string::npos)
+        << log;
 
     // A video path that would put the files somewhere else.
     for (const std::string bad : {"", "Scenes/S/", "Scenes/S/..", "Scenes/S/bad\x01.ogv"}) {
@@ -231,4 +236,89 @@ TEST_F(ZoneManagerTest, AFailedSaveIsReportedAndLeavesBothOldFiles)
     currentVideoPath = "Scenes/S/Target.ogv";
     EXPECT_TRUE(manager->save());
     EXPECT_FALSE(unchanged());
+}
+
+// The files pair zones by order alone: a save that fails after the ".xml"
+// could be written (a disk with room for it and not for the ".bin"), or
+// after it has replaced the old one (the ".bin" cannot take its place),
+// must leave the old pair, or a removed zone's neighbour would take its
+// shapes. The line says which file failed and why.
+TEST_F(ZoneManagerTest, ASaveThatFailsAfterTheXmlLeavesTheOldPair)
+{
+    struct Case {
+        const char* name;
+        rlim_t limit;         // files cannot grow past this while saving
+        bool binIsFolder;     // a folder holding a file stands in the ".bin" file's place
+        int error;
+    };
+    const Case cases[] = {
+        {"room for the .xml and not the .bin", 8192, false, EFBIG},
+        {"the .bin name taken by a folder", RLIM_INFINITY, true, EISDIR},
+    };
+    const int frames = 400;
+    useDisplay(100, 100, 100, 100);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all("Scenes/S");
+        std::filesystem::create_directories("Scenes/S");
+        // The old pair: two zones, each with its own shape.
+        auto old = ZoneManager::create();
+        setZoneManager(old);
+        for (const char* name : {"Head", "Torso"}) {
+            auto zone = Zone::create(frames);
+            zone->name = name;
+            old->addZone(zone);
+        }
+        old->addPoint(0, 0, 10, 10);
+        old->addPoint(1, 0, 90, 90);
+        ASSERT_TRUE(old->save());
+        const std::string oldXml = folder.read("Scenes/S/Target-ZoneInfo.xml");
+        auto oldLoaded = ZoneManager::load("Scenes/S/Target", frames, true);
+        ASSERT_TRUE(oldLoaded);
+        const std::string oldPair = describe(*oldLoaded);
+        if (c.binIsFolder) {
+            std::filesystem::remove("Scenes/S/Target-ZoneInfo.bin");
+            folder.write("Scenes/S/Target-ZoneInfo.bin/inside", "a file in the folder");
+        }
+        takeLog();
+
+        // The edit: the first zone removed and the other drawn anew with
+        // more points, so the new ".bin" is far larger than the new ".xml".
+        auto edited = ZoneManager::create();
+        setZoneManager(edited);
+        auto torso = Zone::create(frames);
+        torso->name = "Torso";
+        edited->addZone(torso);
+        for (int p = 0; p < 4; ++p)
+            edited->addPoint(0, 0, 20 + 10 * p, 30);
+        if (c.limit != RLIM_INFINITY) {
+            std::string bin;
+            ASSERT_TRUE(edited->binaryBytes(bin));
+            ASSERT_LT(2 * edited->xmlText().size(), c.limit);
+            ASSERT_GT(bin.size(), c.limit);
+        }
+        const bool saved = withFileSizeLimit(c.limit, [&] { return edited->save(); });
+
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(folder.read("Scenes/S/Target-ZoneInfo.xml"), oldXml);
+        auto names = ZoneManager::load("Scenes/S/Target", 0, false);
+        ASSERT_TRUE(names);
+        EXPECT_EQ(describe(*names), "size 0x0\nzone [Head] frames 0\nzone [Torso] frames 0\n");
+        if (c.binIsFolder) {
+            EXPECT_EQ(folder.read("Scenes/S/Target-ZoneInfo.bin/inside"), "a file in the folder");
+        } else {
+            auto loaded = ZoneManager::load("Scenes/S/Target", frames, true);
+            ASSERT_TRUE(loaded);
+            EXPECT_EQ(describe(*loaded), oldPair);
+        }
+        int entries = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("Scenes/S"))
+            ++entries;
+        EXPECT_EQ(entries, 2);  // nothing left behind
+        const std::string log = takeLog();
+        EXPECT_NE(log.find("Unable to save zone binary file Scenes/S/Target-ZoneInfo.bin (" +
+                           std::string(std::strerror(c.error)) + ")"),
+                  std::string::npos)
+            << log;
+    }
 }

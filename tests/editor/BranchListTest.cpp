@@ -503,6 +503,64 @@ TEST_F(BranchListWindow, AFileThatDoesNotPlayIsRefusedWithTheReason)
     EXPECT_EQ(readFile("Scenes/Alpha/whole.ogv"), whole);
 }
 
+// A video that reached the scene folder without the import's check (copied
+// by hand, an older scene) and that the trainer cannot show is named with
+// the import's sentence whenever the window shows it; the scene keeps it.
+// The sentence goes when a video that plays (or none) is shown, and only it.
+TEST_F(BranchListWindow, AVideoInTheFolderThatTheTrainerCannotShowIsNamedWhenShown)
+{
+    testvideo::VideoSpec full;
+    full.width = 1920;
+    full.height = 1080;
+    full.frames = 2;
+    std::filesystem::create_directories("Scenes/Alpha");
+    std::filesystem::create_directories("source");
+    ASSERT_TRUE(testvideo::writeVideo("Scenes/Alpha/full.ogv", full));
+    std::filesystem::copy_file("Scenes/Alpha/full.ogv", "source/wide.ogv");
+    writeClip("Scenes/Alpha/small.ogv");
+    makeScene("Alpha", {{"Big", "full.ogv"}, {"Small", "small.ogv"}, {"None", ""}, {"AlsoBig", "full.ogv"}});
+    auto window = openBranchList();
+    const auto shown = [&] { return toUtf8(window->find<Control>(L"LabelProblem")->text()); };
+
+    // Shown at once for the first branch (the import's sentence: below).
+    const std::string sentence = shown();
+    ASSERT_NE(sentence.find("full.ogv (its picture is 1920x1080, larger than 1280x720)"), std::string::npos)
+        << sentence;
+    const struct {
+        int branch;
+        bool named;
+    } steps[] = {{1, false}, {3, true}, {2, false}, {0, true}, {1, false}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.branch);
+        window->selectBranch(step.branch);
+        EXPECT_EQ(shown(), step.named ? sentence : "");
+    }
+    // Choosing it for a branch names it too, and assigns it all the same.
+    auto* videos = window->find<Combo>(L"ComboVideoName");
+    videos->selectItem(findComboItem(videos, "full.ogv"));
+    EXPECT_EQ(scene()->getBranchFilename(1), "full.ogv");
+    EXPECT_EQ(shown(), sentence);
+    EXPECT_TRUE(std::filesystem::exists("Scenes/Alpha/full.ogv"));
+
+    // A message said since stays when a branch with nothing to say is shown.
+    window->selectBranch(0);
+    EXPECT_EQ(shown(), sentence);
+    typeBranchID(*window, L"");
+    const std::string other = shown();
+    ASSERT_FALSE(other.empty());
+    ASSERT_NE(other, sentence);
+    window->selectBranch(2);
+    EXPECT_EQ(shown(), other);
+    // Nothing but the user's own choice changed in the scene.
+    EXPECT_EQ(scene()->getBranchFilename(0), "full.ogv");
+    EXPECT_EQ(scene()->getBranchFilename(3), "full.ogv");
+
+    std::string imported = window->importVideo(File::getCurrentFolder() + "source/", "wide.ogv");
+    ASSERT_NE(imported.find("wide.ogv"), std::string::npos) << imported;
+    imported.replace(imported.find("wide.ogv"), 8, "full.ogv");
+    EXPECT_EQ(imported, sentence);
+}
+
 TEST_F(BranchListWindow, NamesWithDotsInsideAreFineAndUnsafeOnesAreRefusedInTheWindow)
 {
     makeScene("Alpha", {{"Start", "take..1.ogv"}});
