@@ -4,9 +4,10 @@
 // as --frame-ms says (a slow machine). Prints, against the clip's clock
 // (which follows its sound): how far the picture lags it, the frames shown
 // and dropped, and when the clip ends against its length; how far the clock
-// strays from the sound, and the picture lags the sound; the CPU time per
-// frame shown; the memory a prepared clip (a target of the current branch)
-// holds; and how soon a branch switch has its first frame, prepared or not.
+// moves in one game frame, strays from the sound, and the picture lags the
+// sound; the CPU time per frame shown; the memory a prepared clip (a target
+// of the current branch) holds; and how soon a branch switch has its first
+// frame, prepared or not.
 //
 // Usage: playback_bench [--workers N] [--seconds S] [--branches B] [--frame-ms F] [--data DIR]
 // Run it under Xvfb (llvmpipe), e.g. pinned to two cores:
@@ -191,15 +192,20 @@ int main(int argc, char** argv)
         auto last = start;
         int renders = 0, shown = 0, previous = -1, behind[2] = {0, 0}, longFrames = 0, firstFrame = -1;
         float longestFrame = 0;
-        // Seconds from the play: the first picture, the end noticed, and
-        // where the clock put its own start at the last update before it.
-        double worstLag[2] = {0, 0}, firstPicture = -1, ended = -1, soundStart = -1;
+        // Seconds from the play: the first picture, the clock's first step
+        // after it (where its sound starts), the end noticed, and where the
+        // clock put its own start at the last update before it.
+        double worstLag[2] = {0, 0}, firstPicture = -1, started = -1, ended = -1, soundStart = -1;
         // After the first second: the clock behind and ahead of the sound
         // (seconds), and the picture behind the sound (frames).
         double clockBehind = 0, clockAhead = 0, soundLag = 0;
         // Frames dropped at renders after a game frame no longer than a
-        // clip frame: the ones a clock that keeps its pace would have shown.
-        int droppedKeepingUp = 0;
+        // clip frame: the ones a clock that keeps its pace would have shown;
+        // and the most the clock moved in such a game frame (clip frames),
+        // more than one when it jumped to the sound: in the first second
+        // and after.
+        int droppedKeepingUp[2] = {0, 0};
+        double mostClockStep[2] = {0, 0};
         while (Clock::now() - start < std::chrono::duration<double>(length + 10)) {
             std::this_thread::sleep_until(last + period);
             const auto now = Clock::now();
@@ -207,6 +213,9 @@ int main(int argc, char** argv)
             last = now;
             longestFrame = std::max(longestFrame, dt);
             longFrames += dt > 1.0f / kFps;  // a clip frame passes unshown: dropped
+            if (firstPicture >= 0 && started < 0)
+                started = seconds(now - start);
+            const double clockBefore = clip->getTime();
             player->update(dt);
             if (player->getCurrentVideo()->clip->finished(-1, VideoClip::Pacing::KeepUp)) {
                 ended = seconds(now - start);
@@ -218,8 +227,12 @@ int main(int argc, char** argv)
             player->render();
             glFinish();
             ++renders;
-            if (dt <= 1.0f / kFps)
-                droppedKeepingUp += clip->getNumDroppedFrames() - droppedBefore;
+            if (dt <= 1.0f / kFps) {
+                const int stepPhase = clockBefore < 1.0 ? 0 : 1;
+                droppedKeepingUp[stepPhase] += clip->getNumDroppedFrames() - droppedBefore;
+                mostClockStep[stepPhase] =
+                    std::max(mostClockStep[stepPhase], (clip->getTime() - clockBefore) * kFps);
+            }
             const int frame = player->getCurrentFrame();
             if (frame != previous) {
                 ++shown;
@@ -272,20 +285,24 @@ int main(int argc, char** argv)
         std::printf("renders %d\nframes_shown %d\nframes_dropped %d\nnever_reached %d\n", renders, shown, dropped,
                     clipSeconds * kFps - shown - dropped);
         std::printf("game_frames_longer_than_a_clip_frame %d (longest %.1f ms)\n", longFrames, longestFrame * 1000);
-        std::printf("frames_dropped_after_game_frames_that_kept_up %d\n", droppedKeepingUp);
+        std::printf("frames_dropped_after_game_frames_that_kept_up %d (%d in the first second)\n",
+                    droppedKeepingUp[0] + droppedKeepingUp[1], droppedKeepingUp[0]);
+        std::printf("most_clock_step_frames %.2f in the first second, %.2f after (in game frames that kept up)\n",
+                    mostClockStep[0], mostClockStep[1]);
         std::printf("worst_lag_behind_clock_frames %.2f in the first second, %.2f after\n"
                     "renders_more_than_a_frame_behind_clock %d in the first second, %d after\n",
                     worstLag[0], worstLag[1], behind[0], behind[1]);
         std::printf("clock_vs_sound_ms behind %.1f, ahead %.1f (after the first second)\n"
                     "worst_lag_behind_sound_frames %.2f (after the first second)\n",
                     clockBehind * 1000, clockAhead * 1000, soundLag);
-        // A prepared clip hands out its sound at the play, so the clip is
-        // over `length` after it.
+        // The clip's sound and clock start at the first update after its
+        // first picture, so the clip is over `length` after that.
         std::printf("first_render_ms %.0f (frame %d)\nended_after_play_s %.3f\n"
-                    "end_vs_length_ms %.1f (one game frame is %.1f, one clip frame %.1f)\n"
-                    "clock_ahead_of_wall_time_ms %.0f (at the last update before the end)\n",
-                    firstPicture * 1000, firstFrame, ended, (ended - length) * 1000, frameMs, 1000.0 / kFps,
-                    -soundStart * 1000);
+                    "end_vs_length_ms %.1f (from the clock's first step; one game frame is %.1f, one clip frame %.1f)\n"
+                    "clock_ahead_of_wall_time_ms %.0f (from the clock's first step, at the last update before "
+                    "the end)\n",
+                    firstPicture * 1000, firstFrame, ended, (ended - started - length) * 1000, frameMs,
+                    1000.0 / kFps, (started - soundStart) * 1000);
         std::printf("cpu_ms_per_render %.2f\n", renders ? cpu * 1000 / renders : 0.0);
         std::printf("prepared_clips %d\nmemory_per_prepared_clip_mb %.2f (resident), %.2f (heap); frames held %d\n",
                     prepared, preparedRss, preparedHeap, readyFrames);

@@ -8,6 +8,8 @@
 
 #include <AL/alext.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "audio/OpenAL.h"
@@ -42,13 +44,20 @@ public:
 
     bool ok() const { return gameplay::getOpenALContextStamp() != 0; }
 
-    // Plays `seconds` of the mixed sound (rounded to whole frames).
-    void play(double seconds)
+    // Plays `seconds` of the mixed sound (rounded to whole frames); returns
+    // its loudest sample's magnitude, 0 for silence.
+    float play(double seconds)
     {
         const int frames = int(seconds * rate_ + 0.5);
         std::vector<float> out(size_t(frames) * 2);
-        gameplay::OpenALLock lock;
-        renderSamples_(device_, out.data(), frames);
+        {
+            gameplay::OpenALLock lock;
+            renderSamples_(device_, out.data(), frames);
+        }
+        float loudest = 0;
+        for (const float sample : out)
+            loudest = std::max(loudest, std::fabs(sample));
+        return loudest;
     }
 
 private:

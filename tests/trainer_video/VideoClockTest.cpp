@@ -77,10 +77,11 @@ TEST(FollowSound, ConvergesToTheSound)
 }
 
 // A clip with a tone, playing with its sound on the loopback device, its
-// frame queue full.
+// frame queue full; `started`: its clock has taken its first step, which
+// starts the sound.
 class VideoClock : public ::testing::Test {
 protected:
-    void open(int frames, int fps)
+    void open(int frames, int fps, bool started = true)
     {
         ASSERT_TRUE(audio.ok()) << "no OpenAL loopback device";
         testvideo::VideoSpec spec;
@@ -103,6 +104,10 @@ protected:
         // frame, so well over a second of it is queued by then.
         waitUntilSettled(clip, kQueue);
         ASSERT_EQ(clip->getNumReadyFrames(), kQueue);
+        if (started) {
+            manager.update(1 / 60.0f);
+            ASSERT_EQ(clip->getTime(), 0.0f);
+        }
     }
 
     // Waits (bounded) until the worker has filled the queue again from
@@ -151,6 +156,45 @@ TEST_F(VideoClock, TheSoundsPositionIsWhereTheSoundIs)
         manager.update(s.frame);
         EXPECT_NEAR(sound->soundTime(), s.sound, 0.002);
         EXPECT_NEAR(clip->getTime(), s.sound, 1 / 25.0);
+    }
+}
+
+// The sound starts with the clock's first step, not at the play: nothing
+// is heard before that step, whether the clock is updated by no time
+// meanwhile (the player waiting for the first picture) or the clip is
+// paused and played again (the start panel). The step moves neither; from
+// there they run together. A seek makes them wait for the next step again.
+TEST_F(VideoClock, TheSoundStartsWithTheClocksFirstStep)
+{
+    ASSERT_NO_FATAL_FAILURE(open(100, 25, false));
+    const auto waitForTheFirstStep = [&](float at) {
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(audio.play(0.06), 0.0f) << "heard before the clock's first step";
+            manager.update(0);
+            if (i == 1) {
+                clip->pause();
+                clip->play();
+            }
+            EXPECT_EQ(clip->getTime(), at);
+            EXPECT_EQ(sound->soundTime(), at);
+        }
+        manager.update(0.02f);
+        EXPECT_EQ(clip->getTime(), at);
+        // a buffer of 0.1 s plays out: a reading of the sound's position
+        EXPECT_GT(audio.play(0.12), 0.1f);
+        manager.update(0.12f);
+        EXPECT_NEAR(sound->soundTime(), at + 0.12, 0.002);
+        EXPECT_NEAR(clip->getTime(), at + 0.12, 0.002);
+    };
+    {
+        SCOPED_TRACE("played");
+        waitForTheFirstStep(0.0f);
+    }
+    {
+        SCOPED_TRACE("sought");
+        clip->seekToFrame(50);
+        waitForQueue(50);
+        waitForTheFirstStep(2.0f);
     }
 }
 

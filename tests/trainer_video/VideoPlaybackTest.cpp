@@ -9,7 +9,9 @@
 
 #include "TestVideo.h"
 #include "VideoTestSupport.h"
+#include "support/LoopbackAudio.h"
 #include "trainer_model/PlaybackTestSupport.h"
+#include "video/OpenAL_AudioInterface.h"
 #include "video/VideoKit.h"
 
 namespace {
@@ -273,6 +275,90 @@ TEST_F(VideoPlaybackTest, APreparedClipHoldsOnePictureAndShowsItAtOnce)
         EXPECT_EQ(shownNumber(), i);
     }
     EXPECT_EQ(waiting.getNumDroppedFrames(), 0);
+}
+
+// A clip's sound and its clock start together once its first picture is on
+// screen, however long that picture takes to come (its opening, its seek, a
+// slow game frame). The sound is mixed on a loopback device as real time
+// would play it, in periods of 1024 samples, a source started within a
+// period getting all of it. Had the sound started at the switch, its first
+// reading would come that long ahead of the clock, which would jump to it
+// and drop frames. Game frames of 1/60 s then show every frame of a 30
+// frames a second clip, none dropped, the clock within a frame of the sound.
+TEST_F(VideoPlaybackTest, SoundAndClockStartWithTheFirstPicture)
+{
+    constexpr int kRate = 44100, kPeriod = 1024, kFps = 30, kFrames = 60, kQueue = 8;
+    constexpr double kGameFrame = 1.0 / 60, kPeriodTime = double(kPeriod) / kRate;
+    struct Case {
+        const char* what;
+        double wait;     // seconds from the switch to the first picture's game frame
+        double phase;    // where in a mixing period the switch comes, 0 to 1
+        int startFrame;  // the switch's first picture
+    };
+    const Case cases[] = {
+        {"at once", kGameFrame, 0.0, 0},
+        {"the first reading 1.5 frames ahead", 0.05, 0.5, 0},
+        {"a slow first game frame", 0.1, 0.9, 0},
+        {"a seek", 0.08, 0.3, 21},
+    };
+    LoopbackAudio audio(kRate);
+    ASSERT_TRUE(audio.ok()) << "no OpenAL loopback device";
+    player = VideoManager::create(createTheoraKit(2), std::make_shared<OpenAL_AudioInterfaceFactory>(), gl.width(),
+                                  gl.height());
+    ASSERT_TRUE(player);
+    setVideoManager(player);
+    testvideo::VideoSpec spec = clip(kFrames, kFps);
+    spec.audioChannels = 1;
+    spec.audioRate = kRate;
+    writeClip("Tone.ogv", spec);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        player->reset();
+        player->setSceneName("Range");
+        const auto video = player->findClip(player->loadVideo("Tone.ogv", -1));
+        ASSERT_TRUE(video);
+        double now = 0, nextMix = (1 - c.phase) * kPeriodTime;
+        const auto pass = [&](double seconds) {
+            now += seconds;
+            int periods = 0;
+            for (; nextMix <= now + 1e-9; nextMix += kPeriodTime)
+                ++periods;
+            if (periods > 0)
+                audio.play(periods * kPeriodTime);
+        };
+
+        player->playClip(c.startFrame, video);
+        waitForDueFrame();  // decoding takes none of the test's time
+        pass(c.wait);
+        player->update(float(c.wait));
+        player->render();
+        ASSERT_EQ(player->getCurrentFrame(), c.startFrame);
+        KitClip& kitClip = *video->clip->kitClip();
+        // the frames ahead decoded, and their sound with them
+        const auto waitForQueue = [&](int next) {
+            const int wanted = std::min(kQueue, kFrames - next);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (kitClip.getNumReadyFrames() < wanted && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+        int last = c.startFrame;
+        for (int i = 0; i < 1000 && last < kFrames - 1; ++i) {
+            waitForQueue(last + 1);
+            pass(kGameFrame);
+            player->update(float(kGameFrame));
+            player->render();
+            const int frame = player->getCurrentFrame();
+            SCOPED_TRACE(testing::Message() << "at " << now << " s, clock " << kitClip.getTime() << " s, sound "
+                                            << kitClip.getSoundTime() << " s");
+            EXPECT_LE(frame, last + 1);
+            EXPECT_NEAR(kitClip.getTime(), kitClip.getSoundTime(), 1.0 / kFps + 1e-4);
+            last = frame;
+        }
+        EXPECT_EQ(last, kFrames - 1);
+        EXPECT_EQ(kitClip.getNumDroppedFrames(), 0);
+    }
+    setVideoManager(nullptr);
+    player.reset();  // its sound sources go before the device
 }
 
 // The replay drops nothing, however far a step moves its clock.

@@ -125,7 +125,7 @@ void OpenAL_AudioInterface::flush()
     queuedSamples += frames;
     ALint state = AL_STOPPED;
     alGetSourcei(source, AL_SOURCE_STATE, &state);
-    if (state != AL_PLAYING && !paused)
+    if (state != AL_PLAYING && !paused && started)
         alSourcePlay(source);
     gameplay::openal::drainErrors();
 }
@@ -139,6 +139,20 @@ void OpenAL_AudioInterface::updateTimer(float timeDelta)
     // The kit updates paused clips too; their clock holds.
     if (paused)
         return;
+    if (!started) {
+        // The clock's first step starts the sound, and the clock from
+        // there: the step passed before either ran. A sound started at the
+        // play would run on while the first picture is opened, sought or
+        // waits for its game frame, which the clock sits out (the player
+        // updates it by 0 till then), and the clock would find the sound
+        // frames ahead at its first reading and drop frames to catch up.
+        if (timeDelta <= 0)
+            return;
+        started = true;
+        if (contextOpen(contextStamp) && !queue.empty())
+            alCall([&] { alSourcePlay(source); });
+        return;
+    }
     bool offsetRead = false;
     if (contextOpen(contextStamp)) {
         gameplay::OpenALLock lock;
@@ -179,7 +193,7 @@ void OpenAL_AudioInterface::pause()
 
 void OpenAL_AudioInterface::play()
 {
-    if (contextOpen(contextStamp) && !queue.empty())
+    if (contextOpen(contextStamp) && started && !queue.empty())
         alCall([&] { alSourcePlay(source); });
     paused = false;
 }
@@ -205,6 +219,7 @@ void OpenAL_AudioInterface::seek(float value)
     dropQueue();
     count = 0;
     sourceOffset = 0;
+    started = false;
     time = sound = value;
     queuedSamples = playedSamples = int(float(frequency) * value);
 }

@@ -7,7 +7,10 @@
 // gives it in steps of its mixing period; taken as it comes, it would move
 // the clock by more than a frame in one game frame now and then, and a
 // frame would be dropped though every game frame kept up. So the clock
-// follows that position (followSound) instead of jumping to it.
+// follows that position (followSound) instead of jumping to it. For the
+// same reason the sound and the clock start together: after the clip is
+// made or sought, the source plays from the clock's first step on (the
+// first updateTimer with time passing), which moves neither.
 //
 // Threads: the kit calls queueSamples on a worker and the timer operations
 // on the main thread, always with the clip's mutex held, so the fields need
@@ -58,6 +61,7 @@ private:
     std::unique_ptr<int16_t[]> samples;
     float sourceOffset = 0;
     float sound = 0;  // seconds: sourceOffset and the played buffers
+    bool started = false;  // the clock has stepped since the clip was made or sought
     std::deque<Queued> queue;
     ALuint source;
     unsigned int contextStamp;

@@ -304,7 +304,8 @@ void VideoManager::update(float seconds)
     const bool advancing = !replayMode || (!replayPaused && replayRunning);
     // In live play a clip's time runs from its first frame on screen: the
     // time before (the replaced clip's frame, the new one's opening or seek)
-    // would make its first frames late, and they would be dropped.
+    // would make its first frames late, and they would be dropped. Its sound
+    // waits with it: it starts with the clock's first step.
     const bool started = replayMode || shownSinceSwitch;
     kit->update(advancing && started ? seconds : 0.0f);
     if (prepareDue && shownSinceSwitch)
