@@ -1,8 +1,9 @@
 // How the real trainer ends when it is not through its own buttons: a
-// signal from outside (a logout, a kill, Ctrl-C) and a fatal engine error.
-// What it must leave is on disk: the settings saved, the log with the
-// reason. And the windows the user answers before a run are owned by the
-// game window, so no window manager can put them behind it.
+// signal from outside (a logout, a kill, Ctrl-C), a start that fails and a
+// fatal engine error. What it must leave is on disk: the settings saved, the
+// log with the reason; and a start that fails says so with its status and on
+// stderr. And the windows the user answers before a run are owned by the game
+// window, so no window manager can put them behind it.
 #include <gtest/gtest.h>
 
 #include "support/PrivateXServer.h"
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +31,28 @@ namespace {
 
 const std::string kProgram = TREMAVEN_BINARY_DIR "/trainer/Tremaven";
 const std::string kLogEnd = "<FONT COLOR=#00FF00>Logging ended</FONT><BR></BODY></HTML>\r\n";
+
+using Variables = std::vector<std::pair<std::string, std::string>>;
+
+std::vector<std::string> linesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// What the trainer itself says on stderr (the sanitizers and the engine
+// write there too).
+std::vector<std::string> trainerLines(const std::string& errors)
+{
+    std::vector<std::string> ours;
+    for (const std::string& line : linesOf(errors))
+        if (line.rfind("Tremaven", 0) == 0)
+            ours.push_back(line);
+    return ours;
+}
 
 class TrainerEnd : public ::testing::Test {
 protected:
@@ -46,13 +70,18 @@ protected:
         environment = trainer_run::runEnvironment(folder.path(), ring.name());
     }
 
-    std::unique_ptr<ChildProcess> start(std::vector<std::pair<std::string, std::string>> more = {})
+    // The trainer; its stderr into `errors` when named.
+    std::unique_ptr<ChildProcess> start(Variables more = {}, const fs::path& errors = {})
     {
         auto variables = environment;
-        variables.insert(variables.end(), more.begin(), more.end());
-        return std::make_unique<ChildProcess>(kProgram, std::vector<std::string>{}, folder.path() / "app" / "bin",
-                                              variables);
+        for (const auto& variable : more) {
+            std::erase_if(variables, [&](const auto& given) { return given.first == variable.first; });
+            variables.push_back(variable);
+        }
+        return std::make_unique<ChildProcess>(kProgram, std::vector<std::string>{}, work(), variables, errors);
     }
+
+    fs::path work() const { return folder.path() / "app" / "bin"; }
 
     // Clicks the centre of a control of a toolkit window laid out from its skin.
     void clickControl(Window w, const std::string& skin, const wchar_t* name)
@@ -211,26 +240,148 @@ TEST_F(TrainerEnd, NoSoundDeviceEndsItWithTheReasonInItsLog)
     EXPECT_EQ(whyEnded(work, 0), "") << "a trainer that ended well is not explained";
 }
 
-// A GUI font the trainer refuses ends it at start-up, as every failed
-// start-up does (exit code 0, nothing on the terminal): its log is all the
-// user has, and it names the file and the reason before the start-up's
-// own line.
-TEST_F(TrainerEnd, ARefusedGuiFontEndsItNamingTheFileAndWhy)
+// How a start is made to fail, as a user's machine or files make it fail.
+enum class Breakage { GuiFontIsCff, NoOptionsFile, CameraBlockIsAFolder, NoGuiAtlas, NoDisplay };
+
+struct StartFailure {
+    const char* name;
+    Breakage breakage;
+    std::vector<std::string> reasons;  // the log's error lines, in order
+    bool pastSettings;                 // ProgramSettings.ini has been read
+};
+
+void PrintTo(const StartFailure& c, std::ostream* out) { *out << c.name; }
+
+class TrainerStartFails : public TrainerEnd, public ::testing::WithParamInterface<StartFailure> {
+protected:
+    ~TrainerStartFails() override
+    {
+        std::error_code error;
+        if (!cameraFolder.empty())
+            fs::remove(cameraFolder, error);
+    }
+
+    // Breaks what the case names; the variables the trainer is to be given.
+    Variables breakIt(Breakage breakage)
+    {
+        switch (breakage) {
+        case Breakage::GuiFontIsCff: {
+            const std::string font = read("GUI/English.ttf");
+            EXPECT_GT(font.size(), 1000u);
+            folder.write("app/bin/GUI/English.ttf", "OTTO" + font.substr(4));  // as a font of CFF outlines begins
+            return {};
+        }
+        case Breakage::NoOptionsFile:
+            fs::remove(work() / "Options" / "Options.ini");
+            return {};
+        case Breakage::CameraBlockIsAFolder: {
+            // a folder where the shared block would be made
+            const std::string name = trainer_run::uniqueName("TremavenNoBlock");
+            cameraFolder = fs::path("/dev/shm") / name;
+            fs::create_directory(cameraFolder);
+            return {{"TREMAVEN_CAMERA_BLOCK", name}};
+        }
+        case Breakage::NoGuiAtlas:
+            fs::remove(work() / "GUI" / "Buttons.xml");
+            return {};
+        case Breakage::NoDisplay:
+            return {{"DISPLAY", ":65531"}};
+        }
+        return {};
+    }
+
+    fs::path cameraFolder;
+};
+
+// Whatever step of the start fails, the trainer ends with 1 and one line on
+// stderr: what that step logged (not what earlier steps logged and ran
+// past), the start's own line, and where the log is; the log has the same
+// lines and is ended. scripts/run then points to the log.
+TEST_P(TrainerStartFails, EndsWithOneAndItsReasonsOnStderrAndInTheLog)
 {
-    const std::string font = read("GUI/English.ttf");
-    ASSERT_GT(font.size(), 1000u);
-    folder.write("app/bin/GUI/English.ttf", "OTTO" + font.substr(4));  // as a font of CFF outlines begins
-    auto trainer = start();
+    const StartFailure& c = GetParam();
+    // a settings file it runs past: named in the log, but not why it ended
+    folder.write("app/bin/ProgramSettings.ini", "note = " + std::string(300, 'n') + "\n");
+    const Variables variables = breakIt(c.breakage);
+    const fs::path errors = folder.path() / "stderr.txt";
+    auto trainer = start(variables, errors);
     ASSERT_TRUE(trainer->started());
-    EXPECT_EQ(trainer->wait(60s), 0);
+    EXPECT_EQ(trainer->wait(60s), 1);
+
     const std::string log = read("Log.html");
-    const size_t reason =
-        log.find("Error: Unable to load GUI font GUI/English.ttf: its outlines are CFF, not TrueType</FONT>");
-    const size_t line = log.find("Error: Unable to initialize system</FONT>");
-    EXPECT_NE(reason, std::string::npos) << log;
-    EXPECT_NE(line, std::string::npos) << log;
-    EXPECT_LT(reason, line) << log;
+    size_t at = 0;
+    for (const std::string& reason : c.reasons) {
+        const size_t found = log.find("Error: " + reason + "</FONT>", at);
+        EXPECT_NE(found, std::string::npos) << reason << "\n" << log;
+        at = found == std::string::npos ? at : found;
+    }
     EXPECT_EQ(log.substr(log.size() - std::min(log.size(), kLogEnd.size())), kLogEnd) << log;
+    EXPECT_EQ(log.find("Unable to read ProgramSettings.ini") != std::string::npos, c.pastSettings) << log;
+
+    std::string expected = "Tremaven did not start: ";
+    for (size_t i = 0; i < c.reasons.size(); ++i)
+        expected += (i ? "; " : "") + c.reasons[i];
+    expected += "; see " + (fs::canonical(work()) / "Log.html").string();
+    const std::string said = folder.read("stderr.txt");
+    EXPECT_EQ(trainerLines(said), std::vector<std::string>{expected}) << said;
+
+    const std::string explained = whyEnded(work(), 1);
+    EXPECT_NE(explained.find("the trainer could not start; the line above says why, Log.html in"),
+              std::string::npos)
+        << explained;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, TrainerStartFails,
+    ::testing::Values(
+        StartFailure{"RefusedGuiFont",
+                     Breakage::GuiFontIsCff,
+                     {"Unable to load GUI font GUI/English.ttf: its outlines are CFF, not TrueType",
+                      "Unable to initialize system"},
+                     true},
+        StartFailure{"NoOptionsFile",
+                     Breakage::NoOptionsFile,
+                     {"Unable to read Options/Options.ini: No such file or directory", "Unable to load settings.",
+                      "Unable to initialize system"},
+                     false},
+        StartFailure{"NoCameraBlock",
+                     Breakage::CameraBlockIsAFolder,
+                     {"Unable to create camera interface.", "Unable to initialize system"},
+                     false},
+        // a step that logs nothing of its own still gives the line
+        StartFailure{"NoGuiAtlas", Breakage::NoGuiAtlas, {"Unable to initialize system"}, true},
+        StartFailure{"NoDisplay",
+                     Breakage::NoDisplay,
+                     {"gameplay::Platform::create -- Failed to open the X display.",
+                      "Unable to initialize platform"},
+                     false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// One trainer at a time, and a second start ends with 1 saying nothing: no
+// line on stderr, the first one's log left alone, nothing for scripts/run to
+// explain. The first then ends in order through its buttons: 0, and nothing
+// said either.
+TEST_F(TrainerEnd, ASecondTrainerEndsWithOneAndSaysNothing)
+{
+    auto first = start({}, folder.path() / "first.txt");
+    ASSERT_TRUE(first->started());
+    const Window notice = x.waitFor("UpgradeAvailableWindow", 60);
+    ASSERT_NE(notice, 0u) << "no upgrade notice";
+    const std::string firstLog = read("Log.html");
+
+    auto second = start({}, folder.path() / "second.txt");
+    ASSERT_TRUE(second->started());
+    EXPECT_EQ(second->wait(60s), 1);
+    EXPECT_EQ(folder.read("second.txt"), "");
+    EXPECT_EQ(read("Log.html"), firstLog);
+    EXPECT_EQ(whyEnded(work(), 1), "");
+
+    clickControl(notice, "UpgradeAvailable.xml", L"ButtonClose");
+    const Window list = x.waitFor("LoadSceneWindow", 60);
+    ASSERT_NE(list, 0u) << "no scene list";
+    clickControl(list, "LoadScene.xml", L"ButtonExit");
+    EXPECT_EQ(first->wait(60s), 0);
+    EXPECT_EQ(trainerLines(folder.read("first.txt")), std::vector<std::string>{}) << folder.read("first.txt");
 }
 
 }  // namespace
