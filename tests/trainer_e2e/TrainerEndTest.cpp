@@ -1,9 +1,10 @@
 // How the real trainer ends when it is not through its own buttons: a
-// signal from outside (a logout, a kill, Ctrl-C), a start that fails and a
-// fatal engine error. What it must leave is on disk: the settings saved, the
-// log with the reason; and a start that fails says so with its status and on
-// stderr. And the windows the user answers before a run are owned by the game
-// window, so no window manager can put them behind it.
+// signal from outside (a logout, a kill, Ctrl-C; also one sent to the script
+// that started it), a start that fails and a fatal engine error. What it must
+// leave is on disk: the settings saved, the log with the reason; and a start
+// that fails says so with its status and on stderr. And the windows the user
+// answers before a run are owned by the game window, so no window manager can
+// put them behind it.
 #include <gtest/gtest.h>
 
 #include "support/PrivateXServer.h"
@@ -14,13 +15,17 @@
 #include "support/XDriver.h"
 
 #include <signal.h>
+#include <sys/types.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -30,6 +35,7 @@ using namespace std::chrono_literals;
 namespace {
 
 const std::string kProgram = TREMAVEN_BINARY_DIR "/trainer/Tremaven";
+const std::string kStartProgram = TREMAVEN_SOURCE_DIR "/scripts/start-program";
 const std::string kLogEnd = "<FONT COLOR=#00FF00>Logging ended</FONT><BR></BODY></HTML>\r\n";
 
 using Variables = std::vector<std::pair<std::string, std::string>>;
@@ -54,6 +60,110 @@ std::vector<std::string> trainerLines(const std::string& errors)
     return ours;
 }
 
+// A process as /proc shows it: its id with its start time, so that an id
+// passed on to another process is not taken for it.
+struct Process {
+    pid_t pid;
+    unsigned long long started;
+};
+
+struct ProcessStat {
+    pid_t parent;
+    char state;
+    unsigned long long started;
+};
+
+std::optional<ProcessStat> statOf(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t name = text.rfind(')');
+    if (name == std::string::npos)
+        return std::nullopt;
+    std::istringstream fields(text.substr(name + 1));
+    ProcessStat stat{};
+    std::string skip;
+    fields >> stat.state >> stat.parent;
+    for (int i = 0; i < 16; ++i)  // from the process group to the nice value
+        fields >> skip;
+    fields >> stat.started;
+    if (!fields)
+        return std::nullopt;
+    return stat;
+}
+
+// Every process below `root`, at this moment.
+std::vector<Process> descendantsOf(pid_t root)
+{
+    std::vector<std::pair<pid_t, ProcessStat>> all;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        if (const auto stat = statOf(pid_t(std::stol(name))))
+            all.emplace_back(pid_t(std::stol(name)), *stat);
+    }
+    std::vector<Process> found;
+    std::vector<pid_t> parents{root};
+    while (!parents.empty()) {
+        const pid_t parent = parents.back();
+        parents.pop_back();
+        for (const auto& [pid, stat] : all)
+            if (stat.parent == parent) {
+                found.push_back({pid, stat.started});
+                parents.push_back(pid);
+            }
+    }
+    return found;
+}
+
+bool stillRunning(const Process& process)
+{
+    const auto stat = statOf(process.pid);
+    return stat && stat->started == process.started && stat->state != 'Z' && stat->state != 'X';
+}
+
+std::string programOf(const Process& process)
+{
+    std::error_code error;
+    return fs::read_symlink("/proc/" + std::to_string(process.pid) + "/exe", error).string();
+}
+
+// Processes a test saw started under its own: whatever still runs when the
+// test ends (it failed) is killed, so nothing outlives it.
+class ProcessTree {
+public:
+    explicit ProcessTree(std::vector<Process> processes) : processes_(std::move(processes)) {}
+    ~ProcessTree()
+    {
+        for (const Process& process : processes_)
+            if (stillRunning(process))
+                ::kill(process.pid, SIGKILL);
+    }
+    ProcessTree(const ProcessTree&) = delete;
+    ProcessTree& operator=(const ProcessTree&) = delete;
+
+    const std::vector<Process>& processes() const { return processes_; }
+
+    // Those still running once `limit` has passed, or as soon as none is.
+    std::vector<std::string> runningAfter(std::chrono::seconds limit) const
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            std::vector<std::string> running;
+            for (const Process& process : processes_)
+                if (stillRunning(process))
+                    running.push_back(std::to_string(process.pid) + " " + programOf(process));
+            if (running.empty() || std::chrono::steady_clock::now() >= end)
+                return running;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+
+private:
+    std::vector<Process> processes_;
+};
+
 class TrainerEnd : public ::testing::Test {
 protected:
     TrainerEnd() : ring(trainer_run::uniqueName("TremavenEnd")) {}
@@ -70,18 +180,35 @@ protected:
         environment = trainer_run::runEnvironment(folder.path(), ring.name());
     }
 
-    // The trainer; its stderr into `errors` when named.
-    std::unique_ptr<ChildProcess> start(Variables more = {}, const fs::path& errors = {})
+    // The trainer, or `program` given the trainer as its first word; its
+    // stderr into `errors` when named.
+    std::unique_ptr<ChildProcess> start(Variables more = {}, const fs::path& errors = {},
+                                        const std::string& program = kProgram)
     {
         auto variables = environment;
         for (const auto& variable : more) {
             std::erase_if(variables, [&](const auto& given) { return given.first == variable.first; });
             variables.push_back(variable);
         }
-        return std::make_unique<ChildProcess>(kProgram, std::vector<std::string>{}, work(), variables, errors);
+        std::vector<std::string> words;
+        if (program != kProgram)
+            words.push_back(kProgram);
+        return std::make_unique<ChildProcess>(program, words, work(), variables, errors);
     }
 
     fs::path work() const { return folder.path() / "app" / "bin"; }
+
+    // Waits (bounded) until the log holds `text`.
+    bool logShows(const std::string& text, std::chrono::seconds limit = std::chrono::seconds(60))
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (read("Log.html").find(text) == std::string::npos) {
+            if (std::chrono::steady_clock::now() >= end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return true;
+    }
 
     // Clicks the centre of a control of a toolkit window laid out from its skin.
     void clickControl(Window w, const std::string& skin, const wchar_t* name)
@@ -383,5 +510,83 @@ TEST_F(TrainerEnd, ASecondTrainerEndsWithOneAndSaysNothing)
     EXPECT_EQ(first->wait(60s), 0);
     EXPECT_EQ(trainerLines(folder.read("first.txt")), std::vector<std::string>{}) << folder.read("first.txt");
 }
+
+// scripts/run ends in scripts/start-program, run here as scripts/run runs it
+// but with this build's trainer. The trainer's status is the script's, and a
+// start that fails is explained after the trainer's own line.
+TEST_F(TrainerEnd, StartProgramEndsWithTheTrainersStatus)
+{
+    fs::remove(work() / "Options" / "Options.ini");
+    auto script = start({}, folder.path() / "stderr.txt", kStartProgram);
+    ASSERT_TRUE(script->started());
+    EXPECT_EQ(script->wait(60s), 1);
+    const auto said = linesOf(folder.read("stderr.txt"));
+    ASSERT_GE(said.size(), 2u) << folder.read("stderr.txt");
+    EXPECT_EQ(said[said.size() - 2].rfind("Tremaven did not start: ", 0), 0u) << folder.read("stderr.txt");
+    EXPECT_EQ(said.back().rfind("scripts/run: the trainer could not start;", 0), 0u) << folder.read("stderr.txt");
+}
+
+struct ScriptSignalCase {
+    const char* name;
+    int signal;
+    bool atList;   // past the notice, at the scene list
+    bool display;  // else under an X server of the script's own, driven
+    int endedBy;   // the signal the script ends by
+};
+
+void PrintTo(const ScriptSignalCase& c, std::ostream* out) { *out << c.name; }
+
+class StartProgramBySignal : public TrainerEnd, public ::testing::WithParamInterface<ScriptSignalCase> {};
+
+// A signal sent to the script alone (a launcher, a service manager ending
+// it) reaches the trainer, which ends in order (settings saved, log ended);
+// the script waits for it and ends as it ended, and nothing it started is
+// left running. Without a display the signal goes through the driver, and
+// the X server of the script's own goes too.
+TEST_P(StartProgramBySignal, ReachesTheTrainerAndNothingIsLeftRunning)
+{
+    const ScriptSignalCase& c = GetParam();
+    Variables variables;
+    if (!c.display)
+        variables.push_back({"DISPLAY", ""});
+    auto script = start(variables, folder.path() / "stderr.txt", kStartProgram);
+    ASSERT_TRUE(script->started());
+    if (c.display) {
+        const Window notice = x.waitFor("UpgradeAvailableWindow", 60);
+        ASSERT_NE(notice, 0u) << "no upgrade notice";
+        if (c.atList) {
+            clickControl(notice, "UpgradeAvailable.xml", L"ButtonClose");
+            ASSERT_NE(x.waitFor("LoadSceneWindow", 60), 0u) << "no scene list";
+        }
+    }
+    // the trainer catches end signals before it starts its log
+    ASSERT_TRUE(logShows("Logging started")) << "the trainer did not start";
+    const ProcessTree tree(descendantsOf(script->pid()));
+    bool trainerSeen = false;
+    for (const Process& process : tree.processes())
+        trainerSeen = trainerSeen || programOf(process) == fs::canonical(kProgram).string();
+    ASSERT_TRUE(trainerSeen) << "no trainer under the script";
+
+    ASSERT_EQ(::kill(script->pid(), c.signal), 0);
+    EXPECT_EQ(script->wait(120s), -2) << "the script did not end by a signal\n" << folder.read("stderr.txt");
+    EXPECT_EQ(script->endedBySignal(), c.endedBy);
+
+    EXPECT_EQ(tree.runningAfter(30s), std::vector<std::string>{});
+    EXPECT_EQ(read("ProgramSettings.ini"), "spacetostart = true\r\nzeta = Last One\r\n");
+    const std::string log = read("Log.html");
+    ASSERT_GE(log.size(), kLogEnd.size()) << log;
+    EXPECT_EQ(log.substr(log.size() - kLogEnd.size()), kLogEnd) << log;
+    EXPECT_EQ(log.find("Error: "), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, StartProgramBySignal,
+    ::testing::Values(ScriptSignalCase{"TermAtNotice", SIGTERM, false, true, SIGTERM},
+                      ScriptSignalCase{"HupAtList", SIGHUP, true, true, SIGHUP},
+                      ScriptSignalCase{"IntAtList", SIGINT, true, true, SIGINT},
+                      ScriptSignalCase{"HupWithoutDisplay", SIGHUP, false, false, SIGHUP},
+                      // the driver cannot catch INT: it is given TERM
+                      ScriptSignalCase{"IntWithoutDisplay", SIGINT, false, false, SIGTERM}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
