@@ -29,6 +29,7 @@ constexpr const char* kFooter = "</BODY></HTML>\n";
 std::recursive_mutex logMutex;
 std::shared_ptr<Log> programLog;
 bool released = false;
+std::vector<Log::ErrorWatch*> errorWatches;
 
 // A full disk stays full for a while: trying every entry would cost each
 // one a file system round trip for nothing.
@@ -132,6 +133,24 @@ void Log::write(int level, const char* format, ...)
     writeLine(level, text);
 }
 
+Log::ErrorWatch::ErrorWatch()
+{
+    std::lock_guard<std::recursive_mutex> lock(logMutex);
+    errorWatches.push_back(this);
+}
+
+Log::ErrorWatch::~ErrorWatch()
+{
+    std::lock_guard<std::recursive_mutex> lock(logMutex);
+    std::erase(errorWatches, this);
+}
+
+std::vector<std::string> Log::ErrorWatch::take()
+{
+    std::lock_guard<std::recursive_mutex> lock(logMutex);
+    return std::exchange(texts, {});
+}
+
 Log::Log()
 {
     os::removeFile(kPageName);
@@ -166,6 +185,9 @@ void Log::writeLine(int level, const std::string& text)
     }
     pieces.push_back(escapeHtml(text));
     pieces.emplace_back("</FONT><BR>");
+    if (level == Error)
+        for (ErrorWatch* watch : errorWatches)
+            watch->texts.push_back(text);
     if (std::chrono::steady_clock::now() >= retryAt)
         store();
 }

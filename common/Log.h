@@ -34,6 +34,23 @@ public:
     // 2 error; anything else is information).
     void write(int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
+    // Keeps the texts of the error entries logged while it lives, as they
+    // were formatted: a program that cannot start names its reasons where
+    // its log is not looked at too (a terminal, a script).
+    class ErrorWatch {
+    public:
+        ErrorWatch();
+        ~ErrorWatch();
+        ErrorWatch(const ErrorWatch&) = delete;
+        ErrorWatch& operator=(const ErrorWatch&) = delete;
+        // The texts kept so far, in order; the watch starts again empty.
+        std::vector<std::string> take();
+
+    private:
+        friend class Log;
+        std::vector<std::string> texts;
+    };
+
     ~Log();
     Log(const Log&) = delete;
     Log& operator=(const Log&) = delete;

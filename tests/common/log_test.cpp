@@ -181,6 +181,34 @@ TEST(Log, MessagesAreEscapedAndLongOnesCut)
     EXPECT_EQ(countOf(page, std::string(8191, 'x') + "</FONT>"), 1);
 }
 
+// A watch keeps the error texts logged while it lives, unescaped, in order:
+// only errors, from any entry point, and nothing from before it or after it.
+// Watches may nest; each sees what was logged in its own life.
+TEST(Log, AnErrorWatchKeepsTheErrorsLoggedWhileItLives)
+{
+    TempFolder tmp;
+    startFreshLog();
+    Log::error("before");
+    std::vector<std::string> outer, inner;
+    {
+        Log::ErrorWatch watch;
+        Log::error("first <%d>", 1);
+        Log::getInstance()->write(Log::Warning, "a warning");
+        Log::getInstance()->write(Log::Information, "news");
+        {
+            Log::ErrorWatch nested;
+            Log::getInstance()->write(Log::Error, "second & last");
+            inner = nested.take();
+        }
+        outer = watch.take();
+        EXPECT_EQ(watch.take(), std::vector<std::string>{}) << "taken twice";
+    }
+    Log::error("after");
+    finishLog();
+    EXPECT_EQ(outer, (std::vector<std::string>{"first <1>", "second & last"}));
+    EXPECT_EQ(inner, std::vector<std::string>{"second & last"});
+}
+
 TEST(Log, MessagesAfterReleaseAreDroppedAndDoNotTouchThePage)
 {
     TempFolder tmp;

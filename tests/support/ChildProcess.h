@@ -1,7 +1,7 @@
 // A program started by a test or a benchmark: an argument vector (never a
 // shell), a working folder, and variables added to (or replacing those of)
-// this process's environment. Killed when the object goes, unless it has
-// ended by then.
+// this process's environment; its stderr into a file when one is named.
+// Killed when the object goes, unless it has ended by then.
 #pragma once
 
 #include <chrono>
@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -22,7 +23,8 @@ class ChildProcess {
 public:
     ChildProcess(const std::string& program, const std::vector<std::string>& words,
                  const std::filesystem::path& folder,
-                 const std::vector<std::pair<std::string, std::string>>& variables = {})
+                 const std::vector<std::pair<std::string, std::string>>& variables = {},
+                 const std::filesystem::path& errorFile = {})
     {
         std::vector<std::string> environment;
         for (char** v = environ; *v; ++v) {
@@ -47,6 +49,9 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+        const std::string errors = errorFile.empty() ? std::string() : std::filesystem::absolute(errorFile).string();
+        if (!errors.empty())
+            posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
             pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);

@@ -220,21 +220,22 @@ TEST(MenuMain, StartupSettings)
     }
 }
 
+// A failed start-up ends the program on the next frame; what the failing
+// step logged, and no more, is kept for the trainer's line on stderr.
 TEST(MenuMain, StartupFailureEndsTheProgramWithItsMessage)
 {
     struct Case {
         const char* name;
         const char* optionsFile;  // null: none
         const char* blockName;
-        const char* message;
-        const char* cause;  // logged before the message; null: none
+        std::vector<std::string> reasons;  // the failing step's lines, in the log's order
     } cases[] = {
-        {"no shot appearance file", nullptr, nullptr, "Unable to load settings.",
-         "Unable to read Options/Options.ini: No such file or directory"},
-        {"a shot appearance file that does not read", "[Options]\nShotSize\n", nullptr, "Unable to load settings.",
-         "Unable to read Options/Options.ini: line 2 is not a section header, a name = value line or a comment"},
-        {"camera block refused", "[Options]\nShotSize = 8\n", "../escape", "Unable to create camera interface.",
-         nullptr},
+        {"no shot appearance file", nullptr, nullptr,
+         {"Unable to read Options/Options.ini: No such file or directory", "Unable to load settings."}},
+        {"a shot appearance file that does not read", "[Options]\nShotSize\n", nullptr,
+         {"Unable to read Options/Options.ini: line 2 is not a section header, a name = value line or a comment",
+          "Unable to load settings."}},
+        {"camera block refused", "[Options]\nShotSize = 8\n", "../escape", {"Unable to create camera interface."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -246,19 +247,25 @@ TEST(MenuMain, StartupFailureEndsTheProgramWithItsMessage)
             folder.write("Options/Options.ini", c.optionsFile);
         startFreshLog();
         quitRequested = false;
+        std::vector<std::string> kept;
         {
             TestMenu game(0, 0, 1280, 720);
             game.initialize();
             EXPECT_TRUE(quitRequested.load());
             EXPECT_FALSE(game.isDialogOpen()) << "no scene list after a failed start-up";
             EXPECT_FALSE(getGameSettings()) << "the start-up went on after the failure";
+            kept = game.getStartFailure();
         }
         const std::string page = finishLog();
-        EXPECT_NE(page.find(c.message), std::string::npos) << page;
-        if (c.cause) {
-            EXPECT_LT(page.find(c.cause), page.find(c.message)) << page;
+        std::vector<std::string> expected = c.reasons;
+        expected.emplace_back("Unable to initialize system");
+        EXPECT_EQ(kept, expected);
+        size_t at = 0;
+        for (const std::string& line : expected) {
+            const size_t found = page.find("Error: " + line + "</FONT>", at);
+            EXPECT_NE(found, std::string::npos) << line << "\n" << page;
+            at = found == std::string::npos ? at : found;
         }
-        EXPECT_NE(page.find("Unable to initialize system"), std::string::npos) << page;
         EXPECT_FALSE(getOptions()) << "shut-down left a service";
         quitRequested = false;
     }
@@ -362,20 +369,25 @@ TEST(MenuMainDeathTest, AWindowThatCannotBeMadeEndsWithOneAndALogLine)
 {
     GTEST_FLAG_SET(death_test_style, "fast");  // the child writes into this test's folder
     TempFolder folder;
-    folder.write("game.config", "window\n{\n    title = Tremaven\n}\n");
+    // a working folder whose name breaks a line: the line on stderr stays one
+    const std::string work = "work\nfolder";
+    folder.write(work + "/game.config", "window\n{\n    title = Tremaven\n}\n");
     const std::string runtime = (folder.path() / "runtime").string();
     std::filesystem::create_directories(runtime);
     const auto startWithoutDisplay = [&] {
         ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
         ::unsetenv("DISPLAY");
+        std::filesystem::current_path(folder.path() / work);
         char name[] = "Tremaven";
         char* argv[] = {name, nullptr};
         std::exit(trainerMain(1, argv) == 0 ? 3 : 2);
     };
-    EXPECT_EXIT(startWithoutDisplay(),
-        ::testing::ExitedWithCode(1), "");
+    // and one line of its own on stderr, where a terminal or a script sees it
+    EXPECT_EXIT(startWithoutDisplay(), ::testing::ExitedWithCode(1),
+                "\nTremaven did not start: gameplay::Platform::create -- Failed to open the X display\\.; Unable to "
+                "initialize platform; see /[^\n]*/work folder/Log\\.html\n");
     // the engine's reason first, then the trainer's line
-    const std::string log = folder.read("Log.html");
+    const std::string log = folder.read(work + "/Log.html");
     const size_t reason = log.find("Error: gameplay::Platform::create -- Failed to open the X display.</FONT>");
     const size_t line = log.find("Error: Unable to initialize platform</FONT>");
     EXPECT_NE(reason, std::string::npos) << log;
@@ -385,8 +397,9 @@ TEST(MenuMainDeathTest, AWindowThatCannotBeMadeEndsWithOneAndALogLine)
 
 // Started from the launcher, the trainer hands control back to it however
 // its run ends, here a start-up that fails on a missing options file: the
-// window opens, the first frame ends the program, and the launcher named
-// in "../../Settings/Launcher.ini" is started.
+// window opens, the first frame ends the program (with 1, and its line on
+// stderr), and the launcher named in "../../Settings/Launcher.ini" is
+// started.
 TEST(MenuMainDeathTest, EndingStartsTheLauncherItCameFrom)
 {
     GTEST_FLAG_SET(death_test_style, "fast");  // the child writes into this test's folder
@@ -404,7 +417,9 @@ TEST(MenuMainDeathTest, EndingStartsTheLauncherItCameFrom)
         char* argv[] = {name, testMode, launcher, nullptr};
         std::exit(trainerMain(3, argv));
     };
-    EXPECT_EXIT(runFromTheLauncher(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(runFromTheLauncher(), ::testing::ExitedWithCode(1),
+                "Tremaven did not start: Unable to read Options/Options\\.ini: No such file or directory; Unable to "
+                "load settings\\.; Unable to initialize system; see /[^\n]*/app/bin/Log\\.html\n");
     EXPECT_NE(folder.read("app/bin/Log.html").find("Unable to initialize system"), std::string::npos)
         << folder.read("app/bin/Log.html");
     // the launcher runs on its own: wait for what it writes

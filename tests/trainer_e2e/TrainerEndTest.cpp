@@ -1,8 +1,10 @@
 // How the real trainer ends when it is not through its own buttons: a
-// signal from outside (a logout, a kill, Ctrl-C) and a fatal engine error.
-// What it must leave is on disk: the settings saved, the log with the
-// reason. And the windows the user answers before a run are owned by the
-// game window, so no window manager can put them behind it.
+// signal from outside (a logout, a kill, Ctrl-C; also one sent to the script
+// that started it), a start that fails and a fatal engine error. What it must
+// leave is on disk: the settings saved, the log with the reason; and a start
+// that fails says so with its status and on stderr. And the windows the user
+// answers before a run are owned by the game window, so no window manager can
+// put them behind it.
 #include <gtest/gtest.h>
 
 #include "support/PrivateXServer.h"
@@ -13,12 +15,17 @@
 #include "support/XDriver.h"
 
 #include <signal.h>
+#include <sys/types.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -28,7 +35,134 @@ using namespace std::chrono_literals;
 namespace {
 
 const std::string kProgram = TREMAVEN_BINARY_DIR "/trainer/Tremaven";
+const std::string kStartProgram = TREMAVEN_SOURCE_DIR "/scripts/start-program";
 const std::string kLogEnd = "<FONT COLOR=#00FF00>Logging ended</FONT><BR></BODY></HTML>\r\n";
+
+using Variables = std::vector<std::pair<std::string, std::string>>;
+
+std::vector<std::string> linesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// What the trainer itself says on stderr (the sanitizers and the engine
+// write there too).
+std::vector<std::string> trainerLines(const std::string& errors)
+{
+    std::vector<std::string> ours;
+    for (const std::string& line : linesOf(errors))
+        if (line.rfind("Tremaven", 0) == 0)
+            ours.push_back(line);
+    return ours;
+}
+
+// A process as /proc shows it: its id with its start time, so that an id
+// passed on to another process is not taken for it.
+struct Process {
+    pid_t pid;
+    unsigned long long started;
+};
+
+struct ProcessStat {
+    pid_t parent;
+    char state;
+    unsigned long long started;
+};
+
+std::optional<ProcessStat> statOf(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t name = text.rfind(')');
+    if (name == std::string::npos)
+        return std::nullopt;
+    std::istringstream fields(text.substr(name + 1));
+    ProcessStat stat{};
+    std::string skip;
+    fields >> stat.state >> stat.parent;
+    for (int i = 0; i < 16; ++i)  // from the process group to the nice value
+        fields >> skip;
+    fields >> stat.started;
+    if (!fields)
+        return std::nullopt;
+    return stat;
+}
+
+// Every process below `root`, at this moment.
+std::vector<Process> descendantsOf(pid_t root)
+{
+    std::vector<std::pair<pid_t, ProcessStat>> all;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        if (const auto stat = statOf(pid_t(std::stol(name))))
+            all.emplace_back(pid_t(std::stol(name)), *stat);
+    }
+    std::vector<Process> found;
+    std::vector<pid_t> parents{root};
+    while (!parents.empty()) {
+        const pid_t parent = parents.back();
+        parents.pop_back();
+        for (const auto& [pid, stat] : all)
+            if (stat.parent == parent) {
+                found.push_back({pid, stat.started});
+                parents.push_back(pid);
+            }
+    }
+    return found;
+}
+
+bool stillRunning(const Process& process)
+{
+    const auto stat = statOf(process.pid);
+    return stat && stat->started == process.started && stat->state != 'Z' && stat->state != 'X';
+}
+
+std::string programOf(const Process& process)
+{
+    std::error_code error;
+    return fs::read_symlink("/proc/" + std::to_string(process.pid) + "/exe", error).string();
+}
+
+// Processes a test saw started under its own: whatever still runs when the
+// test ends (it failed) is killed, so nothing outlives it.
+class ProcessTree {
+public:
+    explicit ProcessTree(std::vector<Process> processes) : processes_(std::move(processes)) {}
+    ~ProcessTree()
+    {
+        for (const Process& process : processes_)
+            if (stillRunning(process))
+                ::kill(process.pid, SIGKILL);
+    }
+    ProcessTree(const ProcessTree&) = delete;
+    ProcessTree& operator=(const ProcessTree&) = delete;
+
+    const std::vector<Process>& processes() const { return processes_; }
+
+    // Those still running once `limit` has passed, or as soon as none is.
+    std::vector<std::string> runningAfter(std::chrono::seconds limit) const
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            std::vector<std::string> running;
+            for (const Process& process : processes_)
+                if (stillRunning(process))
+                    running.push_back(std::to_string(process.pid) + " " + programOf(process));
+            if (running.empty() || std::chrono::steady_clock::now() >= end)
+                return running;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+
+private:
+    std::vector<Process> processes_;
+};
 
 class TrainerEnd : public ::testing::Test {
 protected:
@@ -46,12 +180,34 @@ protected:
         environment = trainer_run::runEnvironment(folder.path(), ring.name());
     }
 
-    std::unique_ptr<ChildProcess> start(std::vector<std::pair<std::string, std::string>> more = {})
+    // The trainer, or `program` given the trainer as its first word; its
+    // stderr into `errors` when named.
+    std::unique_ptr<ChildProcess> start(Variables more = {}, const fs::path& errors = {},
+                                        const std::string& program = kProgram)
     {
         auto variables = environment;
-        variables.insert(variables.end(), more.begin(), more.end());
-        return std::make_unique<ChildProcess>(kProgram, std::vector<std::string>{}, folder.path() / "app" / "bin",
-                                              variables);
+        for (const auto& variable : more) {
+            std::erase_if(variables, [&](const auto& given) { return given.first == variable.first; });
+            variables.push_back(variable);
+        }
+        std::vector<std::string> words;
+        if (program != kProgram)
+            words.push_back(kProgram);
+        return std::make_unique<ChildProcess>(program, words, work(), variables, errors);
+    }
+
+    fs::path work() const { return folder.path() / "app" / "bin"; }
+
+    // Waits (bounded) until the log holds `text`.
+    bool logShows(const std::string& text, std::chrono::seconds limit = std::chrono::seconds(60))
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (read("Log.html").find(text) == std::string::npos) {
+            if (std::chrono::steady_clock::now() >= end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return true;
     }
 
     // Clicks the centre of a control of a toolkit window laid out from its skin.
@@ -211,26 +367,226 @@ TEST_F(TrainerEnd, NoSoundDeviceEndsItWithTheReasonInItsLog)
     EXPECT_EQ(whyEnded(work, 0), "") << "a trainer that ended well is not explained";
 }
 
-// A GUI font the trainer refuses ends it at start-up, as every failed
-// start-up does (exit code 0, nothing on the terminal): its log is all the
-// user has, and it names the file and the reason before the start-up's
-// own line.
-TEST_F(TrainerEnd, ARefusedGuiFontEndsItNamingTheFileAndWhy)
+// How a start is made to fail, as a user's machine or files make it fail.
+enum class Breakage { GuiFontIsCff, NoOptionsFile, CameraBlockIsAFolder, NoGuiAtlas, NoDisplay };
+
+struct StartFailure {
+    const char* name;
+    Breakage breakage;
+    std::vector<std::string> reasons;  // the log's error lines, in order
+    bool pastSettings;                 // ProgramSettings.ini has been read
+};
+
+void PrintTo(const StartFailure& c, std::ostream* out) { *out << c.name; }
+
+class TrainerStartFails : public TrainerEnd, public ::testing::WithParamInterface<StartFailure> {
+protected:
+    ~TrainerStartFails() override
+    {
+        std::error_code error;
+        if (!cameraFolder.empty())
+            fs::remove(cameraFolder, error);
+    }
+
+    // Breaks what the case names; the variables the trainer is to be given.
+    Variables breakIt(Breakage breakage)
+    {
+        switch (breakage) {
+        case Breakage::GuiFontIsCff: {
+            const std::string font = read("GUI/English.ttf");
+            EXPECT_GT(font.size(), 1000u);
+            folder.write("app/bin/GUI/English.ttf", "OTTO" + font.substr(4));  // as a font of CFF outlines begins
+            return {};
+        }
+        case Breakage::NoOptionsFile:
+            fs::remove(work() / "Options" / "Options.ini");
+            return {};
+        case Breakage::CameraBlockIsAFolder: {
+            // a folder where the shared block would be made
+            const std::string name = trainer_run::uniqueName("TremavenNoBlock");
+            cameraFolder = fs::path("/dev/shm") / name;
+            fs::create_directory(cameraFolder);
+            return {{"TREMAVEN_CAMERA_BLOCK", name}};
+        }
+        case Breakage::NoGuiAtlas:
+            fs::remove(work() / "GUI" / "Buttons.xml");
+            return {};
+        case Breakage::NoDisplay:
+            return {{"DISPLAY", ":65531"}};
+        }
+        return {};
+    }
+
+    fs::path cameraFolder;
+};
+
+// Whatever step of the start fails, the trainer ends with 1 and one line on
+// stderr: what that step logged (not what earlier steps logged and ran
+// past), the start's own line, and where the log is; the log has the same
+// lines and is ended. scripts/run then points to the log.
+TEST_P(TrainerStartFails, EndsWithOneAndItsReasonsOnStderrAndInTheLog)
 {
-    const std::string font = read("GUI/English.ttf");
-    ASSERT_GT(font.size(), 1000u);
-    folder.write("app/bin/GUI/English.ttf", "OTTO" + font.substr(4));  // as a font of CFF outlines begins
-    auto trainer = start();
+    const StartFailure& c = GetParam();
+    // a settings file it runs past: named in the log, but not why it ended
+    folder.write("app/bin/ProgramSettings.ini", "note = " + std::string(300, 'n') + "\n");
+    const Variables variables = breakIt(c.breakage);
+    const fs::path errors = folder.path() / "stderr.txt";
+    auto trainer = start(variables, errors);
     ASSERT_TRUE(trainer->started());
-    EXPECT_EQ(trainer->wait(60s), 0);
+    EXPECT_EQ(trainer->wait(60s), 1);
+
     const std::string log = read("Log.html");
-    const size_t reason =
-        log.find("Error: Unable to load GUI font GUI/English.ttf: its outlines are CFF, not TrueType</FONT>");
-    const size_t line = log.find("Error: Unable to initialize system</FONT>");
-    EXPECT_NE(reason, std::string::npos) << log;
-    EXPECT_NE(line, std::string::npos) << log;
-    EXPECT_LT(reason, line) << log;
+    size_t at = 0;
+    for (const std::string& reason : c.reasons) {
+        const size_t found = log.find("Error: " + reason + "</FONT>", at);
+        EXPECT_NE(found, std::string::npos) << reason << "\n" << log;
+        at = found == std::string::npos ? at : found;
+    }
     EXPECT_EQ(log.substr(log.size() - std::min(log.size(), kLogEnd.size())), kLogEnd) << log;
+    EXPECT_EQ(log.find("Unable to read ProgramSettings.ini") != std::string::npos, c.pastSettings) << log;
+
+    std::string expected = "Tremaven did not start: ";
+    for (size_t i = 0; i < c.reasons.size(); ++i)
+        expected += (i ? "; " : "") + c.reasons[i];
+    expected += "; see " + (fs::canonical(work()) / "Log.html").string();
+    const std::string said = folder.read("stderr.txt");
+    EXPECT_EQ(trainerLines(said), std::vector<std::string>{expected}) << said;
+
+    const std::string explained = whyEnded(work(), 1);
+    EXPECT_NE(explained.find("the trainer could not start; the line above says why, Log.html in"),
+              std::string::npos)
+        << explained;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, TrainerStartFails,
+    ::testing::Values(
+        StartFailure{"RefusedGuiFont",
+                     Breakage::GuiFontIsCff,
+                     {"Unable to load GUI font GUI/English.ttf: its outlines are CFF, not TrueType",
+                      "Unable to initialize system"},
+                     true},
+        StartFailure{"NoOptionsFile",
+                     Breakage::NoOptionsFile,
+                     {"Unable to read Options/Options.ini: No such file or directory", "Unable to load settings.",
+                      "Unable to initialize system"},
+                     false},
+        StartFailure{"NoCameraBlock",
+                     Breakage::CameraBlockIsAFolder,
+                     {"Unable to create camera interface.", "Unable to initialize system"},
+                     false},
+        // a step that logs nothing of its own still gives the line
+        StartFailure{"NoGuiAtlas", Breakage::NoGuiAtlas, {"Unable to initialize system"}, true},
+        StartFailure{"NoDisplay",
+                     Breakage::NoDisplay,
+                     {"gameplay::Platform::create -- Failed to open the X display.",
+                      "Unable to initialize platform"},
+                     false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// One trainer at a time, and a second start ends with 1 saying nothing: no
+// line on stderr, the first one's log left alone, nothing for scripts/run to
+// explain. The first then ends in order through its buttons: 0, and nothing
+// said either.
+TEST_F(TrainerEnd, ASecondTrainerEndsWithOneAndSaysNothing)
+{
+    auto first = start({}, folder.path() / "first.txt");
+    ASSERT_TRUE(first->started());
+    const Window notice = x.waitFor("UpgradeAvailableWindow", 60);
+    ASSERT_NE(notice, 0u) << "no upgrade notice";
+    const std::string firstLog = read("Log.html");
+
+    auto second = start({}, folder.path() / "second.txt");
+    ASSERT_TRUE(second->started());
+    EXPECT_EQ(second->wait(60s), 1);
+    EXPECT_EQ(folder.read("second.txt"), "");
+    EXPECT_EQ(read("Log.html"), firstLog);
+    EXPECT_EQ(whyEnded(work(), 1), "");
+
+    clickControl(notice, "UpgradeAvailable.xml", L"ButtonClose");
+    const Window list = x.waitFor("LoadSceneWindow", 60);
+    ASSERT_NE(list, 0u) << "no scene list";
+    clickControl(list, "LoadScene.xml", L"ButtonExit");
+    EXPECT_EQ(first->wait(60s), 0);
+    EXPECT_EQ(trainerLines(folder.read("first.txt")), std::vector<std::string>{}) << folder.read("first.txt");
+}
+
+// scripts/run ends in scripts/start-program, run here as scripts/run runs it
+// but with this build's trainer. The trainer's status is the script's, and a
+// start that fails is explained after the trainer's own line.
+TEST_F(TrainerEnd, StartProgramEndsWithTheTrainersStatus)
+{
+    fs::remove(work() / "Options" / "Options.ini");
+    auto script = start({}, folder.path() / "stderr.txt", kStartProgram);
+    ASSERT_TRUE(script->started());
+    EXPECT_EQ(script->wait(60s), 1);
+    const auto said = linesOf(folder.read("stderr.txt"));
+    ASSERT_GE(said.size(), 2u) << folder.read("stderr.txt");
+    EXPECT_EQ(said[said.size() - 2].rfind("Tremaven did not start: ", 0), 0u) << folder.read("stderr.txt");
+    EXPECT_EQ(said.back().rfind("scripts/run: the trainer could not start;", 0), 0u) << folder.read("stderr.txt");
+}
+
+struct ScriptSignalCase {
+    const char* name;
+    int signal;
+    bool atList;   // past the notice, at the scene list
+    bool display;  // else under an X server of the script's own, driven
+    int endedBy;   // the signal the script ends by
+};
+
+void PrintTo(const ScriptSignalCase& c, std::ostream* out) { *out << c.name; }
+
+class StartProgramBySignal : public TrainerEnd, public ::testing::WithParamInterface<ScriptSignalCase> {};
+
+// A signal sent to the script alone (a launcher, a service manager ending
+// it) reaches the trainer, which ends in order (settings saved, log ended);
+// the script waits for it and ends as it ended, and nothing it started is
+// left running. Without a display the signal goes through the driver, and
+// the X server of the script's own goes too.
+TEST_P(StartProgramBySignal, ReachesTheTrainerAndNothingIsLeftRunning)
+{
+    const ScriptSignalCase& c = GetParam();
+    Variables variables;
+    if (!c.display)
+        variables.push_back({"DISPLAY", ""});
+    auto script = start(variables, folder.path() / "stderr.txt", kStartProgram);
+    ASSERT_TRUE(script->started());
+    if (c.display) {
+        const Window notice = x.waitFor("UpgradeAvailableWindow", 60);
+        ASSERT_NE(notice, 0u) << "no upgrade notice";
+        if (c.atList) {
+            clickControl(notice, "UpgradeAvailable.xml", L"ButtonClose");
+            ASSERT_NE(x.waitFor("LoadSceneWindow", 60), 0u) << "no scene list";
+        }
+    }
+    // the trainer catches end signals before it starts its log
+    ASSERT_TRUE(logShows("Logging started")) << "the trainer did not start";
+    const ProcessTree tree(descendantsOf(script->pid()));
+    bool trainerSeen = false;
+    for (const Process& process : tree.processes())
+        trainerSeen = trainerSeen || programOf(process) == fs::canonical(kProgram).string();
+    ASSERT_TRUE(trainerSeen) << "no trainer under the script";
+
+    ASSERT_EQ(::kill(script->pid(), c.signal), 0);
+    EXPECT_EQ(script->wait(120s), -2) << "the script did not end by a signal\n" << folder.read("stderr.txt");
+    EXPECT_EQ(script->endedBySignal(), c.endedBy);
+
+    EXPECT_EQ(tree.runningAfter(30s), std::vector<std::string>{});
+    EXPECT_EQ(read("ProgramSettings.ini"), "spacetostart = true\r\nzeta = Last One\r\n");
+    const std::string log = read("Log.html");
+    ASSERT_GE(log.size(), kLogEnd.size()) << log;
+    EXPECT_EQ(log.substr(log.size() - kLogEnd.size()), kLogEnd) << log;
+    EXPECT_EQ(log.find("Error: "), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, StartProgramBySignal,
+    ::testing::Values(ScriptSignalCase{"TermAtNotice", SIGTERM, false, true, SIGTERM},
+                      ScriptSignalCase{"HupAtList", SIGHUP, true, true, SIGHUP},
+                      ScriptSignalCase{"IntAtList", SIGINT, true, true, SIGINT},
+                      ScriptSignalCase{"HupWithoutDisplay", SIGHUP, false, false, SIGHUP},
+                      // the driver cannot catch INT: it is given TERM
+                      ScriptSignalCase{"IntWithoutDisplay", SIGINT, false, false, SIGTERM}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "app/MenuMain.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <new>
 #include <string>
 #include <vector>
@@ -63,6 +65,23 @@ void decorateWindow(const std::string& title)
         x11::setWindowIcon(window, width, height, argb);
 }
 
+// A start that failed ends with 1 and says so where a terminal or a script
+// looks, not only in the log: one line with what the failing step logged
+// and where the log is, even when a folder's name breaks lines.
+void sayStartFailed(const std::vector<std::string>& reasons)
+{
+    std::string line = "Tremaven did not start: ";
+    for (size_t i = 0; i < reasons.size(); ++i)
+        line += (i ? "; " : "") + reasons[i];
+    const std::string log = os::absolutePath("Log.html");
+    line += "; see " + (log.empty() ? std::string("Log.html") : log);
+    for (char& c : line)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = ' ';
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+}
+
 // Whether Platform::create is running: a fatal engine error then ends the
 // program with its own exit code instead of the engine's.
 std::atomic<bool> creatingPlatform{false};
@@ -77,6 +96,7 @@ void engineFailed(const char* reason)
         return;
     Log::error("Unable to initialize platform");
     Log::releaseInstance();
+    sayStartFailed({reason, "Unable to initialize platform"});
     std::exit(1);
 }
 
@@ -127,8 +147,12 @@ MenuMain::~MenuMain()
 
 void MenuMain::initialize()
 {
-    if (!initializeSystem(cursor)) {
+    std::vector<std::string> reasons;
+    if (!initializeSystem(cursor, &reasons)) {
         Log::error("Unable to initialize system");
+        reasons.emplace_back("Unable to initialize system");
+        // not the loop's result: that one means the system's configuration
+        startFailure = std::move(reasons);
         quitRequested = true;
         return;
     }
@@ -303,66 +327,72 @@ void loadStartupSettings(CursorAutoHide& cursor)
         cursor.setDelay(global->mouseHideTime);
 }
 
-bool initializeSystem(CursorAutoHide& cursor)
+namespace {
+
+// A service a start step made, into its program-wide holder; false when it
+// could not be made, with the step's own message when it has one.
+template <class Service, class Set>
+bool hold(std::shared_ptr<Service> service, Set set, const char* message = nullptr)
 {
-    auto options = Options::create();
-    if (!options) {
-        Log::error("Unable to load options.");
+    if (!service) {
+        if (message)
+            Log::error("%s", message);
         return false;
     }
-    setOptions(options);
-    showNotification = options->ShowNotification;
+    set(std::move(service));
+    return true;
+}
 
-    IniProblem problem;
-    auto optionsFile = Settings::create("Options/Options.ini", &problem);
-    if (!optionsFile) {
-        // this file is needed: also a missing one is named
-        Log::error("Unable to read Options/Options.ini: %s", problem.cause.c_str());
-        Log::error("Unable to load settings.");
-        return false;
+}  // namespace
+
+bool initializeSystem(CursorAutoHide& cursor, std::vector<std::string>* reasons)
+{
+    // Each step logs why it fails; what the failing step logged is the
+    // reason, not what earlier steps logged and ran past.
+    const std::function<bool()> steps[] = {
+        [] {
+            auto options = Options::create();
+            if (options)
+                showNotification = options->ShowNotification;
+            return hold(options, setOptions, "Unable to load options.");
+        },
+        [] {
+            IniProblem problem;
+            auto optionsFile = Settings::create("Options/Options.ini", &problem);
+            if (!optionsFile)  // this file is needed: also a missing one is named
+                Log::error("Unable to read Options/Options.ini: %s", problem.cause.c_str());
+            return hold(optionsFile, setOptionsFile, "Unable to load settings.");
+        },
+        [] {
+            auto camera = CameraInterface::create();
+            if (camera)
+                camera->setActive(true);
+            return hold(camera, setCameraInterface, "Unable to create camera interface.");
+        },
+        [&cursor] {
+            if (!hold(GameSettings::create("ProgramSettings.ini"), setGameSettings))
+                return false;
+            loadStartupSettings(cursor);
+            return true;
+        },
+        [] {
+            auto global = getGlobalSettings();
+            return hold(Translations::create("Translations.ini", global ? global->language : "English"),
+                        setTranslations);
+        },
+        // a font it refuses is logged there with its file and the reason
+        [] { return hold(GUIManager::create("GUI/"), setGUIManager); },
+        [] { return hold(VideoManager::create(), setVideoManager, "Unable to create video manager"); },
+        [] { return hold(SceneManager::create(), setSceneManager, "Unable to create scene manager"); },
+    };
+    for (const auto& step : steps) {
+        Log::ErrorWatch watch;
+        if (!step()) {
+            if (reasons)
+                *reasons = watch.take();
+            return false;
+        }
     }
-    setOptionsFile(optionsFile);
-
-    auto camera = CameraInterface::create();
-    if (!camera) {
-        Log::error("Unable to create camera interface.");
-        return false;
-    }
-    camera->setActive(true);
-    setCameraInterface(camera);
-
-    auto settings = GameSettings::create("ProgramSettings.ini");
-    if (!settings)
-        return false;
-    setGameSettings(settings);
-    loadStartupSettings(cursor);
-
-    auto global = getGlobalSettings();
-    auto translations = Translations::create("Translations.ini", global ? global->language : "English");
-    if (!translations)
-        return false;
-    setTranslations(translations);
-
-    // a font it refuses is logged there with its file and the reason
-    auto gui = GUIManager::create("GUI/");
-    if (!gui)
-        return false;
-    setGUIManager(gui);
-
-    auto videos = VideoManager::create();
-    if (!videos) {
-        Log::error("Unable to create video manager");
-        return false;
-    }
-    setVideoManager(videos);
-
-    auto scene = SceneManager::create();
-    if (!scene) {
-        Log::error("Unable to create scene manager");
-        return false;
-    }
-    setSceneManager(scene);
-
     quitRequested = false;
     return true;
 }
@@ -407,6 +437,7 @@ int trainerMain(int argc, char** argv)
     if (!game) {
         Log::error("Unable to create main menu interface");
         Log::releaseInstance();
+        sayStartFailed({"Unable to create main menu interface"});
         return 1;
     }
     gameplay::setFatalHook(engineFailed);
@@ -415,9 +446,10 @@ int trainerMain(int argc, char** argv)
     creatingPlatform = false;
     decorateWindow(game->getTitle());
 
-    const int exitCode = platform->runMessageLoop();
+    int exitCode = platform->runMessageLoop();
     if (exitCode != 0)
         Log::error("System configuration error");
+    const std::vector<std::string> startFailure = game->getStartFailure();
 
     // the game's GL and AL objects go while the window's context and the
     // engine's audio still exist
@@ -425,6 +457,10 @@ int trainerMain(int argc, char** argv)
     delete platform;
     Log::releaseInstance();
     gameplay::setFatalHook(nullptr);
+    if (!startFailure.empty()) {
+        sayStartFailed(startFailure);
+        exitCode = 1;
+    }
     // asked to end from outside (a logout, a kill): no launcher, and the
     // parent sees the signal once everything is saved
     if (const int signal = os::endSignal())

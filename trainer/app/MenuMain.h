@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "game/Game.h"
 #include "run/RunHost.h"
@@ -38,6 +39,9 @@ public:
     // The dialog thread is running (the scene list or the notice is open).
     bool isDialogOpen() const { return dialogThread.alive(); }
     const std::string& getTitle() const { return title; }
+    // What the start-up logged when it failed (its last line "Unable to
+    // initialize system"); empty when it did not fail.
+    const std::vector<std::string>& getStartFailure() const { return startFailure; }
 
 protected:
     void initialize() override;
@@ -58,13 +62,15 @@ private:
     bool gameActive = false;
     bool replayRequested = false;
     bool finalized = false;
+    std::vector<std::string> startFailure;
     DialogThread dialogThread;
     std::shared_ptr<GameMain> run;
 };
 
 // The program-wide services in their fixed order; false at the first that
-// cannot be made (its message logged).
-bool initializeSystem(CursorAutoHide& cursor);
+// cannot be made (its message logged), with what that step logged in
+// `reasons` when given.
+bool initializeSystem(CursorAutoHide& cursor, std::vector<std::string>* reasons = nullptr);
 // Saves and releases them in the fixed order; each may be absent.
 void shutdownSystem();
 // "SpaceToStart.ini", "pauseonlastframe" and the shared settings (the
