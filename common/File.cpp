@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <system_error>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -335,6 +336,23 @@ std::string keepBeside(const std::string& path, const std::string& tag)
     }
     errno = EEXIST;
     return {};
+}
+
+std::string describeFileError(int error, os::FileKind found)
+{
+    switch (found) {
+    case os::FileKind::Folder:
+        return "a folder stands in its place";
+    case os::FileKind::Pipe:
+        return "a named pipe stands in its place";
+    case os::FileKind::Socket:
+        return "a socket stands in its place";
+    case os::FileKind::Device:
+        return "a device stands in its place";
+    case os::FileKind::File:
+        break;
+    }
+    return std::system_category().message(error);
 }
 
 bool listSceneFolders(std::vector<std::string>& names)

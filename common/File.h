@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "os/os.h"
+
 class File {
 public:
     static std::shared_ptr<File> create();
@@ -76,6 +78,11 @@ bool writeFileAtomically(const std::string& path, const std::string& content, bo
 // replaced), flushed to disk. The name used; "" when no copy could be made,
 // with errno set (ENOENT: there is no file to keep), and nothing left behind.
 std::string keepBeside(const std::string& path, const std::string& tag);
+
+// Why a file could not be used, for Log.html: what stands in its place
+// when that is no regular file ("a folder stands in its place"), else the
+// system's reason for `error`.
+std::string describeFileError(int error, os::FileKind found = os::FileKind::File);
 
 // The editor's UI language ("English" unless the shared settings say otherwise).
 extern std::string languageName;

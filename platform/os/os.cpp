@@ -218,6 +218,68 @@ bool sameFile(std::string_view a, std::string_view b)
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+namespace {
+
+FileKind kindOf(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return FileKind::Folder;
+    if (S_ISFIFO(mode))
+        return FileKind::Pipe;
+    if (S_ISSOCK(mode))
+        return FileKind::Socket;
+    return S_ISREG(mode) ? FileKind::File : FileKind::Device;
+}
+
+// False, with errno and `found` set, for anything but a regular file.
+bool isRegular(const struct stat& st, FileKind& found)
+{
+    found = kindOf(st.st_mode);
+    if (found == FileKind::File)
+        return true;
+    errno = found == FileKind::Folder ? EISDIR : EINVAL;
+    return false;
+}
+
+}  // namespace
+
+int openRegular(std::string_view path, FileKind& found)
+{
+    found = FileKind::File;
+    const std::string native = resolvePath(path);
+    // Looked at first, so that no pipe or device is opened at all.
+    struct stat st;
+    if (!statPath(native, st) || !isRegular(st, found))
+        return -1;
+    // Should another thing take the file's place meanwhile, the open does
+    // not wait on it and the check below refuses it.
+    const int fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    if (::fstat(fd, &st) != 0 || !isRegular(st, found) ||
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+std::FILE* openRegularFile(std::string_view path, FileKind& found)
+{
+    const int fd = openRegular(path, found);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* file = ::fdopen(fd, "r");
+    if (!file) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return file;
+}
+
 bool stampOf(std::FILE* file, FileStamp& out)
 {
     struct stat st;

@@ -60,6 +60,18 @@ bool sameFile(std::string_view a, std::string_view b);
 // Returns null on failure, with errno set.
 std::FILE* openFile(std::string_view path, const char* mode);
 
+// What stands at a path where a file was wanted.
+enum class FileKind { File, Folder, Pipe, Socket, Device };
+
+// Opens an existing regular file for reading, without ever waiting on what
+// stands at `path`: a pipe that no one writes to or a device is refused at
+// once, as a folder is. The descriptor (close-on-exec), or -1 with errno
+// set; `found` then tells what stood there instead of a file (errno EISDIR
+// for a folder, EINVAL for the rest), and stays File for other failures.
+int openRegular(std::string_view path, FileKind& found);
+// The same as a reading stream ("r").
+std::FILE* openRegularFile(std::string_view path, FileKind& found);
+
 // Which file an open stream writes to, and its size on disk: two stamps
 // are equal only for the same file at the same size.
 struct FileStamp {
