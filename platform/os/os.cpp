@@ -193,7 +193,10 @@ bool makeFolders(std::string_view path)
 {
     std::error_code ec;
     std::filesystem::create_directories(resolvePath(path), ec);
-    return isFolder(path);
+    if (isFolder(path))
+        return true;
+    errno = ec ? ec.value() : ENOTDIR;
+    return false;
 }
 
 bool removeFile(std::string_view path)
@@ -216,6 +219,34 @@ bool sameFile(std::string_view a, std::string_view b)
     if (!statPath(resolvePath(a), sa) || !statPath(resolvePath(b), sb))
         return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool linkTarget(std::string_view path, std::string& target)
+{
+    std::string current = resolvePath(path);
+    for (int links = 0; links < 40; ++links) {
+        struct stat st;
+        char named[4096];
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            target = std::move(current);
+            return true;
+        }
+        const ssize_t length = ::readlink(current.c_str(), named, sizeof named);
+        if (length < 0)
+            return false;
+        if (size_t(length) == sizeof named) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        const std::string_view next(named, size_t(length));
+        const size_t slash = current.rfind('/');
+        if (next.starts_with('/') || slash == std::string::npos)
+            current = next;
+        else
+            current = current.substr(0, slash + 1).append(next);
+    }
+    errno = ELOOP;
+    return false;
 }
 
 namespace {

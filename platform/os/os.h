@@ -39,7 +39,8 @@ std::string absolutePath(std::string_view path);
 // The process's current folder, without a trailing separator; "" on failure.
 std::string currentFolder();
 
-// Creates the folder (and missing parents). True when it exists afterwards.
+// Creates the folder (and missing parents). True when it exists afterwards;
+// else false with errno set.
 bool makeFolders(std::string_view path);
 
 // Removes a file (not a folder). True when it was removed.
@@ -51,6 +52,13 @@ bool replaceFile(std::string_view from, std::string_view to);
 // True when both paths name the same existing file (same device and inode),
 // however they are spelled.
 bool sameFile(std::string_view a, std::string_view b);
+
+// Where a write that replaces the file at `path` whole belongs, so that a
+// symbolic link there stays a link: the file the link names (through any
+// further links, a relative one taken from the link's own folder), else
+// the resolved path itself. False with errno set (ELOOP) when the links
+// do not end.
+bool linkTarget(std::string_view path, std::string& target);
 
 // ---- files ---------------------------------------------------------------
 
