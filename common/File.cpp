@@ -1,11 +1,13 @@
 #include "File.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <system_error>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -71,50 +73,91 @@ int createTemporaryFile(const std::string& target, std::string& name)
     return -1;
 }
 
-// Copies the bytes of `source` into the new file `copy`: 0, or the error
-// that stopped it (EEXIST: `copy` exists and is left alone).
-int copyIntoNewFile(const std::string& source, const std::string& copy)
+// Copies the bytes of `in` (`size` of them) into `out` at the same places;
+// what the file system holds as holes stays a hole: 0 or the error.
+int copyKeepingHoles(int in, int out, off_t size)
 {
-    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return errno;
-    struct stat st {};
-    if (::fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
-        const int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
-        ::close(in);
-        return error;
-    }
-    const int out = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0666);
-    if (out < 0) {
-        const int error = errno;
-        ::close(in);
-        return error;
-    }
-    int error = 0;
     char buffer[65536];
-    long long at = 0;
-    while (error == 0) {
-        const ssize_t got = ::read(in, buffer, sizeof buffer);
-        if (got == 0)
-            break;
-        if (got < 0) {
-            if (errno != EINTR)
-                error = errno;
-            continue;
+    off_t at = 0;
+    while (at < size) {
+        const off_t data = ::lseek(in, at, SEEK_DATA);
+        if (data < 0 && errno == ENXIO)
+            break;  // a hole to the end
+        if (data < 0)
+            return errno;
+        off_t hole = ::lseek(in, data, SEEK_HOLE);
+        if (hole < 0 || hole > size)
+            hole = size;
+        for (at = data; at < hole;) {
+            const ssize_t got = ::pread(in, buffer, size_t(std::min<off_t>(off_t(sizeof buffer), hole - at)), at);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                return errno;
+            if (got == 0) {
+                size = at;  // cut short meanwhile: the copy ends where the file now does
+                break;
+            }
+            size_t done = 0;
+            if (!writeAllAt(out, buffer, size_t(got), at, done))
+                return errno;
+            at += got;
         }
-        size_t done = 0;
-        if (!writeAllAt(out, buffer, size_t(got), at, done))
-            error = errno;
-        at += got;
     }
+    // a hole at the end has no bytes to write, but counts in the size
+    return ::ftruncate(out, size) == 0 ? 0 : errno;
+}
+
+// The open regular file `in` copied into the new file `copy`: 0, or the
+// error that stopped it (EEXIST: `copy` exists and is left alone).
+int copyOpenFile(int in, const struct stat& st, const std::string& copy)
+{
+    const int out = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0666);
+    if (out < 0)
+        return errno;
+    int error = copyKeepingHoles(in, out, st.st_size);
     if (error == 0 && ::fsync(out) != 0)
         error = errno;
     if (::close(out) != 0 && error == 0)
         error = errno;
-    ::close(in);
     if (error != 0)
         ::unlink(copy.c_str());
     return error;
+}
+
+// `copy` made a second name of the open file `in` found at `source`, or,
+// where the system makes no link (another file system, a file the user
+// does not own, a file system without links), a copy of its bytes: 0 or
+// the error (EEXIST: `copy` exists and is left alone).
+int linkOrCopy(int in, const struct stat& st, const std::string& source, const std::string& copy)
+{
+    if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, copy.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        struct stat linked {};
+        if (::stat(copy.c_str(), &linked) == 0 && linked.st_dev == st.st_dev && linked.st_ino == st.st_ino)
+            return 0;
+        // another file took the path's place since it was opened: keep the one looked at
+        ::unlink(copy.c_str());
+    } else if (errno == EEXIST) {
+        return EEXIST;
+    }
+    return copyOpenFile(in, st, copy);
+}
+
+// Opens the regular file `source` for a copy: the descriptor and its
+// details, or -1 with errno set (and `found`, when given).
+int openForCopy(const std::string& source, struct stat& st, os::FileKind* found)
+{
+    os::FileKind kind = os::FileKind::File;
+    const int in = os::openRegular(source, kind);
+    if (found)
+        *found = kind;
+    if (in >= 0 && ::fstat(in, &st) != 0) {
+        const int error = errno;
+        ::close(in);
+        errno = error;
+        return -1;
+    }
+    return in;
 }
 
 }  // namespace
@@ -325,32 +368,29 @@ bool writeTemporaryFile(const std::string& target, std::string_view content, boo
 }
 
 // The file now at `target`, kept under a fresh name beside it so that it can
-// be put back: a hard link where the file system has them, else a copy.
-// `kept` is "" when there is nothing to keep (no file, or a folder there).
+// be put back: a second name where the file system gives one, else a copy.
+// `kept` is "" when there is no file to keep (none, or no regular file: its
+// replacement then fails or loses nothing of the user's).
 bool keepForPuttingBack(const std::string& target, std::string& kept)
 {
     kept.clear();
     struct stat st {};
-    if (::lstat(target.c_str(), &st) != 0)
-        return errno == ENOENT;
-    if (S_ISDIR(st.st_mode))
-        return true;  // its replacement fails, and nothing was lost
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = freshName(target);
-        int error = ::link(target.c_str(), name.c_str()) == 0 ? 0 : errno;
-        if (error != 0 && error != EEXIST)
-            error = copyIntoNewFile(target, name);
-        if (error == 0) {
-            kept = name;
-            return true;
-        }
-        if (error != EEXIST) {
-            errno = error;
-            return false;
-        }
+    os::FileKind found = os::FileKind::File;
+    const int in = openForCopy(target, st, &found);
+    if (in < 0)
+        return errno == ENOENT || found != os::FileKind::File;
+    int error = EEXIST;
+    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+        kept = freshName(target);
+        error = linkOrCopy(in, st, target, kept);
     }
-    errno = EEXIST;
-    return false;
+    ::close(in);
+    if (error != 0) {
+        kept.clear();
+        errno = error;
+        return false;
+    }
+    return true;
 }
 
 // A file replaced in its place, and how to undo that.
@@ -427,27 +467,59 @@ bool writeFilesTogether(const std::vector<FileWrite>& files, size_t& failed)
     return true;
 }
 
-std::string keepBeside(const std::string& path, const std::string& tag)
+std::string keepBeside(const std::string& path, const std::string& tag, os::FileKind* found)
 {
     const std::string source = os::resolvePath(path);
-    for (int number = 1; number <= 1000; ++number) {
-        std::string name = source;
+    struct stat st {};
+    const int in = openForCopy(source, st, found);
+    if (in < 0)
+        return {};
+    std::string name;
+    int error = EEXIST;
+    for (int number = 1; number <= 1000 && error == EEXIST; ++number) {
+        name = source;
         name += '.';
         name += tag;
         if (number > 1) {
             name += '-';
             name += std::to_string(number);
         }
-        const int error = copyIntoNewFile(source, name);
-        if (error == 0)
-            return name;
-        if (error != EEXIST) {
-            errno = error;
-            return {};
-        }
+        error = linkOrCopy(in, st, source, name);
     }
-    errno = EEXIST;
-    return {};
+    ::close(in);
+    if (error != 0) {
+        errno = error;
+        return {};
+    }
+    return name;
+}
+
+int copyIntoNewFile(const std::string& source, const std::string& copy, os::FileKind* found)
+{
+    struct stat st {};
+    const int in = openForCopy(os::resolvePath(source), st, found);
+    if (in < 0)
+        return errno;
+    const int error = copyOpenFile(in, st, os::resolvePath(copy));
+    ::close(in);
+    return error;
+}
+
+std::string describeFileError(int error, os::FileKind found)
+{
+    switch (found) {
+    case os::FileKind::Folder:
+        return "a folder stands in its place";
+    case os::FileKind::Pipe:
+        return "a named pipe stands in its place";
+    case os::FileKind::Socket:
+        return "a socket stands in its place";
+    case os::FileKind::Device:
+        return "a device stands in its place";
+    case os::FileKind::File:
+        break;
+    }
+    return std::system_category().message(error);
 }
 
 bool listSceneFolders(std::vector<std::string>& names)

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "os/os.h"
+
 class File {
 public:
     static std::shared_ptr<File> create();
@@ -87,11 +89,25 @@ struct FileWrite {
 // not be written or replaced.
 bool writeFilesTogether(const std::vector<FileWrite>& files, size_t& failed);
 
-// Keeps a copy of the file at `path` beside it, under the first free name
-// of "<path>.<tag>", "<path>.<tag>-2", ... (an existing file is never
-// replaced), flushed to disk. The name used; "" when no copy could be made,
-// with errno set (ENOENT: there is no file to keep), and nothing left behind.
-std::string keepBeside(const std::string& path, const std::string& tag);
+// Keeps the regular file at `path` beside it, under the first free name of
+// "<path>.<tag>", "<path>.<tag>-2", ... (an existing file is never
+// replaced): a second name of the same file (a hard link, no byte moves)
+// where one can be made, else a copy of its bytes, flushed to disk. The
+// name used; "" when the file could not be kept, with errno set (ENOENT:
+// there is no file to keep) and `found`, when given, telling what stood
+// there instead of a file; nothing is left behind then.
+std::string keepBeside(const std::string& path, const std::string& tag, os::FileKind* found = nullptr);
+
+// Copies the regular file `source` into the new file `copy` (which must
+// not exist: EEXIST leaves it alone), the same bytes at the same places,
+// its holes kept as holes, flushed to disk: 0, or the error that stopped
+// it, with nothing left behind. `found` as for keepBeside.
+int copyIntoNewFile(const std::string& source, const std::string& copy, os::FileKind* found = nullptr);
+
+// Why a file could not be used, for Log.html: what stands in its place
+// when that is no regular file ("a folder stands in its place"), else the
+// system's reason for `error`.
+std::string describeFileError(int error, os::FileKind found = os::FileKind::File);
 
 // The editor's UI language ("English" unless the shared settings say otherwise).
 extern std::string languageName;

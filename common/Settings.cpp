@@ -4,10 +4,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <new>
-#include <system_error>
 
 #include <ini.h>
 
+#include "File.h"
 #include "FirstSeenList.h"
 #include "Log.h"
 #include "NumberText.h"
@@ -41,15 +41,19 @@ T readNumber(const std::string& text, T defaultValue, NumberError (*parse)(const
 
 // The file handed to the parser in the pieces fgets would give it (at most
 // size - 1 bytes, up to and with a line feed), noting what a report of a bad
-// piece needs: the pieces that carry on a line of the file, the pieces that
-// hold a NUL byte, and the error of a read that failed.
+// piece needs: the pieces that carry on a line of the file, those of them
+// that hold only its line end, and the error of a read that failed. The
+// parser would take a NUL byte for the end of its line and drop the rest
+// unseen, so the first piece that holds one ends the file: the whole file
+// is refused for it.
 struct PieceReader {
     std::FILE* file = nullptr;
     int pieces = 0;
     int longest = 0;        // bytes in a piece, as the parser asks for them
     bool lineOpen = false;  // the last piece ended without a line feed
-    std::vector<int> carriedOn;  // ascending
-    std::vector<int> withNul;    // ascending
+    std::vector<int> carriedOn;    // ascending
+    std::vector<int> lineEndOnly;  // ascending, carried-on pieces of just "\n" or "\r\n"
+    int withNul = 0;               // the piece that holds a NUL byte, if any
     int readError = 0;
 
     static char* next(char* out, int size, void* stream)
@@ -77,18 +81,32 @@ struct PieceReader {
             return nullptr;
         out[length] = '\0';
         ++in.pieces;
-        if (in.lineOpen)
+        if (in.lineOpen) {
             in.carriedOn.push_back(in.pieces);
-        if (nul)
-            in.withNul.push_back(in.pieces);
+            if (std::string_view(out, size_t(length)) == "\n" || std::string_view(out, size_t(length)) == "\r\n")
+                in.lineEndOnly.push_back(in.pieces);
+        }
         in.lineOpen = out[length - 1] != '\n';
+        if (nul) {
+            in.withNul = in.pieces;
+            return nullptr;
+        }
         return out;
     }
+
+    // The first bad piece: the parser's, or the one with a NUL byte, which
+    // the parser never saw, so that any bad piece of the parser's came
+    // before it.
+    int firstBad(int parserError) const { return parserError != 0 ? parserError : withNul; }
 
     static bool holds(const std::vector<int>& list, int piece)
     {
         return std::binary_search(list.begin(), list.end(), piece);
     }
+
+    // Whether the piece carries on a line with more than the line's end: a
+    // line of 199 characters ends in a piece of its own, and is no longer.
+    bool spills(int piece) const { return holds(carriedOn, piece) && !holds(lineEndOnly, piece); }
 
     // The line of the file, from 1, that a piece belongs to.
     int lineOf(int piece) const
@@ -99,19 +117,19 @@ struct PieceReader {
     // The bad piece in words, by the line of the file that holds it.
     std::string describe(int piece) const
     {
-        const int line = lineOf(piece);
-        if (holds(carriedOn, piece) || holds(carriedOn, piece + 1))
-            return "line " + std::to_string(line) + " is longer than " + std::to_string(longest) + " characters";
-        if (holds(withNul, piece))
-            return "line " + std::to_string(line) + " holds a NUL byte";
-        return "line " + std::to_string(line) + " is not a section header, a name = value line or a comment";
+        const std::string line = "line " + std::to_string(lineOf(piece));
+        if (piece == withNul)
+            return line + " holds a NUL byte";
+        if (spills(piece) || spills(piece + 1))
+            return line + " is longer than " + std::to_string(longest) + " characters";
+        return line + " is not a section header, a name = value line or a comment";
     }
 };
 
-void describeSystemError(int code, IniProblem& problem)
+void describeSystemError(int code, os::FileKind found, IniProblem& problem)
 {
-    problem.missing = code == ENOENT || code == ENOTDIR;
-    problem.cause = code == EISDIR ? "a folder stands in its place" : std::system_category().message(code);
+    problem.missing = found == os::FileKind::File && (code == ENOENT || code == ENOTDIR);
+    problem.cause = describeFileError(code, found);
 }
 
 }  // namespace
@@ -127,7 +145,7 @@ std::shared_ptr<INIReader> INIReader::create(const std::string& path, IniProblem
     std::shared_ptr<INIReader> reader(new (std::nothrow) INIReader());
     if (!reader) {
         if (problem)
-            describeSystemError(ENOMEM, *problem);
+            describeSystemError(ENOMEM, os::FileKind::File, *problem);
         return nullptr;
     }
     reader->lowercaseKeys = true;
@@ -138,18 +156,21 @@ std::shared_ptr<INIReader> INIReader::create(const std::string& path, IniProblem
 
 bool INIReader::parse(const std::string& path, IniProblem* problem)
 {
-    std::FILE* file = os::openFile(path, "rt");
+    // Only a regular file is read: a pipe in its place would hold the
+    // program for good, waiting for a writer.
+    os::FileKind found = os::FileKind::File;
+    std::FILE* file = os::openRegularFile(path, found);
     if (!file) {
         const int code = errno;
         error = -1;
         if (problem)
-            describeSystemError(code, *problem);
+            describeSystemError(code, found, *problem);
         return false;
     }
     PieceReader pieces;
     pieces.file = file;
     Filling filling{*this, FirstSeenList<>(sections)};
-    error = ini_parse_stream(&PieceReader::next, &pieces, &INIReader::ValueHandler, &filling);
+    error = pieces.firstBad(ini_parse_stream(&PieceReader::next, &pieces, &INIReader::ValueHandler, &filling));
     std::fclose(file);
     if (pieces.readError)
         error = -1;
@@ -157,7 +178,7 @@ bool INIReader::parse(const std::string& path, IniProblem* problem)
         if (error > 0)
             *problem = IniProblem{false, pieces.describe(error)};
         else
-            describeSystemError(pieces.readError ? pieces.readError : ENOMEM, *problem);
+            describeSystemError(pieces.readError ? pieces.readError : ENOMEM, os::FileKind::File, *problem);
     }
     return error == 0;
 }

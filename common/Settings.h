@@ -8,7 +8,8 @@
 // comments, a ";" after white space starts an inline comment, an indented
 // line after a value line continues that value, a UTF-8 byte-order mark is
 // skipped, lines are read in pieces of at most 199 characters, the first
-// of "=" or ":" ends the name. Section names are cut to 49 characters, so
+// of "=" or ":" ends the name. A line that holds a NUL byte refuses the
+// file (the parser would end the line there and drop the rest unseen). Section names are cut to 49 characters, so
 // every section name we author stays shorter than that.
 // A file that gives no reader comes with why (IniProblem), by the line of
 // the file a text editor shows, for the programs to name in Log.html.
@@ -27,7 +28,8 @@ struct IniProblem {
     // In words, after "Unable to read <path>: ": "line 3 is longer than 199
     // characters", "line 2 holds a NUL byte", "line 5 is not a section
     // header, a name = value line or a comment" (lines as a text editor
-    // counts them), "a folder stands in its place", or the system's reason.
+    // counts them), "a folder stands in its place" (or a named pipe, a
+    // socket, a device: only a regular file is read), or the system's reason.
     std::string cause;
 };
 

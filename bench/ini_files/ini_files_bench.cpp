@@ -7,14 +7,25 @@
 //   ini_files_bench translations FOLDER      Translations of Translations.ini
 //   ini_files_bench global FOLDER            GlobalSettings of Settings.ini
 //   ini_files_bench program FOLDER           GameSettings: load and save
+//   ini_files_bench sparse FOLDER [GIB]      writes big.ini: a broken line,
+//                                            then a hole to GIB (2) GiB
+//   ini_files_bench keep FOLDER              keeps big.ini beside itself as
+//                                            the end's save does, and prints
+//                                            the copy's time and disk blocks
+//   ini_files_bench copy FOLDER              the same through the copy made
+//                                            where no link can be
 //
 // Each read checks what it got and exits 1 when it is not all there.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include <sys/stat.h>
+
+#include "File.h"
 #include "GlobalSettings.h"
 #include "Log.h"
 #include "Settings.h"
@@ -44,6 +55,41 @@ bool make(const std::string& folder, long sections)
     return plain && texts && shared && program;
 }
 
+// A settings file the reader refuses at its first line, most of it a hole:
+// a user's slip that costs no disk, as long as keeping it costs none either.
+bool makeSparse(const std::string& folder, long gib)
+{
+    std::filesystem::create_directories(folder);
+    {
+        std::ofstream big(folder + "/big.ini", std::ios::binary);
+        big << "not a setting\n";
+        if (!big)
+            return false;
+    }
+    std::error_code error;
+    std::filesystem::resize_file(folder + "/big.ini", std::uintmax_t(gib) << 30, error);
+    return !error;
+}
+
+// Keeps big.ini as the end's save does (`link`), or copies it as where no
+// link can be made; reports the time it took and the blocks the kept file
+// holds on disk, and removes it for the next run.
+bool keep(const std::string& folder, bool link)
+{
+    std::filesystem::current_path(folder);
+    const auto start = std::chrono::steady_clock::now();
+    const std::string kept = link ? keepBeside("big.ini", "unread")
+                                  : copyIntoNewFile("big.ini", "big.ini.copy") == 0 ? "big.ini.copy" : "";
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    struct stat original {}, copy {};
+    if (kept.empty() || ::stat("big.ini", &original) != 0 || ::stat(kept.c_str(), &copy) != 0)
+        return false;
+    std::printf("kept %s in %.3f s: %lld MiB on disk (%s)\n", kept.c_str(), seconds,
+                (long long)copy.st_blocks * 512 / (1 << 20),
+                copy.st_ino == original.st_ino ? "the same file" : "a copy");
+    return std::filesystem::remove(kept);
+}
+
 long count(const std::string& folder)
 {
     std::ifstream in(folder + "/count");
@@ -57,7 +103,7 @@ long count(const std::string& folder)
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s make|reader|translations|global|program FOLDER [SECTIONS]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s make|reader|translations|global|program|sparse|keep|copy FOLDER [SECTIONS|GIB]\n", argv[0]);
         return 2;
     }
     const std::string what = argv[1];
@@ -69,6 +115,10 @@ int main(int argc, char** argv)
         std::ofstream(folder + "/count") << sections;
         return 0;
     }
+    if (what == "sparse")
+        return makeSparse(folder, argc > 3 ? std::atol(argv[3]) : 2) ? 0 : 1;
+    if (what == "keep" || what == "copy")
+        return keep(folder, what == "keep") ? 0 : 1;
     const long sections = count(folder);
     std::filesystem::current_path(folder);
     bool ok = false;

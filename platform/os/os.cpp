@@ -193,7 +193,10 @@ bool makeFolders(std::string_view path)
 {
     std::error_code ec;
     std::filesystem::create_directories(resolvePath(path), ec);
-    return isFolder(path);
+    if (isFolder(path))
+        return true;
+    errno = ec ? ec.value() : ENOTDIR;
+    return false;
 }
 
 bool removeFile(std::string_view path)
@@ -216,6 +219,96 @@ bool sameFile(std::string_view a, std::string_view b)
     if (!statPath(resolvePath(a), sa) || !statPath(resolvePath(b), sb))
         return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool linkTarget(std::string_view path, std::string& target)
+{
+    std::string current = resolvePath(path);
+    for (int links = 0; links < 40; ++links) {
+        struct stat st;
+        char named[4096];
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            target = std::move(current);
+            return true;
+        }
+        const ssize_t length = ::readlink(current.c_str(), named, sizeof named);
+        if (length < 0)
+            return false;
+        if (size_t(length) == sizeof named) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        const std::string_view next(named, size_t(length));
+        const size_t slash = current.rfind('/');
+        if (next.starts_with('/') || slash == std::string::npos)
+            current = next;
+        else
+            current = current.substr(0, slash + 1).append(next);
+    }
+    errno = ELOOP;
+    return false;
+}
+
+namespace {
+
+FileKind kindOf(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return FileKind::Folder;
+    if (S_ISFIFO(mode))
+        return FileKind::Pipe;
+    if (S_ISSOCK(mode))
+        return FileKind::Socket;
+    return S_ISREG(mode) ? FileKind::File : FileKind::Device;
+}
+
+// False, with errno and `found` set, for anything but a regular file.
+bool isRegular(const struct stat& st, FileKind& found)
+{
+    found = kindOf(st.st_mode);
+    if (found == FileKind::File)
+        return true;
+    errno = found == FileKind::Folder ? EISDIR : EINVAL;
+    return false;
+}
+
+}  // namespace
+
+int openRegular(std::string_view path, FileKind& found)
+{
+    found = FileKind::File;
+    const std::string native = resolvePath(path);
+    // Looked at first, so that no pipe or device is opened at all.
+    struct stat st;
+    if (!statPath(native, st) || !isRegular(st, found))
+        return -1;
+    // Should another thing take the file's place meanwhile, the open does
+    // not wait on it and the check below refuses it.
+    const int fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    if (::fstat(fd, &st) != 0 || !isRegular(st, found) ||
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+std::FILE* openRegularFile(std::string_view path, FileKind& found)
+{
+    const int fd = openRegular(path, found);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* file = ::fdopen(fd, "r");
+    if (!file) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return file;
 }
 
 bool stampOf(std::FILE* file, FileStamp& out)

@@ -39,7 +39,8 @@ std::string absolutePath(std::string_view path);
 // The process's current folder, without a trailing separator; "" on failure.
 std::string currentFolder();
 
-// Creates the folder (and missing parents). True when it exists afterwards.
+// Creates the folder (and missing parents). True when it exists afterwards;
+// else false with errno set.
 bool makeFolders(std::string_view path);
 
 // Removes a file (not a folder). True when it was removed.
@@ -52,6 +53,13 @@ bool replaceFile(std::string_view from, std::string_view to);
 // however they are spelled.
 bool sameFile(std::string_view a, std::string_view b);
 
+// Where a write that replaces the file at `path` whole belongs, so that a
+// symbolic link there stays a link: the file the link names (through any
+// further links, a relative one taken from the link's own folder), else
+// the resolved path itself. False with errno set (ELOOP) when the links
+// do not end.
+bool linkTarget(std::string_view path, std::string& target);
+
 // ---- files ---------------------------------------------------------------
 
 // fopen with the Windows mode letters: "t" (text) makes a writing stream
@@ -59,6 +67,18 @@ bool sameFile(std::string_view a, std::string_view b);
 // translated: readers accept CR LF and LF. The descriptor is close-on-exec.
 // Returns null on failure, with errno set.
 std::FILE* openFile(std::string_view path, const char* mode);
+
+// What stands at a path where a file was wanted.
+enum class FileKind { File, Folder, Pipe, Socket, Device };
+
+// Opens an existing regular file for reading, without ever waiting on what
+// stands at `path`: a pipe that no one writes to or a device is refused at
+// once, as a folder is. The descriptor (close-on-exec), or -1 with errno
+// set; `found` then tells what stood there instead of a file (errno EISDIR
+// for a folder, EINVAL for the rest), and stays File for other failures.
+int openRegular(std::string_view path, FileKind& found);
+// The same as a reading stream ("r").
+std::FILE* openRegularFile(std::string_view path, FileKind& found);
 
 // Which file an open stream writes to, and its size on disk: two stamps
 // are equal only for the same file at the same size.

@@ -1,9 +1,19 @@
+#include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "File.h"
+#include "support/InChild.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
 
@@ -161,4 +171,155 @@ TEST(File, LocalizedSkinFileFallsBackToEnglish)
     tmp.write("secret/BranchList.xml", "<Window/>");
     languageName = "../secret";
     EXPECT_EQ(getLocalizedSkinFile("BranchList.xml"), L"English/BranchList.xml");
+}
+
+// ---- keeping a user's file beside itself ---------------------------------
+
+namespace {
+
+struct stat statOf(const std::string& path)
+{
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st;
+}
+
+// A file of 4 MiB that is mostly holes: 100 KiB of bytes, a hole of 1 MiB,
+// 70 KiB more, a hole to the end. No 64 KiB of it repeat, so that a byte
+// written at a wrong place shows.
+void writeSparseFile(const std::string& path, mode_t mode = 0640)
+{
+    const auto part = [](size_t size, unsigned seed) {
+        std::string bytes(size, '\0');
+        for (size_t i = 0; i < size; ++i)
+            bytes[i] = char((i * 131 + (i >> 8) * 7 + seed) % 251 + 1);
+        return bytes;
+    };
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode);
+    ASSERT_GE(fd, 0);
+    const std::string first = part(100 << 10, 1), second = part(70 << 10, 2);
+    ASSERT_EQ(::pwrite(fd, first.data(), first.size(), 0), ssize_t(first.size()));
+    ASSERT_EQ(::pwrite(fd, second.data(), second.size(), (100 << 10) + (1 << 20)), ssize_t(second.size()));
+    ASSERT_EQ(::ftruncate(fd, 4 << 20), 0);
+    ::close(fd);
+}
+
+// Where two files' bytes first differ (their sizes count), or npos: a
+// mismatch of megabytes reads as one number.
+size_t firstDifference(const std::string& a, const std::string& b)
+{
+    const auto [left, right] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+    return left == a.end() && right == b.end() ? std::string::npos : size_t(left - a.begin());
+}
+
+}  // namespace
+
+// The kept name is a second name of the user's file: no byte is copied, and
+// once the new file is renamed over the path, the kept name holds the old
+// bytes. A name taken, by a file or anything else, is never replaced.
+TEST(KeepBeside, GivesTheFileASecondNameUnderTheFirstFreeOne)
+{
+    struct Case {
+        std::vector<std::string> taken;
+        std::string kept;
+    } cases[] = {
+        {{}, "user.ini.unread"},
+        {{"user.ini.unread"}, "user.ini.unread-2"},
+        {{"user.ini.unread", "user.ini.unread-2"}, "user.ini.unread-3"},
+        {{"user.ini.unread-2"}, "user.ini.unread"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kept);
+        TempFolder tmp;
+        tmp.write("user.ini", "mine = 1\n");
+        for (const auto& name : c.taken)
+            tmp.write(name, "taken by " + name);
+        const auto user = statOf("user.ini");
+
+        EXPECT_EQ(keepBeside("user.ini", "unread"), c.kept);
+        const auto kept = statOf(c.kept);
+        EXPECT_EQ(kept.st_ino, user.st_ino) << "a copy where a link could be made";
+        for (const auto& name : c.taken)
+            EXPECT_EQ(tmp.read(name), "taken by " + name);
+
+        ASSERT_TRUE(writeFileAtomically("user.ini", "new = 2\n", true));
+        EXPECT_EQ(tmp.read(c.kept), "mine = 1\n");
+        EXPECT_EQ(tmp.read("user.ini"), "new = 2\r\n");
+    }
+}
+
+// Where no link can be made, the bytes are copied: the same bytes at the
+// same places, and the holes stay holes, so a file that is mostly hole
+// costs the disk no more than it did.
+TEST(KeepBeside, CopyKeepsEveryByteAndEveryHole)
+{
+    TempFolder tmp;
+    writeSparseFile("sparse.ini");
+    const auto original = statOf("sparse.ini");
+    ASSERT_LT(original.st_blocks * 512, 1 << 20) << "the file system keeps no holes";
+
+    EXPECT_EQ(copyIntoNewFile("sparse.ini", "copy.ini"), 0);
+    EXPECT_EQ(firstDifference(tmp.read("copy.ini"), tmp.read("sparse.ini")), std::string::npos);
+    const auto copy = statOf("copy.ini");
+    EXPECT_EQ(copy.st_size, original.st_size);
+    EXPECT_LT(copy.st_blocks * 512, 1 << 20) << "the holes were filled";
+    EXPECT_EQ(copy.st_mode & 0777, 0640u);
+    EXPECT_NE(copy.st_ino, original.st_ino);
+
+    // an existing name is left alone, and so is a folder in the file's place
+    tmp.write("taken.ini", "taken");
+    EXPECT_EQ(copyIntoNewFile("sparse.ini", "taken.ini"), EEXIST);
+    EXPECT_EQ(tmp.read("taken.ini"), "taken");
+    std::filesystem::create_directory("folder.ini");
+    os::FileKind found = os::FileKind::File;
+    EXPECT_EQ(copyIntoNewFile("folder.ini", "folder-copy.ini", &found), EISDIR);
+    EXPECT_EQ(found, os::FileKind::Folder);
+    EXPECT_FALSE(std::filesystem::exists("folder-copy.ini"));
+}
+
+// A file the user does not own may not be linked to (the system's guard
+// against links to others' files): it is copied instead. The user here is
+// another than root, in a child.
+TEST(KeepBeside, CopiesAFileTheUserMayNotLink)
+{
+    std::ifstream guard("/proc/sys/fs/protected_hardlinks");
+    int protectedLinks = 0;
+    guard >> protectedLinks;
+    ASSERT_EQ(protectedLinks, 1) << "links to others' files are allowed here: the copy cannot be reached";
+    TempFolder tmp;
+    ASSERT_EQ(::chmod(tmp.path().c_str(), 0777), 0);
+    writeSparseFile("user.ini", 0644);  // the other user may read it, not write it
+    const auto user = statOf("user.ini");
+
+    const int result = runInChild([] {
+        if (!becomeOtherUser())
+            return 100;
+        return keepBeside("user.ini", "unread") == "user.ini.unread" ? 0 : 1;
+    });
+    ASSERT_EQ(result, 0);
+    const auto kept = statOf("user.ini.unread");
+    EXPECT_NE(kept.st_ino, user.st_ino);
+    EXPECT_EQ(kept.st_uid, kOtherUser);
+    EXPECT_EQ(firstDifference(tmp.read("user.ini.unread"), tmp.read("user.ini")), std::string::npos);
+    EXPECT_LT(kept.st_blocks * 512, 1 << 20) << "the holes were filled";
+}
+
+// A pipe in the file's place is not waited on, nor linked, nor copied. In a
+// child, so that a copy that waits fails the test instead of stopping it.
+TEST(KeepBeside, RefusesAPipeAtOnce)
+{
+    TempFolder tmp;
+    ASSERT_EQ(::mkfifo("pipe.ini", 0666), 0);
+    const int result = runInChild([] {
+        os::FileKind kept = os::FileKind::File, copied = os::FileKind::File;
+        const bool refused = keepBeside("pipe.ini", "unread", &kept).empty() && errno == EINVAL &&
+                             copyIntoNewFile("pipe.ini", "copy.ini", &copied) == EINVAL;
+        return refused && kept == os::FileKind::Pipe && copied == os::FileKind::Pipe ? 0 : 1;
+    });
+    EXPECT_EQ(result, 0) << (result < 0 ? "it waited on the pipe" : "the pipe was not refused");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"pipe.ini"});
+    EXPECT_EQ(describeFileError(EINVAL, os::FileKind::Pipe), "a named pipe stands in its place");
 }

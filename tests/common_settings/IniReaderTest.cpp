@@ -6,14 +6,24 @@
 #include <string>
 #include <vector>
 
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
-#include "support/LogCapture.h"
 #include "Settings.h"
+#include "Translations.h"
+#include "support/InChild.h"
+#include "support/LogCapture.h"
 #include "support/TempFolder.h"
 
 namespace {
 
+using namespace std::string_literals;
 using Values = std::map<std::string, std::string>;
 using Sections = std::vector<std::string>;
 
@@ -143,8 +153,28 @@ const ProblemCase problemCases[] = {
      "line 2 is not a section header, a name = value line or a comment"},
     {"a long comment whose rest breaks", ";" + std::string(250, 'c') + "\na = 1\n",
      "line 1 is longer than 199 characters"},
+    // The reader takes 199 characters at a time: a line of 199 has only its
+    // line end left over, and is no longer than that.
+    {"199 characters without = or :", std::string(199, 'x') + "\n",
+     "line 1 is not a section header, a name = value line or a comment"},
+    {"199 characters without = or :, CR LF", "a = 1\r\n" + std::string(199, 'x') + "\r\n",
+     "line 2 is not a section header, a name = value line or a comment"},
+    {"200 characters without = or :", std::string(200, 'x') + "\n", "line 1 is longer than 199 characters"},
+    {"250 characters, the = after the first 199", std::string(210, 'x') + " = " + std::string(37, 'v') + "\n",
+     "line 1 is longer than 199 characters"},
+    {"a line of 199 characters, then a bad line", "a = " + std::string(195, 'v') + "\nbad\n",
+     "line 2 is not a section header, a name = value line or a comment"},
+    // The parser would end the line at a NUL byte and drop the rest unseen.
     {"a NUL byte before the equals sign", std::string("a = 1\nb\0c = 2\n", 14),
      "line 2 holds a NUL byte"},
+    {"a NUL byte after the equals sign", "a = 1\nb = 2\0 note\nc = 3\n"s,
+     "line 2 holds a NUL byte"},
+    {"a line that begins with a NUL byte",
+     "spacetostart = false\n\0 my note: keep this = important\n"s, "line 2 holds a NUL byte"},
+    {"a NUL byte in the rest of a long line",
+     "a = " + std::string(200, 'v') + std::string(1, '\0') + "v\nb = 2\n", "line 1 holds a NUL byte"},
+    {"a bad line before a NUL byte", "bad\nx = \0\n"s,
+     "line 1 is not a section header, a name = value line or a comment"},
     {"a header without ]", "a = 1\r\n\r\n[broken\r\nb = 2\r\n",
      "line 3 is not a section header, a name = value line or a comment"},
     {"only the first bad line is named", "x\ny\n",
@@ -210,6 +240,54 @@ TEST(IniReaderProblems, NameWhyAFileThatExistsCouldNotBeRead)
     EXPECT_TRUE(readIniFile("good.ini", &unreadable));
     EXPECT_FALSE(unreadable);
     expectLogged("");
+}
+
+// Anything but a regular file in a settings file's place is refused at
+// once: a pipe that no one writes to would hold the program for good. Read
+// in a child, so that a reader that waits fails the test instead of
+// stopping it.
+TEST(IniReaderProblems, RefuseWhatIsNoFileWithoutWaitingOnIt)
+{
+    TempFolder folder;
+    ASSERT_EQ(::mkfifo("pipe.ini", 0666), 0);
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, "socket.ini");
+    ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    // a translations folder whose second file is a pipe: the first keeps its texts
+    folder.write("Translations/a.ini", "[Hello]\nEnglish = Hi there\n");
+    ASSERT_EQ(::mkfifo("Translations/b.ini", 0666), 0);
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"pipe.ini", "a named pipe stands in its place"},
+        {"socket.ini", "a socket stands in its place"},
+        {"/dev/null", "a device stands in its place"},
+    };
+
+    const int ended = runInChild([&] {
+        Log::resetForTesting();
+        std::ofstream out("seen.txt");
+        for (const auto& [path, cause] : cases) {
+            IniProblem problem;
+            bool unreadable = false;
+            const bool read = INIReader::create(path, &problem) || readIniFile(path, &unreadable);
+            out << path << ": " << (read ? "read" : problem.cause) << (unreadable ? "" : ", not named") << "\n";
+        }
+        out << "translated: " << Translations::create("Translations", "French")->translate("Hello") << "\n";
+        Log::releaseInstance();
+        return 0;
+    });
+    ::close(listening);
+    ASSERT_EQ(ended, 0) << "a reader waited on what stands in a file's place";
+
+    std::string expected;
+    for (const auto& [path, cause] : cases)
+        expected += path + ": " + cause + "\n";
+    EXPECT_EQ(folder.read("seen.txt"), expected + "translated: Hi there\n");
+    const std::string log = folder.read("Log.html");
+    for (const auto& [path, cause] : cases)
+        EXPECT_EQ(countOf(log, "Unable to read " + path + ": " + cause), 1) << log;
+    EXPECT_EQ(countOf(log, "Unable to read Translations/b.ini: a named pipe stands in its place"), 1) << log;
 }
 
 // ---- typed getters --------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "support/XDriver.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -262,6 +263,37 @@ TEST_F(TrainerEnd, SettingsFilesItCannotReadAreKeptBesideThoseItWrites)
              "written anew",
              "Options/SystemOptions.ini could not be read, so it is kept as Options/SystemOptions.ini.unread before "
              "it is written anew",
+         })
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+}
+
+// A named pipe in the place of the program settings: the trainer does not
+// wait on it for a writer, names it in its log, runs on its defaults and at
+// its end leaves the pipe as it was, saying why it saved nothing there.
+TEST_F(TrainerEnd, APipeInThePlaceOfItsSettingsIsNamedAndLeftAlone)
+{
+    const fs::path settings = folder.path() / "app" / "bin" / "ProgramSettings.ini";
+    fs::remove(settings);
+    ASSERT_EQ(::mkfifo(settings.c_str(), 0666), 0);
+
+    auto trainer = start();
+    ASSERT_TRUE(trainer->started());
+    const Window notice = x.waitFor("UpgradeAvailableWindow", 60);
+    ASSERT_NE(notice, 0u) << "no upgrade notice: the trainer waits on the pipe";
+    clickControl(notice, "UpgradeAvailable.xml", L"ButtonClose");
+    const Window list = x.waitFor("LoadSceneWindow", 60);
+    ASSERT_NE(list, 0u) << "no scene list";
+    clickControl(list, "LoadScene.xml", L"ButtonExit");
+    EXPECT_EQ(trainer->wait(60s), 0) << "the trainer waits on the pipe at its end";
+
+    EXPECT_TRUE(fs::is_fifo(settings));
+    EXPECT_FALSE(fs::exists(settings.string() + ".unread"));
+    const std::string log = read("Log.html");
+    for (const char* line : {
+             "Unable to read ProgramSettings.ini: a named pipe stands in its place",
+             "Unable to keep a copy of ProgramSettings.ini (a named pipe stands in its place), so it is not written "
+             "over",
+             "Unable to write game settings to file (a named pipe stands in its place)",
          })
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 }

@@ -141,7 +141,7 @@ TEST(GameSettings, AFailedSaveIsReported)
     const auto settings = GameSettings::create("missing/ProgramSettings.ini");
     settings->setBool("spacetostart", true);
     EXPECT_FALSE(settings->save());
-    expectLogged("Unable to write game settings to file");
+    expectLogged("Unable to write game settings to file (No such file or directory)");
 }
 
 }  // namespace

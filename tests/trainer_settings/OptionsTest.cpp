@@ -56,6 +56,8 @@ TEST(Options, ReadsTheFileAndWritesItBack)
     }
 }
 
+// The reason follows the words the save always gave: the file's, or the
+// folder's.
 TEST(Options, AFailedSaveIsReportedAndLeavesNoTemporaryFile)
 {
     TempFolder folder;
@@ -63,14 +65,14 @@ TEST(Options, AFailedSaveIsReportedAndLeavesNoTemporaryFile)
     // A folder where the file should be: the new file cannot replace it.
     std::filesystem::create_directories("Options/SystemOptions.ini");
     EXPECT_FALSE(options->save());
-    expectLogged("Unable to write options file.");
+    expectLogged("Unable to write options file. (Is a directory)");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator("Options"), std::filesystem::directory_iterator()), 1);
 
     // "Options" is a file: the folder cannot be made.
     std::filesystem::remove_all("Options");
     folder.write("Options", "");
     EXPECT_FALSE(options->save());
-    expectLogged("Unable to write options file.");
+    expectLogged("Unable to write options file. (Not a directory)");
 }
 
 }  // namespace

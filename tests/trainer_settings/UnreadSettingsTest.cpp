@@ -1,8 +1,11 @@
 // The two settings files the trainer writes at its end, when the user's
 // file could not be read at start-up: the run goes on with the defaults, the
 // file is named in Log.html with its bad line, and before the save replaces
-// it the user's bytes are kept beside it under a free name the log gives;
-// when no copy can be made, the user's file is not written over.
+// it the user's bytes are kept beside it under a free name the log gives
+// (a second name of the same file); when they cannot be kept, the user's
+// file is not written over. A link the user made stays a link, and
+// anything but a file in the file's place is left as it is. A save that
+// fails says why.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -11,8 +14,7 @@
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -20,29 +22,29 @@
 #include "services/GameSettings.h"
 #include "services/Options.h"
 #include "support/FileSizeLimit.h"
+#include "support/InChild.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
-const std::string longLine = "note = " + std::string(300, 'n');
-
-// One of the written files: what the user's broken file holds (three
-// settings, then a 300-character line), a run from it that checks the
-// defaults stand, changes what the scene list or the notice changes and
-// saves, and what that save writes.
+// One of the written files: the user's settings in it, a run from it that
+// checks the defaults stand when the file is broken, changes what the scene
+// list or the notice changes and saves, and what that save writes, and the
+// message of a failed save.
 struct WrittenFile {
     const char* path;
-    std::string userFile;
-    int longLineNumber;
+    std::string settings;
     std::function<bool()> runAndSave;
     std::string written;
+    const char* failedSave;
 };
 
 const WrittenFile writtenFiles[] = {
-    {"ProgramSettings.ini", "spacetostart = false\nzeta = 1\npauseonlastframe = false\n" + longLine + "\n", 4,
+    {"ProgramSettings.ini", "spacetostart = false\nzeta = 1\npauseonlastframe = false\n",
      [] {
          const auto settings = GameSettings::create("ProgramSettings.ini");
          EXPECT_TRUE(settings->getValues().empty()) << "the file's settings were used";
@@ -50,22 +52,38 @@ const WrittenFile writtenFiles[] = {
          settings->setBool("pauseonlastframe", true);  // the scene list's check box
          return settings->save();
      },
-     "pauseonlastframe = true\r\n"},
-    {"Options/SystemOptions.ini", "[Options]\nShowShots = false\nShowMouse = true\nShowNotification = false\n" + longLine + "\n",
-     5, [] {
+     "pauseonlastframe = true\r\n", "Unable to write game settings to file"},
+    {"Options/SystemOptions.ini", "[Options]\nShowShots = false\nShowMouse = true\nShowNotification = false\n",
+     [] {
          const auto options = Options::create();
          EXPECT_TRUE(options->ShowShots && !options->ShowMouse && options->ShowNotification)
              << "the file's options were used";
          options->ShowNotification = false;  // the notice's check box
          return options->save();
      },
-     "[Options]\r\nShowShots = true\r\nShowMouse = false\r\nShowNotification = false\r\n"},
+     "[Options]\r\nShowShots = true\r\nShowMouse = false\r\nShowNotification = false\r\n",
+     "Unable to write options file."},
 };
 
-std::string badLineMessage(const WrittenFile& file)
+// How a user's slip breaks the file: a line appended after its settings.
+struct Slip {
+    const char* what;
+    std::string line;
+    const char* cause;  // after "line N "
+};
+
+const Slip slips[] = {
+    {"a line too long", "note = " + std::string(300, 'n') + "\n", "is longer than 199 characters"},
+    // the reader's parser would take it for an empty line and the save drop it
+    {"a line that holds a NUL byte", "\0 my note: keep this = important\n"s, "holds a NUL byte"},
+};
+
+std::string userFile(const WrittenFile& file, const Slip& slip) { return file.settings + slip.line; }
+
+std::string badLineMessage(const WrittenFile& file, const Slip& slip)
 {
-    return std::string("Unable to read ") + file.path + ": line " + std::to_string(file.longLineNumber) +
-           " is longer than 199 characters";
+    const auto lines = std::count(file.settings.begin(), file.settings.end(), '\n');
+    return std::string("Unable to read ") + file.path + ": line " + std::to_string(lines + 1) + " " + slip.cause;
 }
 
 std::string keptMessage(const WrittenFile& file, const std::string& kept)
@@ -88,19 +106,26 @@ std::vector<std::string> namesBeside(const std::string& path)
 TEST(UnreadSettings, TheUsersFileIsKeptBesideItBeforeTheEndWritesIt)
 {
     for (const auto& file : writtenFiles) {
-        SCOPED_TRACE(file.path);
-        TempFolder folder;
-        startFreshLog();
-        folder.write(file.path, file.userFile);
+        for (const auto& slip : slips) {
+            SCOPED_TRACE(std::string(file.path) + ", " + slip.what);
+            TempFolder folder;
+            startFreshLog();
+            folder.write(file.path, userFile(file, slip));
+            struct stat user {};
+            ASSERT_EQ(::stat(file.path, &user), 0);
 
-        ASSERT_TRUE(file.runAndSave());
-        EXPECT_EQ(folder.read(file.path), file.written);
-        const std::string kept = std::string(file.path) + ".unread";
-        EXPECT_EQ(folder.read(kept), file.userFile) << "the user's bytes are gone";
+            ASSERT_TRUE(file.runAndSave());
+            EXPECT_EQ(folder.read(file.path), file.written);
+            const std::string kept = std::string(file.path) + ".unread";
+            EXPECT_EQ(folder.read(kept), userFile(file, slip)) << "the user's bytes are gone";
+            struct stat copy {};
+            ASSERT_EQ(::stat(kept.c_str(), &copy), 0);
+            EXPECT_EQ(copy.st_ino, user.st_ino) << "copied where the file could keep a second name";
 
-        const std::string log = finishLog();
-        EXPECT_EQ(countOf(log, badLineMessage(file)), 1) << log;
-        EXPECT_EQ(countOf(log, keptMessage(file, kept)), 1) << log;
+            const std::string log = finishLog();
+            EXPECT_EQ(countOf(log, badLineMessage(file, slip)), 1) << log;
+            EXPECT_EQ(countOf(log, keptMessage(file, kept)), 1) << log;
+        }
     }
 }
 
@@ -111,14 +136,14 @@ TEST(UnreadSettings, AnEarlierKeptCopyIsNeverReplaced)
         TempFolder folder;
         startFreshLog();
         const std::string kept = std::string(file.path) + ".unread";
-        folder.write(file.path, file.userFile);
+        folder.write(file.path, userFile(file, slips[0]));
         folder.write(kept, "first kept\n");
         folder.write(kept + "-2", "second kept\n");
 
         ASSERT_TRUE(file.runAndSave());
         EXPECT_EQ(folder.read(kept), "first kept\n");
         EXPECT_EQ(folder.read(kept + "-2"), "second kept\n");
-        EXPECT_EQ(folder.read(kept + "-3"), file.userFile);
+        EXPECT_EQ(folder.read(kept + "-3"), userFile(file, slips[0]));
         EXPECT_EQ(countOf(finishLog(), keptMessage(file, kept + "-3")), 1);
     }
 }
@@ -128,7 +153,7 @@ TEST(UnreadSettings, AnEarlierKeptCopyIsNeverReplaced)
 TEST(UnreadSettings, OnlyTheUsersFileIsKept)
 {
     TempFolder folder;
-    folder.write("ProgramSettings.ini", writtenFiles[0].userFile);
+    folder.write("ProgramSettings.ini", userFile(writtenFiles[0], slips[0]));
     const auto settings = GameSettings::create("ProgramSettings.ini");
     ASSERT_TRUE(settings->save());
     settings->setBool("spacetostart", false);
@@ -165,7 +190,7 @@ TEST(UnreadSettings, NoCopyWhenNothingOfTheUsersWouldBeLost)
     } cases[] = {
         {"a file that reads", "spacetostart = false\n[Options]\nShowShots = true\n", false},
         {"no file", "", false},
-        {"a broken file removed since start-up", "spacetostart = false\n" + longLine + "\n", true},
+        {"a broken file removed since start-up", "spacetostart = false\n" + slips[0].line, true},
     };
     for (const auto& file : writtenFiles) {
         for (const auto& c : cases) {
@@ -186,24 +211,10 @@ TEST(UnreadSettings, NoCopyWhenNothingOfTheUsersWouldBeLost)
     }
 }
 
-// Runs `work` in a forked child whose files cannot grow past `bytes`
-// (writes fail as on a full disk, also for root); its exit code.
-int inChildWithFileSizeLimit(rlim_t bytes, const std::function<int()>& work)
-{
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (!limitFileSize(bytes))
-            ::_exit(100);
-        ::_exit(work());
-    }
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// The disk is full: the user's 60 KiB file cannot be copied, and the few
-// bytes of the new file would fit. Its bytes stay where they are.
+// The user's 60 KiB file belongs to another user (root), so it cannot be
+// given a second name, and the disk is full: it cannot be copied either,
+// though the few bytes of the new file would fit. Its bytes stay where
+// they are.
 TEST(UnreadSettings, AFileThatCannotBeKeptIsNotWrittenOver)
 {
     const std::string padding = []() {
@@ -212,51 +223,164 @@ TEST(UnreadSettings, AFileThatCannotBeKeptIsNotWrittenOver)
             lines += "; " + std::string(150, 'p') + "\n";
         return lines;
     }();
-    const char* messages[] = {"Unable to write game settings to file", "Unable to write options file."};
-    for (size_t i = 0; i < std::size(writtenFiles); ++i) {
-        const WrittenFile& file = writtenFiles[i];
+    for (const auto& file : writtenFiles) {
         SCOPED_TRACE(file.path);
         TempFolder folder;
         startFreshLog();
-        const std::string userFile = file.userFile + padding;
-        folder.write(file.path, userFile);
+        const std::string user = userFile(file, slips[0]) + padding;
+        folder.write(file.path, user);
+        for (const char* writable : {".", "Options"})
+            ASSERT_EQ(fs::exists(writable) ? ::chmod(writable, 0777) : 0, 0);
         const auto before = namesBeside(file.path);
 
-        const int saved = inChildWithFileSizeLimit(30000, [&] {
+        const int saved = runInChild([&] {
+            if (!becomeOtherUser() || !limitFileSize(30000))
+                return 100;
             const bool result = file.runAndSave();
             Log::releaseInstance();
             return result ? 1 : 0;
         });
         EXPECT_EQ(saved, 0) << "the save did not report its failure";
-        EXPECT_EQ(folder.read(file.path), userFile) << "the user's file was written over";
+        EXPECT_EQ(folder.read(file.path), user) << "the user's file was written over";
         EXPECT_EQ(namesBeside(file.path), before) << "a part of a copy was left";
 
-        std::ifstream in("Log.html", std::ios::binary);
-        const std::string log{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const std::string log = folder.read("Log.html");
         EXPECT_EQ(countOf(log, std::string("Unable to keep a copy of ") + file.path +
                                    " (File too large), so it is not written over"),
                   1)
             << log;
-        EXPECT_EQ(countOf(log, messages[i]), 1) << log;
+        EXPECT_EQ(countOf(log, std::string(file.failedSave) + " (File too large)"), 1) << log;
         finishLog();
     }
 }
 
-// A folder in the file's place: named at start-up, and not made into a copy.
-TEST(UnreadSettings, AFolderInThePlaceOfTheFileIsNamedAndLeftAlone)
+// The disk is full when the new file is written: the save says so, after
+// the words it always gave, and the old file stays.
+TEST(UnreadSettings, AFailedSaveGivesTheSystemsReason)
 {
     for (const auto& file : writtenFiles) {
         SCOPED_TRACE(file.path);
         TempFolder folder;
         startFreshLog();
-        fs::create_directories(std::string(file.path) + "/inside");
-        EXPECT_FALSE(file.runAndSave());
-        EXPECT_TRUE(fs::is_directory(std::string(file.path) + "/inside"));
-        const std::string log = finishLog();
-        EXPECT_EQ(countOf(log, std::string("Unable to read ") + file.path + ": a folder stands in its place"), 1)
-            << log;
-        EXPECT_EQ(countOf(log, std::string("Unable to keep a copy of ") + file.path + " (Is a directory)"), 1) << log;
+        folder.write(file.path, file.settings);
+
+        const int saved = runInChild([&] {
+            if (!limitFileSize(16))
+                return 100;
+            const bool result = startAndSave(file.path, [] {});
+            // room again for the log, which writes what waited at its end
+            limitFileSize(RLIM_INFINITY);
+            Log::releaseInstance();
+            return result ? 1 : 0;
+        });
+        EXPECT_EQ(saved, 0) << "the save did not report its failure";
+        EXPECT_EQ(folder.read(file.path), file.settings);
+        const std::string log = folder.read("Log.html");
+        EXPECT_EQ(countOf(log, std::string(file.failedSave) + " (File too large)"), 1) << log;
+        finishLog();
     }
+}
+
+// What is no file in the file's place (a folder, a named pipe): named at
+// start-up, not waited on, not kept, not written over. In a child, so that
+// a reader or a copy that waits on the pipe fails the test instead of
+// stopping it.
+TEST(UnreadSettings, WhatIsNoFileInItsPlaceIsNamedAndLeftAlone)
+{
+    struct Case {
+        const char* what;
+        std::function<bool(const std::string&)> make;
+        std::function<bool(const std::string&)> standsStill;
+    } cases[] = {
+        {"a folder stands in its place",
+         [](const std::string& path) { return fs::create_directories(path + "/inside"); },
+         [](const std::string& path) { return fs::is_directory(path + "/inside"); }},
+        {"a named pipe stands in its place",
+         [](const std::string& path) { return ::mkfifo(path.c_str(), 0666) == 0; },
+         [](const std::string& path) { return fs::is_fifo(path); }},
+    };
+    for (const auto& file : writtenFiles) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(file.path) + ": " + c.what);
+            TempFolder folder;
+            fs::create_directories("Options");
+            ASSERT_TRUE(c.make(file.path));
+            const auto before = namesBeside(file.path);
+
+            const int saved = runInChild([&] {
+                Log::resetForTesting();
+                const bool result = file.runAndSave();
+                Log::releaseInstance();
+                return result ? 1 : 0;
+            });
+            ASSERT_NE(saved, -1) << "it waited on what stands in the file's place";
+            EXPECT_EQ(saved, 0) << "the save did not report its failure";
+            EXPECT_TRUE(c.standsStill(file.path));
+            EXPECT_EQ(namesBeside(file.path), before);
+            const std::string log = folder.read("Log.html");
+            for (const std::string& line : {
+                     std::string("Unable to read ") + file.path + ": " + c.what,
+                     std::string("Unable to keep a copy of ") + file.path + " (" + c.what + "), so it is not written over",
+                     std::string(file.failedSave) + " (" + c.what + ")",
+                 })
+                EXPECT_EQ(countOf(log, line), 1) << line << "\n" << log;
+        }
+    }
+}
+
+// A settings file the user made a link to a file elsewhere stays that
+// link: the file it names gets the new text, and the user's bytes are kept
+// beside that file. A relative link is taken from its own folder, also at
+// the second of two.
+TEST(UnreadSettings, ALinkStaysALinkAndTheFileItNamesIsWrittenAndKept)
+{
+    for (const auto& file : writtenFiles) {
+        const std::string up = fs::path(file.path).has_parent_path() ? "../" : "";
+        struct Case {
+            const char* what;
+            std::string link;  // what the settings file's link holds
+            std::string hop;   // "" or what "shared/hop.ini" holds
+        } cases[] = {
+            {"a relative link", up + "shared/real.ini", ""},
+            {"an absolute link", "", ""},
+            {"a link to a link", up + "shared/hop.ini", "real.ini"},
+        };
+        for (auto& c : cases) {
+            SCOPED_TRACE(std::string(file.path) + ": " + c.what);
+            TempFolder folder;
+            startFreshLog();
+            const fs::path real = folder.path() / "shared" / "real.ini";
+            if (c.link.empty())
+                c.link = real.string();
+            folder.write("shared/real.ini", userFile(file, slips[0]));
+            fs::create_directories("Options");
+            fs::create_symlink(c.link, file.path);
+            if (!c.hop.empty())
+                fs::create_symlink(c.hop, "shared/hop.ini");
+            struct stat user {};
+            ASSERT_EQ(::stat(real.c_str(), &user), 0);
+
+            ASSERT_TRUE(file.runAndSave());
+            ASSERT_TRUE(fs::is_symlink(file.path));
+            EXPECT_EQ(fs::read_symlink(file.path).string(), c.link);
+            EXPECT_EQ(folder.read("shared/real.ini"), file.written);
+            EXPECT_EQ(folder.read("shared/real.ini.unread"), userFile(file, slips[0]));
+            struct stat kept {};
+            ASSERT_EQ(::stat("shared/real.ini.unread", &kept), 0);
+            EXPECT_EQ(kept.st_ino, user.st_ino);
+            for (const auto& name : namesBeside(file.path))
+                EXPECT_EQ(name.find(".unread"), std::string::npos) << name;
+            EXPECT_EQ(countOf(finishLog(), "real.ini.unread before it is written anew"), 1);
+        }
+    }
+    // a link to a file not made yet: the save makes it
+    TempFolder folder;
+    fs::create_directories("shared");
+    fs::create_symlink("shared/new.ini", "ProgramSettings.ini");
+    ASSERT_TRUE(writtenFiles[0].runAndSave());
+    EXPECT_TRUE(fs::is_symlink("ProgramSettings.ini"));
+    EXPECT_EQ(folder.read("shared/new.ini"), writtenFiles[0].written);
+    takeLogText();
 }
 
 }  // namespace

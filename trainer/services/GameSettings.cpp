@@ -92,8 +92,9 @@ bool GameSettings::save()
         }
         text += formatString("%s = %s\n", key.c_str(), value.c_str());
     }
-    if (!file.write(text)) {
-        Log::error("Unable to write game settings to file");
+    std::string why;
+    if (!file.write(text, why)) {
+        Log::error("Unable to write game settings to file (%s)", why.c_str());
         return false;
     }
     return true;

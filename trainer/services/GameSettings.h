@@ -28,8 +28,8 @@ public:
     // key or value are left out, and so is an entry that would not read back
     // as itself (logged). A file that could not be read is first kept beside
     // itself (see WrittenSettingsFile). Logs "Unable to write game settings
-    // to file" and returns false when the file is not written; the old file
-    // then stays.
+    // to file" with the reason after it and returns false when the file is
+    // not written; the old file then stays.
     bool save();
 
     // "true" compared exactly (a stored "True" is false); the default when

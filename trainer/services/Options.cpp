@@ -1,8 +1,10 @@
 #include "services/Options.h"
 
+#include <cerrno>
 #include <new>
 #include <string>
 
+#include "File.h"
 #include "Log.h"
 #include "Settings.h"
 #include "Utility.h"
@@ -40,9 +42,11 @@ bool Options::save()
     text += formatString("ShowShots = %s\n", boolText(ShowShots));
     text += formatString("ShowMouse = %s\n", boolText(ShowMouse));
     text += formatString("ShowNotification = %s\n", boolText(ShowNotification));
-    if (!os::makeFolders(kFolder) || !file.write(text)) {
-        Log::error("Unable to write options file.");
-        return false;
-    }
-    return true;
+    std::string why;
+    if (!os::makeFolders(kFolder))
+        why = describeFileError(errno);
+    else if (file.write(text, why))
+        return true;
+    Log::error("Unable to write options file. (%s)", why.c_str());
+    return false;
 }

@@ -22,7 +22,8 @@ public:
     // Creates the folder "Options" when needed and replaces the file whole
     // (a failed save leaves the old file); a file that could not be read is
     // first kept beside itself (see WrittenSettingsFile). Logs "Unable to
-    // write options file." and returns false on failure.
+    // write options file." with the reason after it (the folder's, or the
+    // file's) and returns false on failure.
     bool save();
 
     bool ShowShots = true;

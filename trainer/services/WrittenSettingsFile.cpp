@@ -1,11 +1,11 @@
 #include "services/WrittenSettingsFile.h"
 
 #include <cerrno>
-#include <system_error>
 
 #include "File.h"
 #include "Log.h"
 #include "Settings.h"
+#include "os/os.h"
 
 std::shared_ptr<INIReader> WrittenSettingsFile::read()
 {
@@ -15,20 +15,32 @@ std::shared_ptr<INIReader> WrittenSettingsFile::read()
     return reader;
 }
 
-bool WrittenSettingsFile::write(const std::string& text)
+bool WrittenSettingsFile::write(const std::string& text, std::string& why)
 {
+    // A link the user made stays a link: the file it names is replaced.
+    std::string target;
+    if (!os::linkTarget(path, target)) {
+        why = describeFileError(errno);
+        return false;
+    }
     if (keepBeforeWriting) {
-        const std::string kept = keepBeside(path, "unread");
+        os::FileKind found = os::FileKind::File;
+        const std::string kept = keepBeside(target, "unread", &found);
+        const int error = errno;
         if (!kept.empty()) {
             Log::error("%s could not be read, so it is kept as %s before it is written anew", path.c_str(),
                        kept.c_str());
-        } else if (errno != ENOENT) {
+        } else if (error != ENOENT || found != os::FileKind::File) {
             // gone since start-up (ENOENT): nothing of the user's is left to keep
-            const std::string why = std::system_category().message(errno);
+            why = describeFileError(error, found);
             Log::error("Unable to keep a copy of %s (%s), so it is not written over", path.c_str(), why.c_str());
             return false;
         }
         keepBeforeWriting = false;
     }
-    return writeFileAtomically(path, text, true);
+    if (!writeFileAtomically(target, text, true)) {
+        why = describeFileError(errno);
+        return false;
+    }
+    return true;
 }

@@ -3,7 +3,10 @@
 // exists but cannot be read is named in Log.html and the trainer runs on its
 // defaults; before the end's save replaces it, the user's bytes are kept
 // beside it under a free name that Log.html gives, so that a slip in an
-// editor never costs the user the file.
+// editor never costs the user the file. Anything but a regular file in its
+// place (a folder, a named pipe) is named the same way and never written
+// over. A symbolic link there stays a link: the file it names is written,
+// and kept, beside the link's target.
 #pragma once
 
 #include <memory>
@@ -22,8 +25,9 @@ public:
     // Replaces the file whole with `text` (text mode, through a temporary
     // file). A user's file that could not be read is kept first; when it
     // cannot be kept it is not written over (logged why). False when the
-    // file was not written.
-    bool write(const std::string& text);
+    // file was not written, with `why` in words (the system's reason, or
+    // what stands in the file's place).
+    bool write(const std::string& text, std::string& why);
 
     const std::string& getPath() const { return path; }
 

@@ -1,0 +1,50 @@
+// A piece of a test run in a forked child: for what may hang (a reader that
+// waits on a pipe for good must fail the test, not stop it), and for what
+// changes the whole process (a file-size limit, another user). The child's
+// working folder and files are the test's.
+#pragma once
+
+#include <cerrno>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include <grp.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// The user the children of permission tests become: not root, so file modes
+// and ownership count for it.
+constexpr uid_t kOtherUser = 65534;
+
+// Makes the calling process (a child) the user kOtherUser, with no groups
+// but its own. False when the system refused.
+inline bool becomeOtherUser()
+{
+    return ::setgroups(0, nullptr) == 0 && ::setgid(kOtherUser) == 0 && ::setuid(kOtherUser) == 0;
+}
+
+// Runs `work` in a forked child and gives its result (0 to 255), -1 when
+// it did not end within `bound` (it is killed then) or could not start,
+// -2 when a signal ended it.
+inline int runInChild(const std::function<int()>& work, std::chrono::seconds bound = std::chrono::seconds(60))
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(work());
+    if (child < 0)
+        return -1;
+    const auto end = std::chrono::steady_clock::now() + bound;
+    int status = 0;
+    pid_t ended = 0;
+    while (((ended = ::waitpid(child, &status, WNOHANG)) == 0 || (ended < 0 && errno == EINTR)) &&
+           std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (ended != child) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+}
