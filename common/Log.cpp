@@ -32,7 +32,8 @@ bool released = false;
 
 // A full disk stays full for a while: trying every entry would cost each
 // one a file system round trip for nothing.
-std::chrono::steady_clock::duration retryInterval = std::chrono::seconds(1);
+constexpr std::chrono::steady_clock::duration kRetryInterval = std::chrono::seconds(1);
+std::chrono::steady_clock::duration retryInterval = kRetryInterval;
 bool failureSaid = false;
 
 // The log has no other place to report its own failure; a page lost without
@@ -114,6 +115,7 @@ void Log::resetForTesting()
     programLog.reset();
     released = false;
     failureSaid = false;
+    retryInterval = kRetryInterval;
 }
 
 void Log::setRetryIntervalForTesting(std::chrono::milliseconds interval)

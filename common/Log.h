@@ -41,7 +41,8 @@ public:
     // Tests only: forget a released log so that a new one can start, as in
     // a new process.
     static void resetForTesting();
-    // Tests only: how long entries wait after a failed write (about a second).
+    // Tests only: how long entries wait after a failed write (about a second),
+    // until the next reset.
     static void setRetryIntervalForTesting(std::chrono::milliseconds interval);
 
 private:

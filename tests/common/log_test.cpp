@@ -445,6 +445,37 @@ TEST(LogOnAFullDisk, AChildKilledWhileItsLogWritesLeavesThePageWhole)
     }
 }
 
+// With the interval the program ships with, entries that could not be
+// written wait about a second: once there is room again, an entry logged
+// after that writes them, long before a user would miss them.
+TEST(LogOnAFullDisk, WithTheShippedIntervalWaitingEntriesAreWrittenSoon)
+{
+    TempFolder tmp;
+    startFreshLog();  // the shipped interval, whatever a test before set
+    LoggingChild child([] {
+        logNumbered("before", 3);
+        limitFileSize(pageSize());
+        Log::error("full");
+        limitFileSize(RLIM_INFINITY);
+        Log::error("room again");
+        // entries keep coming until the parent has seen the page catch up
+        for (int i = 0; i < 6000; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            Log::error("later %d", i);
+        }
+        return 0;
+    });
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::string page = tmp.read("Log.html");
+    while (countOf(page, "Error: room again<") == 0 && std::chrono::steady_clock::now() < bound) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        page = tmp.read("Log.html");
+    }
+    EXPECT_EQ(countOf(page, "Error: room again<"), 1) << "not on the page within 20 s";
+    EXPECT_EQ(countOf(page, "Error: full<"), 1);
+    EXPECT_LT(page.find("Error: full<"), page.find("Error: room again<"));
+}
+
 // ---- a folder the user may not create files in ------------------------------
 
 namespace {
@@ -617,7 +648,6 @@ TEST(LogOnAFullDisk, ASmallFileSystemFilledToTheBrim)
         {
             heldPage = nullptr;
             Log::releaseInstance();
-            Log::setRetryIntervalForTesting(std::chrono::seconds(1));
             ::dup2(savedStderr, STDERR_FILENO);
             ::close(savedStderr);
             said = readAll(out);
