@@ -5,7 +5,6 @@
 // when no copy can be made, the user's file is not written over.
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -231,14 +230,12 @@ TEST(UnreadSettings, AFileThatCannotBeKeptIsNotWrittenOver)
         EXPECT_EQ(folder.read(file.path), userFile) << "the user's file was written over";
         EXPECT_EQ(namesBeside(file.path), before) << "a part of a copy was left";
 
-        std::ifstream in("Log.html", std::ios::binary);
-        const std::string log{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const std::string log = finishLog();
         EXPECT_EQ(countOf(log, std::string("Unable to keep a copy of ") + file.path +
                                    " (File too large), so it is not written over"),
                   1)
             << log;
         EXPECT_EQ(countOf(log, messages[i]), 1) << log;
-        finishLog();
     }
 }
 
