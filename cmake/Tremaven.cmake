@@ -39,6 +39,8 @@ function(tremaven_fuzz)
   add_executable(${target} ${F_SOURCES})
   target_link_libraries(${target} PRIVATE tremaven_fuzz_support ${F_LIBS} Threads::Threads)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/tests/fuzz)
+  # test support headers leave out what only a GoogleTest program can link
+  target_compile_definitions(${target} PRIVATE TREMAVEN_FUZZ_TARGET)
   if(TREMAVEN_FUZZ)
     target_link_options(${target} PRIVATE -fsanitize=fuzzer)
     # libFuzzer options scripts/fuzz passes to this target

@@ -33,7 +33,8 @@ std::vector<Log::ErrorWatch*> errorWatches;
 
 // A full disk stays full for a while: trying every entry would cost each
 // one a file system round trip for nothing.
-std::chrono::steady_clock::duration retryInterval = std::chrono::seconds(1);
+constexpr std::chrono::steady_clock::duration kRetryInterval = std::chrono::seconds(1);
+std::chrono::steady_clock::duration retryInterval = kRetryInterval;
 bool failureSaid = false;
 
 // The log has no other place to report its own failure; a page lost without
@@ -81,6 +82,17 @@ void appendAsText(std::string& out, const std::string& piece)
     }
 }
 
+// Writes `bytes` at `at` into the open page, now `size` bytes long. The room
+// is taken first, so on a full disk nothing is written at all.
+bool writeWithRoom(int fd, const std::string& bytes, off_t at, off_t size, size_t& done)
+{
+    done = 0;
+    const off_t end = at + off_t(bytes.size());
+    const bool room = end <= size || ::fallocate(fd, FALLOC_FL_KEEP_SIZE, size, end - size) == 0 ||
+                      errno == EOPNOTSUPP || errno == ENOSYS;
+    return room && writeAllAt(fd, bytes.data(), bytes.size(), at, done);
+}
+
 }  // namespace
 
 std::shared_ptr<Log> Log::getInstance()
@@ -104,6 +116,7 @@ void Log::resetForTesting()
     programLog.reset();
     released = false;
     failureSaid = false;
+    retryInterval = kRetryInterval;
 }
 
 void Log::setRetryIntervalForTesting(std::chrono::milliseconds interval)
@@ -153,7 +166,12 @@ std::vector<std::string> Log::ErrorWatch::take()
 
 Log::Log()
 {
-    os::removeFile(kPageName);
+    // Where the folder keeps the page from being deleted (a locked-down
+    // install), it is emptied instead: it is then written in place, and the
+    // previous run's page must never pass for this run's.
+    if (!os::removeFile(kPageName) && (errno == EACCES || errno == EPERM)) {
+        [[maybe_unused]] const int emptied = ::truncate(os::resolvePath(kPageName).c_str(), 0);
+    }
     writeHeader();
     write(Information, "Logging started");
 }
@@ -233,11 +251,8 @@ Log::Append Log::append(const std::string& footer, int& error)
     bytes += footer;
     const off_t at = off_t(stamp.size) - off_t(stored.footer);
     const off_t end = at + off_t(bytes.size());
-
-    bool ok = end <= stamp.size || ::fallocate(fd, FALLOC_FL_KEEP_SIZE, stamp.size, end - stamp.size) == 0 ||
-              errno == EOPNOTSUPP || errno == ENOSYS;
     size_t done = 0;
-    ok = ok && writeAllAt(fd, bytes.data(), bytes.size(), at, done);
+    const bool ok = writeWithRoom(fd, bytes, at, off_t(stamp.size), done);
     if (ok) {
         // a page that cannot be looked at again is written whole next time
         const bool known = os::stampOf(file, stamp) && stamp.size == end;
@@ -267,7 +282,8 @@ bool Log::rewrite(const std::string& footer, int& error)
     // for the disk is not, and a kill needs no flush.
     if (!writeFileAtomically(kPageName, bytes, false, false)) {
         error = errno;
-        return false;
+        // no file can be made beside the page: the page itself is written
+        return (error == EACCES || error == EPERM) && rewriteInPlace(bytes, footer.size(), error);
     }
     std::FILE* file = os::openFile(kPageName, "rb");
     os::FileStamp stamp;
@@ -276,6 +292,27 @@ bool Log::rewrite(const std::string& footer, int& error)
     if (file)
         std::fclose(file);
     return true;
+}
+
+// From the start of the page, over what it held, and the rest of a longer
+// page cut off. Only a page that exists: where none can be made beside it,
+// none can be made at all.
+bool Log::rewriteInPlace(const std::string& bytes, size_t footer, int& error)
+{
+    std::FILE* file = os::openFile(kPageName, "r+b");
+    if (!file)
+        return false;
+    const int fd = ::fileno(file);
+    os::FileStamp stamp;
+    size_t done = 0;
+    const bool ok = os::stampOf(file, stamp) && writeWithRoom(fd, bytes, 0, off_t(stamp.size), done) &&
+                    ::ftruncate(fd, off_t(bytes.size())) == 0;
+    if (!ok)
+        error = errno;
+    else if (os::stampOf(file, stamp) && stamp.size == (long long)bytes.size())
+        stored = Stored{pieces.size(), footer, stamp};
+    std::fclose(file);
+    return ok;
 }
 
 void Log::close()

@@ -58,7 +58,8 @@ public:
     // Tests only: forget a released log so that a new one can start, as in
     // a new process.
     static void resetForTesting();
-    // Tests only: how long entries wait after a failed write (about a second).
+    // Tests only: how long entries wait after a failed write (about a second),
+    // until the next reset.
     static void setRetryIntervalForTesting(std::chrono::milliseconds interval);
 
 private:
@@ -72,8 +73,10 @@ private:
     enum class Append { Done, Failed, NotOurs };
     // The pieces not yet on disk over the footer of the page last written.
     Append append(const std::string& footer, int& error);
-    // The whole page through a temporary file.
+    // The whole page through a temporary file, or in place where no file
+    // can be made beside it.
     bool rewrite(const std::string& footer, int& error);
+    bool rewriteInPlace(const std::string& bytes, size_t footer, int& error);
 
     // What is on disk: the pieces written, the footer's size after them,
     // and the file as it was left.

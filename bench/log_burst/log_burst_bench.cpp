@@ -9,7 +9,8 @@
 // SIGXFSZ ignored): the page fills up part way through the burst and the
 // rest of it is logged onto a full disk. A small file system of its own
 // (a tmpfs of 512 KiB mounted on the folder) shows the same with a disk
-// that is really full.
+// that is really full. A folder the user may not create files in, holding
+// a Log.html the user may write, shows the page written in place.
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -45,7 +46,8 @@ int main(int argc, char** argv)
     const long long fullAt = argc > 3 ? std::atoll(argv[3]) : 0;
     std::filesystem::create_directories(folder);
     std::filesystem::current_path(folder);
-    std::filesystem::remove("Log.html");
+    std::error_code kept;  // a folder that takes no new file keeps its page: the log writes it in place
+    std::filesystem::remove("Log.html", kept);
     if (fullAt > 0) {
         std::signal(SIGXFSZ, SIG_IGN);
         rlimit limit{};

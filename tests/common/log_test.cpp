@@ -7,14 +7,18 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -469,6 +473,127 @@ TEST(LogOnAFullDisk, AChildKilledWhileItsLogWritesLeavesThePageWhole)
     }
 }
 
+// With the interval the program ships with, entries that could not be
+// written wait about a second: once there is room again, an entry logged
+// after that writes them, long before a user would miss them.
+TEST(LogOnAFullDisk, WithTheShippedIntervalWaitingEntriesAreWrittenSoon)
+{
+    TempFolder tmp;
+    startFreshLog();  // the shipped interval, whatever a test before set
+    LoggingChild child([] {
+        logNumbered("before", 3);
+        limitFileSize(pageSize());
+        Log::error("full");
+        limitFileSize(RLIM_INFINITY);
+        Log::error("room again");
+        // entries keep coming until the parent has seen the page catch up
+        for (int i = 0; i < 6000; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            Log::error("later %d", i);
+        }
+        return 0;
+    });
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::string page = tmp.read("Log.html");
+    while (countOf(page, "Error: room again<") == 0 && std::chrono::steady_clock::now() < bound) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        page = tmp.read("Log.html");
+    }
+    EXPECT_EQ(countOf(page, "Error: room again<"), 1) << "not on the page within 20 s";
+    EXPECT_EQ(countOf(page, "Error: full<"), 1);
+    EXPECT_LT(page.find("Error: full<"), page.find("Error: room again<"));
+}
+
+// ---- a folder the user may not create files in ------------------------------
+
+namespace {
+
+// Root ignores file modes: a child meets them as this user.
+constexpr uid_t kOtherUser = 65534;
+
+bool becomeOtherUser()
+{
+    if (::geteuid() != 0)
+        return true;  // the modes hold already
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kOtherUser) != 0 || ::setuid(kOtherUser) != 0)
+        return false;
+    ::prctl(PR_SET_DUMPABLE, 1);  // the sanitizers still read /proc/self
+    return true;
+}
+
+}  // namespace
+
+// A locked-down install: the working folder takes no new file (and lets
+// none be deleted), but holds a Log.html the user may write. From the
+// first entry on the page is this run's, written in place, and grows as
+// anywhere; a page written over meanwhile is written whole again, over all
+// it held; a full disk there empties the previous run's page rather than
+// let it pass for this run's, and the page follows once there is room.
+TEST(LogInALockedFolder, ThisRunsPageIsWrittenInPlace)
+{
+    struct Case {
+        const char* name;
+        bool page;         // the folder holds a Log.html
+        bool fullDisk;     // until the second entry
+        bool writtenOver;  // by a longer text, before the second entry
+        int said;          // the reason the log gives on stderr, if any
+    };
+    const Case cases[] = {
+        {"a page to write", true, false, false, 0},
+        {"a page to write, on a full disk", true, true, false, EFBIG},
+        {"a page written over", true, false, true, 0},
+        {"no page", false, false, false, EACCES},
+    };
+    std::string previous;
+    while (previous.size() < 20000)
+        previous += "<P>previous run</P>";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder tmp;
+        if (c.page) {
+            tmp.write("Log.html", previous);
+            if (::geteuid() == 0) {
+                ASSERT_EQ(::chown((tmp.path() / "Log.html").c_str(), kOtherUser, kOtherUser), 0);
+            }
+        }
+        ASSERT_EQ(::chmod(tmp.path().c_str(), 0555), 0);
+        const auto pageNow = [&tmp]() -> std::optional<std::string> {
+            if (!std::filesystem::exists(tmp.path() / "Log.html"))
+                return std::nullopt;
+            return maskTimes(tmp.read("Log.html"));
+        };
+        startFreshLog();
+        LoggingChild child([&c] {
+            if (!becomeOtherUser())
+                return 90;
+            Log::setRetryIntervalForTesting(std::chrono::milliseconds(0));
+            if (c.fullDisk)
+                limitFileSize(0);
+            Log::error("first");
+            ::raise(SIGSTOP);
+            limitFileSize(RLIM_INFINITY);
+            Log::error("second");
+            Log::releaseInstance();
+            return 0;
+        });
+        std::optional<std::string> atFirst, atEnd;
+        if (c.page) {
+            atFirst = c.fullDisk ? "" : pageWith({errorEntry("first")});
+            atEnd = pageWith({errorEntry("first"), errorEntry("second"), kEnded});
+        }
+        ASSERT_TRUE(child.stopped()) << "the child ended with " << child.end();
+        EXPECT_EQ(pageNow(), atFirst);
+        if (c.writtenOver)
+            std::ofstream(tmp.path() / "Log.html", std::ios::binary) << previous;
+        child.resume();
+        ASSERT_EQ(child.end(), 0);
+        EXPECT_EQ(pageNow(), atEnd);
+        EXPECT_EQ(child.said(), c.said ? (tmp.path() / "Log.html").string() + " cannot be written: " +
+                                             std::strerror(c.said) + "\n"
+                                       : "");
+    }
+}
+
 namespace {
 
 // While set, every write at a position and every cut of a file in this
@@ -551,7 +676,6 @@ TEST(LogOnAFullDisk, ASmallFileSystemFilledToTheBrim)
         {
             heldPage = nullptr;
             Log::releaseInstance();
-            Log::setRetryIntervalForTesting(std::chrono::seconds(1));
             ::dup2(savedStderr, STDERR_FILENO);
             ::close(savedStderr);
             said = readAll(out);

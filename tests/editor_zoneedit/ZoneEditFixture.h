@@ -3,6 +3,7 @@
 // helpers that press, drag and answer the confirmation dialog.
 #pragma once
 
+#include "support/LogCapture.h"
 #include "support/Pump.h"
 #include "support/TempFolder.h"
 
@@ -187,16 +188,9 @@ struct ZoneEditFixture : ::testing::Test {
         return testvideo::readFrameNumber(rgb.data(), r.width(), r.height(), r.width() * 3);
     }
 
-    // The log's page as written when the log ends.
-    static std::string logText()
-    {
-        Log::releaseInstance();
-        std::ifstream in("Log.html");
-        std::stringstream s;
-        s << in.rdbuf();
-        Log::resetForTesting();
-        return s.str();
-    }
+    // The log's page as written when the log ends; the next message starts
+    // a new one.
+    static std::string logText() { return takeLogText(); }
     static int count(const std::string& text, const std::string& what)
     {
         int n = 0;

@@ -471,8 +471,7 @@ TEST_F(ZoneEditFixture, DraggingAPointLeavesLaterShapesWithoutItAndLogsOnce)
         shape->points = f < 4 ? square : triangle;
     }
     click(L"OptionMovePoint");
-    logText();
-    std::filesystem::remove("Log.html");  // count from here
+    logText();  // count from here
 
     // Two drags of the square's last point, with ten moves each.
     for (int drag = 0; drag < 2; ++drag) {

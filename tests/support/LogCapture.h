@@ -1,17 +1,63 @@
 // Runs a piece of a test against a fresh program log and hands back the
 // page it wrote. The log is program-wide, so tests start it anew.
+//
+// Every test of a program that includes this runs in a folder of its own,
+// made the working folder, and starts with no log and no page; the log is
+// ended in that folder when the test ends. A test that stops early with its
+// log open then leaves its page there, never where the next test reads.
 #pragma once
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "Log.h"
+#include "support/TempFolder.h"
 
-inline void startFreshLog() { Log::resetForTesting(); }
+// Starts the log anew. A log still open (a step that stopped early) ends in
+// a folder set aside, so its page never stands where this test reads.
+inline void startFreshLog()
+{
+    TempFolder aside;
+    Log::resetForTesting();
+}
+
+// A fuzz target borrows fixtures that include this, but has no tests.
+#ifndef TREMAVEN_FUZZ_TARGET
+namespace logcapture {
+
+class FolderPerTest : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override
+    {
+        // the child of a death test runs where its parent sent it
+        if (!GTEST_FLAG_GET(internal_run_death_test).empty())
+            return;
+        folder_ = std::make_unique<TempFolder>();
+        startFreshLog();
+    }
+    void OnTestEnd(const ::testing::TestInfo&) override
+    {
+        if (!folder_)
+            return;
+        std::error_code ignored;
+        std::filesystem::current_path(folder_->path(), ignored);
+        Log::resetForTesting();
+        folder_.reset();
+    }
+    std::unique_ptr<TempFolder> folder_;
+};
+
+inline const bool folderPerTest = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FolderPerTest);
+    return true;
+}();
+
+}  // namespace logcapture
+#endif
 
 // Ends the log and returns "Log.html" from the working folder ("" when absent).
 inline std::string finishLog()

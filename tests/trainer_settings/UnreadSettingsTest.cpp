@@ -8,7 +8,6 @@
 // fails says why.
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -244,13 +243,12 @@ TEST(UnreadSettings, AFileThatCannotBeKeptIsNotWrittenOver)
         EXPECT_EQ(folder.read(file.path), user) << "the user's file was written over";
         EXPECT_EQ(namesBeside(file.path), before) << "a part of a copy was left";
 
-        const std::string log = folder.read("Log.html");
+        const std::string log = finishLog();
         EXPECT_EQ(countOf(log, std::string("Unable to keep a copy of ") + file.path +
                                    " (File too large), so it is not written over"),
                   1)
             << log;
         EXPECT_EQ(countOf(log, std::string(file.failedSave) + " (File too large)"), 1) << log;
-        finishLog();
     }
 }
 
