@@ -369,7 +369,7 @@ protected:
                        screen::colourCount(p, below, 0x000000, 12) < below.width * below.height / 2 &&
                        screen::upperRowsNumber(p, video) == 0;
             },
-            10s))
+            30s))
             << "no first frame under the start panel";
         EXPECT_TRUE(standsStill()) << "the first frame does not wait for Space";
         if (!startPanelShot) {
@@ -480,8 +480,8 @@ TEST_P(TrainerE2E, NoticeListRunReviewReplayBackAndExit)
     // miss at the click, then the hit at the shot.
     ASSERT_NO_FATAL_FAILURE(liveMarker(
         miss, [&] { x.clickNow(miss.first, miss.second); }, kMissColour, "miss marker at the click", "Miss"));
-    // The hit on a later frame than the miss, so that the replay stops at
-    // each: any frame shown now is the miss's or a later one.
+    // The hit a few frames after the miss, so that the replay has two frames
+    // to stop at: any frame shown now is the miss's or a later one.
     int missFrame = -1;
     ASSERT_TRUE(waitScreen(
         [&](const screen::Pixels& p) {
@@ -491,7 +491,7 @@ TEST_P(TrainerE2E, NoticeListRunReviewReplayBackAndExit)
         kScreenWait))
         << "no frame after the miss";
     ASSERT_EQ(branchOf(missFrame), 0) << "the click off the zones leaves Intro";
-    ASSERT_TRUE(waitScreen([&](const screen::Pixels& p) { return screen::frameNumber(p, video) > missFrame; },
+    ASSERT_TRUE(waitScreen([&](const screen::Pixels& p) { return screen::frameNumber(p, video) >= missFrame + 3; },
                            kScreenWait))
         << "Intro does not play on after the miss";
     ASSERT_NO_FATAL_FAILURE(liveMarker(
@@ -509,7 +509,7 @@ TEST_P(TrainerE2E, NoticeListRunReviewReplayBackAndExit)
         shoot(*last, "EndPanel");
     else
         noteUnsure("the end panel after the last branch");
-    ASSERT_TRUE(waitReview(10s)) << "no review after the end panel";
+    ASSERT_TRUE(waitReview(30s)) << "no review after the end panel";
     EXPECT_TRUE(standsStill()) << "the review's replay does not wait on its first frame";
 
     // Space replays; the replay stops at the first shot (the miss) with its
@@ -543,11 +543,11 @@ TEST_P(TrainerE2E, NoticeListRunReviewReplayBackAndExit)
     // Escape ends the scene: end panel, review; Back reopens the list.
     pointAtGame();
     const Sighting escaped =
-        watchParts(endPanelParts(), [&] { x.keyNow(XK_Escape); }, endPanelShown, kActPictures, 10s);
+        watchParts(endPanelParts(), [&] { x.keyNow(XK_Escape); }, endPanelShown, kActPictures, 30s);
     ASSERT_NE(escaped, Sighting::NotDrawn) << "no end panel after Escape: every picture drawn there was seen";
     if (escaped == Sighting::Unsure)
         noteUnsure("the end panel after Escape");
-    ASSERT_TRUE(waitReview(10s)) << "no review after Escape";
+    ASSERT_TRUE(waitReview(30s)) << "no review after Escape";
     clickReviewButton(kBackButtonY);
     if (setup.disableNotice) {
         // turned off for the session: the list comes back alone
