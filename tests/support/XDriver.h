@@ -9,8 +9,11 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 #include <cairo.h>
 
@@ -18,9 +21,49 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
+
+// A view of 32-bit 0x..RRGGBB words (the top byte unused), rows `stride`
+// bytes apart, in memory someone else owns.
+struct PixelView {
+    const unsigned char* data = nullptr;
+    int width = 0, height = 0, stride = 0;
+};
+
+// A copy of the words as a cairo image (the caller destroys it): they are
+// cairo's own RGB24 words.
+inline cairo_surface_t* imageSurface(const PixelView& view)
+{
+    cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_RGB24, view.width, view.height);
+    unsigned char* data = cairo_image_surface_get_data(out);
+    const int stride = cairo_image_surface_get_stride(out);
+    for (int y = 0; y < view.height; ++y)
+        std::memcpy(data + size_t(y) * stride, view.data + size_t(y) * view.stride, size_t(view.width) * 4);
+    cairo_surface_mark_dirty(out);
+    return out;
+}
+
+// A copy of an image the server gave, as a cairo image (the caller destroys
+// it).
+inline cairo_surface_t* imageSurface(const XImage& image)
+{
+    if (image.bits_per_pixel == 32 && image.byte_order == LSBFirst)  // the usual 24-bit screen
+        return imageSurface(PixelView{reinterpret_cast<const unsigned char*>(image.data), image.width, image.height,
+                                      image.bytes_per_line});
+    cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_RGB24, image.width, image.height);
+    unsigned char* data = cairo_image_surface_get_data(out);
+    const int stride = cairo_image_surface_get_stride(out);
+    for (int y = 0; y < image.height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(data + size_t(y) * stride);
+        for (int x = 0; x < image.width; ++x)
+            row[x] = uint32_t(XGetPixel(const_cast<XImage*>(&image), x, y)) & 0xFFFFFF;
+    }
+    cairo_surface_mark_dirty(out);
+    return out;
+}
 
 class XDriver {
 public:
@@ -31,9 +74,15 @@ public:
     }
     ~XDriver()
     {
-        if (display_)
+        if (held_)
+            cairo_surface_destroy(held_);
+        if (display_) {
+            detachSegment();
             XCloseDisplay(display_);
+        }
     }
+    XDriver(const XDriver&) = delete;
+    XDriver& operator=(const XDriver&) = delete;
     bool ok() const { return display_ != nullptr; }
     Window root() const { return DefaultRootWindow(display_); }
 
@@ -108,10 +157,17 @@ public:
 
     void click(int x, int y)
     {
+        clickNow(x, y);
+        settle();
+    }
+    // The click done by the server when this returns, without the wait for
+    // the program: for a test that watches the screen from that moment.
+    void clickNow(int x, int y)
+    {
         XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
         XTestFakeButtonEvent(display_, 1, True, CurrentTime);
         XTestFakeButtonEvent(display_, 1, False, CurrentTime);
-        settle();
+        XSync(display_, False);
     }
     void press(int x, int y)
     {
@@ -132,6 +188,12 @@ public:
 
     void key(KeySym sym, bool shift = false)
     {
+        keyNow(sym, shift);
+        settle();
+    }
+    // The key pressed by the server when this returns, as clickNow.
+    void keyNow(KeySym sym, bool shift = false)
+    {
         const KeyCode shiftCode = XKeysymToKeycode(display_, XK_Shift_L);
         const KeyCode code = XKeysymToKeycode(display_, sym);
         if (shift)
@@ -140,7 +202,7 @@ public:
         XTestFakeKeyEvent(display_, code, False, CurrentTime);
         if (shift)
             XTestFakeKeyEvent(display_, shiftCode, False, CurrentTime);
-        settle();
+        XSync(display_, False);
     }
 
     // ASCII text through the keyboard map.
@@ -170,28 +232,44 @@ public:
         }
     }
 
-    // What the window shows, as a cairo image (the caller destroys it).
+    // What the window shows, as a cairo image (the caller destroys it; null
+    // when the window is gone).
     cairo_surface_t* grab(Window w)
+    {
+        const PixelView shown = look(w);
+        return shown.data ? imageSurface(shown) : nullptr;
+    }
+
+    // What the window shows, in the driver's own memory, good until its next
+    // look or grab; no data when the window is gone. Read through memory
+    // shared with the server where it offers that, and not copied: a whole
+    // screen through the socket, or copied, takes a busy machine up to a
+    // second, which a test that polls the screen cannot spare.
+    PixelView look(Window w)
     {
         XSync(display_, False);
         XWindowAttributes a{};
-        XGetWindowAttributes(display_, w, &a);
-        XImage* image = XGetImage(display_, w, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
-        if (!image)
-            return nullptr;
-        cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_RGB24, a.width, a.height);
-        unsigned char* data = cairo_image_surface_get_data(out);
-        const int stride = cairo_image_surface_get_stride(out);
-        const bool direct = image->bits_per_pixel == 32 && image->byte_order == LSBFirst;  // the usual 24-bit screen
-        for (int y = 0; y < a.height; ++y) {
-            auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
-            const auto* source = reinterpret_cast<const uint32_t*>(image->data + size_t(y) * image->bytes_per_line);
-            for (int x = 0; x < a.width; ++x)
-                row[x] = (direct ? source[x] : uint32_t(XGetPixel(image, x, y))) & 0xFFFFFF;
+        if (!XGetWindowAttributes(display_, w, &a))
+            return {};
+        if (XImage* shared = sharedImage(a)) {
+            PixelView shown;
+            if (XShmGetImage(display_, w, shared, 0, 0, AllPlanes) && shared->bits_per_pixel == 32 &&
+                shared->byte_order == LSBFirst)
+                shown = {reinterpret_cast<const unsigned char*>(shared->data), shared->width, shared->height,
+                         shared->bytes_per_line};
+            shared->data = nullptr;  // the segment's, not the image's
+            XDestroyImage(shared);
+            if (shown.data)
+                return shown;
         }
-        cairo_surface_mark_dirty(out);
+        XImage* image = XGetImage(display_, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
+        if (!image)
+            return {};
+        if (held_)
+            cairo_surface_destroy(held_);
+        held_ = imageSurface(*image);
         XDestroyImage(image);
-        return out;
+        return {cairo_image_surface_get_data(held_), a.width, a.height, cairo_image_surface_get_stride(held_)};
     }
 
     // Gives the program time to take the input and repaint.
@@ -202,7 +280,55 @@ public:
     }
 
 private:
+    // An image of the window's size over the shared segment, which grows to
+    // fit; null where the server shares no memory.
+    XImage* sharedImage(const XWindowAttributes& a)
+    {
+        if (!shareable_ || !XShmQueryExtension(display_)) {
+            shareable_ = false;
+            return nullptr;
+        }
+        XImage* image = XShmCreateImage(display_, a.visual, unsigned(a.depth), ZPixmap, nullptr, &segment_,
+                                        unsigned(a.width), unsigned(a.height));
+        if (!image)
+            return nullptr;
+        const size_t bytes = size_t(image->bytes_per_line) * size_t(image->height);
+        if (bytes > segmentBytes_) {
+            detachSegment();
+            segment_.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+            void* at = segment_.shmid >= 0 ? shmat(segment_.shmid, nullptr, 0) : reinterpret_cast<void*>(-1);
+            segment_.shmaddr = at == reinterpret_cast<void*>(-1) ? nullptr : static_cast<char*>(at);
+            segment_.readOnly = False;
+            attached_ = segment_.shmaddr && XShmAttach(display_, &segment_);
+            XSync(display_, False);
+            if (segment_.shmid >= 0)
+                shmctl(segment_.shmid, IPC_RMID, nullptr);  // gone with the last detach
+            if (!attached_) {
+                shareable_ = false;
+                XDestroyImage(image);
+                return nullptr;
+            }
+            segmentBytes_ = bytes;
+        }
+        image->data = segment_.shmaddr;
+        return image;
+    }
+    void detachSegment()
+    {
+        if (attached_)
+            XShmDetach(display_, &segment_);
+        if (segment_.shmaddr)
+            shmdt(segment_.shmaddr);
+        segment_ = {};
+        segmentBytes_ = 0;
+        attached_ = false;
+    }
+
     Display* display_;
+    cairo_surface_t* held_ = nullptr;  // the last look, where it came through the socket
+    XShmSegmentInfo segment_{};
+    size_t segmentBytes_ = 0;
+    bool attached_ = false, shareable_ = true;
 };
 
 // A skin laid out headless at a size, to find where its controls are.

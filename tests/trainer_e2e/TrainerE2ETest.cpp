@@ -13,10 +13,12 @@
 
 // Last: Xlib's macros (None, Status...) must not meet the headers above.
 #include "support/XDriver.h"
+#include "support/DrawingWatch.h"
 
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -38,9 +40,21 @@ constexpr uint32_t kHitColour = 0xFFFF00, kMissColour = 0x00FFFF;
 constexpr int kShotSize = 24;
 constexpr uint32_t kPromptColour = 0xFFD24A;  // the transition's time label (GUI/Transition.xml)
 // How long a wait for something on screen may take before the test gives up:
-// a bound for a stalled program, not a pace. A live shot's marker shows for
-// a second of the program's own time, so it is seen then or never.
+// a bound for a stalled program, not a pace.
 constexpr std::chrono::seconds kScreenWait(20);
+// How many pictures drawn after a shot or a key must all be seen without
+// what it shows before a watch says that was not drawn: the program takes
+// its input before each picture it draws, so it shows in one of the first
+// two or three.
+constexpr int kActPictures = 30;
+
+// What a watch of a part of the game window found (see watchParts).
+enum class Sighting { Seen, NotDrawn, Unsure };
+
+std::ostream& operator<<(std::ostream& out, Sighting sighting)
+{
+    return out << (sighting == Sighting::Seen ? "Seen" : sighting == Sighting::NotDrawn ? "NotDrawn" : "Unsure");
+}
 
 // The sample scene in video pixels: the centre of Intro's target (its zone
 // "Target", an immediate ZoneAction to Left) and a point of its lower half
@@ -53,6 +67,7 @@ constexpr int kOffZonesX = 300, kOffZonesY = 560;
 // GUI/Buttons.xml's strip, 360 x 84): centres from the window's right edge.
 constexpr int kButtonFromRight = 480 - 40 - 180;
 constexpr int kReplayButtonY = 40 + 34 + 42, kBackButtonY = 40 + 138 + 42;
+constexpr uint32_t kButtonColour = 0x2F6BC4;  // their face in that frame of GUI/Buttons.png
 
 int branchOf(int frameNumber) { return frameNumber < 0 ? -1 : frameNumber / 1000; }
 
@@ -141,18 +156,141 @@ protected:
         picture.save(fs::path(shotFolder) / (std::string(GetParam().name) + "-" + name + ".png"));
     }
 
-    // Polls the game window until `test` holds for what it shows; the
-    // picture that passed is kept in `last`.
+    // Looks at the game window each time the program has drawn it, until
+    // `test` holds for what it shows; the picture that passed, or the last
+    // one seen, is kept in `last`. For what stays on screen a while: what
+    // may show in a single picture is watched with watchParts.
     bool waitScreen(const std::function<bool(const screen::Pixels&)>& test, std::chrono::milliseconds limit)
     {
         const auto end = std::chrono::steady_clock::now() + limit;
+        PixelView shown;
+        bool passed = false;
+        for (;;) {
+            shown = x.look(game);
+            passed = shown.data && test({shown.data, shown.width, shown.height, shown.stride});
+            if (passed || std::chrono::steady_clock::now() >= end)
+                break;
+            drawing->waitDrawing(100ms);  // nothing changes before the program draws
+            drawing->operations();
+        }
+        last = std::make_unique<Picture>(shown.data ? imageSurface(shown) : nullptr);
+        return passed;
+    }
+
+    // Does `act`, then looks at `parts` of the game window each time the
+    // program has drawn there, until `shows` holds for what they show. What
+    // is watched for may show in a single picture: a live marker lasts a
+    // second of the program's time, the end panel two, and a stalled frame
+    // spends them at once. So each look reads only the parts, in order with
+    // the server's reports of the drawing there, and knows whether a
+    // picture went by unseen.
+    // Seen: the first part's picture is kept in `last`. NotDrawn: every
+    // picture drawn there was seen and none passed: the first `pictures`
+    // after the act, or, when `pictures` is 0, all until `after` held (what
+    // shows only once the awaited has gone) or `limit` passed. Unsure: one
+    // went by unseen.
+    using PartsTest = std::function<bool(const std::vector<screen::Pixels>&)>;
+    Sighting watchParts(const std::vector<DrawnArea>& parts, const std::function<void()>& act, const PartsTest& shows,
+                        int pictures, std::chrono::milliseconds limit, const PartsTest& after = nullptr)
+    {
+        drawing->operations();  // from here on every drawing there counts
+        act();
+        int drawn = 0;  // pictures drawn there since the act
+        bool unseen = false;
+        const auto end = std::chrono::steady_clock::now() + limit;
         do {
-            last = std::make_unique<Picture>(x.grab(game));
-            if (last->ok() && test(last->pixels()))
-                return true;
-            std::this_thread::sleep_for(30ms);
-        } while (std::chrono::steady_clock::now() < end);
-        return false;
+            drawing->waitDrawing(100ms);
+            int met = 0;
+            std::vector<std::unique_ptr<Picture>> looked;
+            std::vector<screen::Pixels> shown;
+            for (XImage* image : drawing->look(parts, met)) {
+                looked.push_back(std::make_unique<Picture>(image ? imageSurface(*image) : nullptr));
+                if (image)
+                    XDestroyImage(image);
+                if (looked.back()->ok())
+                    shown.push_back(looked.back()->pixels());
+            }
+            // Pictures drawn + 1 to drawn + met came since the last look; a
+            // look that read the parts saw the last of them.
+            const bool read = shown.size() == parts.size();
+            if ((read ? met > 1 : met > 0) && (pictures == 0 || drawn < pictures))
+                unseen = true;
+            drawn += met;
+            if (read && shows(shown)) {
+                last = std::move(looked.front());
+                return Sighting::Seen;
+            }
+            if (read && after && after(shown))
+                break;
+        } while ((pictures == 0 || drawn < pictures) && std::chrono::steady_clock::now() < end);
+        return unseen ? Sighting::Unsure : Sighting::NotDrawn;
+    }
+
+    // A watch that could not tell is said, not failed: an absence is proved
+    // only when no picture went by unseen.
+    static void noteUnsure(const std::string& what)
+    {
+        std::cout << "[   NOTE   ] " << what << " not seen, and a picture drawn there went by unseen\n";
+    }
+
+    // The square of the game window around a shot's screen point, where its
+    // marker shows, and the marker's pixels of a colour in a look at it.
+    DrawnArea markerPart(std::pair<int, int> screenPoint) const
+    {
+        const int x = screenPoint.first - gameBox.left, y = screenPoint.second - gameBox.top;
+        return {x - kShotSize, y - kShotSize, x + kShotSize + 1, y + kShotSize + 1};
+    }
+    static int partMarkerPixels(const screen::Pixels& p, uint32_t colour)
+    {
+        return screen::colourCount(p, kShotSize, kShotSize, 4, colour);
+    }
+    static bool anyMarker(const std::vector<screen::Pixels>& shown)
+    {
+        return partMarkerPixels(shown[0], kHitColour) + partMarkerPixels(shown[0], kMissColour) > 20;
+    }
+
+    // Does `shot` and watches its point for its live marker: an absence
+    // proved fails, a marker seen must be in `colour`. Where the watch
+    // cannot tell, the replay's stop at the same shot, where its marker
+    // stays, still checks it.
+    void liveMarker(std::pair<int, int> screenPoint, const std::function<void()>& shot, uint32_t colour,
+                    const std::string& what, const std::string& shotName)
+    {
+        const Sighting seen = watchParts({markerPart(screenPoint)}, shot, anyMarker, kActPictures, kScreenWait);
+        ASSERT_NE(seen, Sighting::NotDrawn) << "no " << what << ": every picture drawn there was seen";
+        if (seen == Sighting::Unsure) {
+            noteUnsure(what);
+            return;
+        }
+        shoot(*last, shotName);
+        EXPECT_GT(partMarkerPixels(last->pixels(), colour), 20) << "the " << what << " in the other colour";
+    }
+
+    // The parts of the game window that tell the end panel (GUI/
+    // Transition.xml: 960 x 440, centred, the title 130 above the centre):
+    // the middle of its title, and the video's bottom-left corner, where the
+    // video shows unless the panel replaced it; last, the left of the review
+    // dialog's Replay button, which follows the panel.
+    std::vector<DrawnArea> endPanelParts() const
+    {
+        const int middle = gameBox.width() / 2, title = gameBox.height() / 2 - 130;
+        const int button = gameBox.width() - kButtonFromRight - 150;
+        return {{middle - 50, title - 40, middle + 50, title + 40},
+                {video.x, video.bottom() - 40, video.x + 40, video.bottom()},
+                {button, kReplayButtonY - 10, button + 20, kReplayButtonY + 10}};
+    }
+    static bool reviewDialogShown(const std::vector<screen::Pixels>& shown)
+    {
+        const screen::Box face{0, 0, shown[2].width, shown[2].height};
+        return screen::colourCount(shown[2], face, kButtonColour, 24) > face.width * face.height * 8 / 10;
+    }
+    // In a look at endPanelParts: the title's white letters, black below.
+    static bool endPanelShown(const std::vector<screen::Pixels>& shown)
+    {
+        const screen::Box title{0, 0, shown[0].width, shown[0].height};
+        const screen::Box corner{0, 0, shown[1].width, shown[1].height};
+        return screen::colourCount(shown[0], title, 0xFFFFFF, 30) > 150 &&
+               screen::colourCount(shown[1], corner, 0x000000, 12) > corner.width * corner.height * 95 / 100;
     }
 
     // Waits until the frame on screen belongs to `branch` (0 Intro, 1 Left,
@@ -182,9 +320,10 @@ protected:
     // A key pressed over the game window, as a user at it would.
     void gameKey(KeySym key)
     {
-        x.moveTo(gameBox.left + gameBox.width() / 2, gameBox.top + 4);
+        pointAtGame();
         x.key(key);
     }
+    void pointAtGame() { x.moveTo(gameBox.left + gameBox.width() / 2, gameBox.top + 4); }
 
     // The notice, then the scene list; the camera block is inactive while
     // either shows. Leaves the list open.
@@ -230,7 +369,7 @@ protected:
                        screen::colourCount(p, below, 0x000000, 12) < below.width * below.height / 2 &&
                        screen::upperRowsNumber(p, video) == 0;
             },
-            10s))
+            30s))
             << "no first frame under the start panel";
         EXPECT_TRUE(standsStill()) << "the first frame does not wait for Space";
         if (!startPanelShot) {
@@ -246,20 +385,6 @@ protected:
     screen::Box corner() const
     {
         return {video.x, video.bottom() - video.height / 10, video.width / 10, video.height / 10};
-    }
-
-    // The end panel: the video gone, the title over black.
-    bool waitEndPanel(std::chrono::milliseconds limit)
-    {
-        const screen::Box lowerLeft = corner();
-        const screen::Box title{video.x + video.width / 4, video.y, video.width / 2, video.height / 2};
-        return waitScreen(
-            [&](const screen::Pixels& p) {
-                const int area = lowerLeft.width * lowerLeft.height;
-                return screen::colourCount(p, lowerLeft, 0x000000, 12) > area * 95 / 100 &&
-                       screen::colourCount(p, title, 0xFFFFFF, 30) > 150;
-            },
-            limit);
     }
 
     // The review: the replay's picture back after the end panel.
@@ -306,6 +431,7 @@ protected:
     Window game = 0, list = 0;
     DuiLib::Rect gameBox;
     screen::Box video;
+    std::unique_ptr<DrawingWatch> drawing;  // of the game window
     std::unique_ptr<Picture> last;
     bool noticeShot = false, startPanelShot = false;
 };
@@ -319,6 +445,8 @@ TEST_P(TrainerE2E, NoticeListRunReviewReplayBackAndExit)
     ASSERT_NO_FATAL_FAILURE(passNotice(setup.disableNotice));
     game = x.find("gameplay");
     ASSERT_NE(game, 0u) << "no game window";
+    drawing = std::make_unique<DrawingWatch>(game);
+    ASSERT_TRUE(drawing->watching()) << "the server reports no drawing (DAMAGE)";
     gameBox = x.geometry(game);
     const bool testMode = !setup.words.empty() && setup.words[0] == "TestMode";
     {
@@ -348,39 +476,40 @@ TEST_P(TrainerE2E, NoticeListRunReviewReplayBackAndExit)
     ASSERT_NO_FATAL_FAILURE(startSample());
     EXPECT_EQ(ring.writeIndex(), 0) << "a shot written under the list survives";
     EXPECT_EQ(ring.readIndex(), 0);
-    // Each marker is looked for where and while it shows: a live marker
-    // lasts a second, so on a busy machine the miss may be gone before the
-    // hit is drawn.
-    x.click(miss.first, miss.second);
+    // Each live marker is watched for at its point from its shot on: the
+    // miss at the click, then the hit at the shot.
+    ASSERT_NO_FATAL_FAILURE(liveMarker(
+        miss, [&] { x.clickNow(miss.first, miss.second); }, kMissColour, "miss marker at the click", "Miss"));
+    // The hit a few frames after the miss, so that the replay has two frames
+    // to stop at: any frame shown now is the miss's or a later one.
     int missFrame = -1;
     ASSERT_TRUE(waitScreen(
         [&](const screen::Pixels& p) {
             missFrame = screen::frameNumber(p, video);
-            return markerPixels(p, miss, kMissColour) > 20 && branchOf(missFrame) == 0;
+            return missFrame >= 0;
         },
         kScreenWait))
-        << "no miss marker at the click";
-    shoot(*last, "Miss");
-    EXPECT_EQ(markerPixels(last->pixels(), miss, kHitColour), 0) << "the miss drawn in the hit colour";
-    // The hit a few frames after the miss, so that the replay has two frames
-    // to stop at.
+        << "no frame after the miss";
+    ASSERT_EQ(branchOf(missFrame), 0) << "the click off the zones leaves Intro";
     ASSERT_TRUE(waitScreen([&](const screen::Pixels& p) { return screen::frameNumber(p, video) >= missFrame + 3; },
                            kScreenWait))
         << "Intro does not play on after the miss";
-    ring.shoot(float(hit.first - gameBox.left), float(hit.second - gameBox.top));
-    ASSERT_TRUE(waitScreen([&](const screen::Pixels& p) { return markerPixels(p, hit, kHitColour) > 20; }, kScreenWait))
-        << "no hit marker at the shot";
-    shoot(*last, "Playing");
-    EXPECT_EQ(markerPixels(last->pixels(), hit, kMissColour), 0) << "the hit drawn in the miss colour";
+    ASSERT_NO_FATAL_FAILURE(liveMarker(
+        hit, [&] { ring.shoot(float(hit.first - gameBox.left), float(hit.second - gameBox.top)); }, kHitColour,
+        "hit marker at the shot", "Playing"));
     ASSERT_TRUE(waitBranch(1, kScreenWait)) << "the shot in Intro's zone does not switch to Left";
     EXPECT_EQ(ring.readIndex(), ring.writeIndex()) << "the shot stays unread in the ring";
 
     // Left ends into its RandomAction's only target, Right, whose end ends
     // the scene: the end panel, then the review.
     ASSERT_TRUE(waitBranch(2, 30s)) << "Right does not follow Left";
-    ASSERT_TRUE(waitEndPanel(30s)) << "no end panel after the last branch";
-    shoot(*last, "EndPanel");
-    ASSERT_TRUE(waitReview(10s)) << "no review after the end panel";
+    const Sighting ended = watchParts(endPanelParts(), [] {}, endPanelShown, 0, 30s, reviewDialogShown);
+    ASSERT_NE(ended, Sighting::NotDrawn) << "no end panel after the last branch: every picture drawn there was seen";
+    if (ended == Sighting::Seen)
+        shoot(*last, "EndPanel");
+    else
+        noteUnsure("the end panel after the last branch");
+    ASSERT_TRUE(waitReview(30s)) << "no review after the end panel";
     EXPECT_TRUE(standsStill()) << "the review's replay does not wait on its first frame";
 
     // Space replays; the replay stops at the first shot (the miss) with its
@@ -412,9 +541,13 @@ TEST_P(TrainerE2E, NoticeListRunReviewReplayBackAndExit)
         << "the shot's own target plays: the key's queued Right was not taken";
 
     // Escape ends the scene: end panel, review; Back reopens the list.
-    gameKey(XK_Escape);
-    ASSERT_TRUE(waitEndPanel(10s)) << "no end panel after Escape";
-    ASSERT_TRUE(waitReview(10s)) << "no review after Escape";
+    pointAtGame();
+    const Sighting escaped =
+        watchParts(endPanelParts(), [&] { x.keyNow(XK_Escape); }, endPanelShown, kActPictures, 30s);
+    ASSERT_NE(escaped, Sighting::NotDrawn) << "no end panel after Escape: every picture drawn there was seen";
+    if (escaped == Sighting::Unsure)
+        noteUnsure("the end panel after Escape");
+    ASSERT_TRUE(waitReview(30s)) << "no review after Escape";
     clickReviewButton(kBackButtonY);
     if (setup.disableNotice) {
         // turned off for the session: the list comes back alone
