@@ -573,8 +573,9 @@ std::string inheritedVariables(int count)
 }
 
 // `targets` children of one name and id, and `merged` own children of that
-// name and id holding `properties` properties, which go into each of them.
-std::string mergedIntoMany(int targets, int properties, int merged = 1)
+// name and id holding `entries` properties (or variables), which go into
+// each of them.
+std::string mergedIntoMany(int targets, int entries, int merged = 1, bool variables = false)
 {
     std::string text = "base b\n{\n";
     for (int i = 0; i < targets; ++i)
@@ -582,8 +583,8 @@ std::string mergedIntoMany(int targets, int properties, int merged = 1)
     text += "}\nderived d : b\n{\n";
     for (int m = 0; m < merged; ++m) {
         text += "  x i\n  {\n";
-        for (int i = 0; i < properties; ++i)
-            text += "    p" + std::to_string(i) + " = 1\n";
+        for (int i = 0; i < entries; ++i)
+            text += (variables ? "    ${p" : "    p") + std::to_string(i) + (variables ? "} = 1\n" : " = 1\n");
         text += "  }\n";
     }
     return text + "}\n";
@@ -739,6 +740,7 @@ TEST(PropertiesDeathTest, TreesBeyondTheirBoundsAreMalformedFiles)
         {"one variable more than a copy may carry along", inheritedVariables(65536), bound, tooMuch},
         {"merges into many children", mergedIntoMany(300, 300), bound, tooMuch},
         {"many empty merges into many children", mergedIntoMany(300, 0, 300), bound, tooMuch},
+        {"variables merged into many children", mergedIntoMany(300, 300, 1, true), bound, tooMuch},
         // 33 KB and 130 KB of text that would make a gigabyte and four.
         {"32 KB of variables copied through four levels", carriedVariables(16), bound, tooLarge},
         {"128 KB of variables copied through four levels", carriedVariables(64), bound, tooLarge},
