@@ -1,6 +1,7 @@
 #include "ui/Theme.h"
 
 #include <algorithm>
+#include <memory>
 #include <strings.h>
 
 #include "core/Base.h"
@@ -340,32 +341,27 @@ Theme* Theme::create(const char* path)
             return theme;
         }
     }
-    Properties* properties = Properties::create(path);
+    // The description and the theme are owned here until the theme is
+    // whole: reading its parts may end in a fatal error.
+    const std::unique_ptr<Properties> properties(Properties::create(path));
     if (!properties)
         return nullptr;
-    Properties* root = properties;
+    Properties* root = properties.get();
     if (!*properties->getNamespace()) {
         properties->rewind();
         root = properties->getNextNamespace();
     }
     std::string texturePath;
-    if (!root || !named(root, "theme") || !root->getPath("texture", &texturePath)) {
-        delete properties;
+    if (!root || !named(root, "theme") || !root->getPath("texture", &texturePath))
         return nullptr;
-    }
     // A theme without its atlas is no theme: the caller falls back to the default.
     Texture* texture = Texture::create(texturePath.c_str(), true);
-    if (!texture) {
-        delete properties;
+    if (!texture)
         return nullptr;
-    }
-    Theme* theme = new Theme();
+    RefHolder<Theme> theme(new Theme());
     theme->_path = path;
-    if (!theme->setTexture(texture)) {
-        delete theme;
-        delete properties;
+    if (!theme->setTexture(texture))
         return nullptr;
-    }
 
     root->rewind();
     while (Properties* space = root->getNextNamespace()) {
@@ -434,12 +430,11 @@ Theme* Theme::create(const char* path)
                 overlays[shared] = normal;
             }
         }
-        theme->_styles.push_back(new Style(theme, space->getId(), theme->_tw, theme->_th, margin, padding,
+        theme->_styles.push_back(new Style(theme.get(), space->getId(), theme->_tw, theme->_th, margin, padding,
                                            overlays[0], overlays[1], overlays[2], overlays[3], overlays[4]));
     }
-    loadedThemes.push_back(theme);
-    delete properties;
-    return theme;
+    loadedThemes.push_back(theme.get());
+    return theme.release();
 }
 
 Theme* Theme::createBuiltIn()
