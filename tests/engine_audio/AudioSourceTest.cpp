@@ -286,7 +286,7 @@ TEST_F(AudioSourceTest, LoadersEndingInAFatalErrorHoldNothingOnceUnwound)
         ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(fatal, tries);
         // Slack for the allocator's own keeping; a leak grows it 32 times.
-        EXPECT_LT(grown, 2048);
+        EXPECT_LT(grown, 1024);
     }
 }
 

@@ -606,11 +606,11 @@ TEST_F(FormTest, AFormEndingInAFatalErrorHoldsNothingOnceUnwound)
     const std::string path = (ui.folder.path() / "bad.form").string();
     testing::internal::CaptureStderr();
     int fatal = 0;
-    const long long grown = unwinding::heapGrowth(16, [&] { Form::create(path.c_str()); }, &fatal);
+    const long long grown = unwinding::heapGrowth(32, [&] { Form::create(path.c_str()); }, &fatal);
     testing::internal::GetCapturedStderr();
-    EXPECT_EQ(fatal, 16);
-    // Slack for the allocator's own keeping; a leak grows it 16 times.
-    EXPECT_LT(grown, 2048);
+    EXPECT_EQ(fatal, 32);
+    // Slack for the allocator's own keeping; a leak grows it 32 times.
+    EXPECT_LT(grown, 1024);
 }
 
 TEST_F(FormTest, AutoSizeWithoutAFontIsStable)

@@ -249,7 +249,7 @@ TEST_F(ThemeTest, CacheAndFailures)
 
 // A fatal error ends the program. A caller that turns it into an exception
 // (the fuzz targets do) gets back the theme, its styles and its texture,
-// and the description on the way out.
+// the overlays of the style being read, and the description on the way out.
 TEST_F(ThemeTest, AThemeEndingInAFatalErrorHoldsNothingOnceUnwound)
 {
     const unwinding::ThrowOnFatal throwing;
@@ -258,15 +258,16 @@ TEST_F(ThemeTest, AThemeEndingInAFatalErrorHoldsNothingOnceUnwound)
         styles += "    style s" + std::to_string(i) + "\n    {\n        stateNormal\n        {\n            opacity = 0.5\n"
                   "        }\n    }\n";
     ui.folder.write("bad.theme", "theme t\n{\n    texture = atlas.png\n" + styles +
-                                     "    style last\n    {\n        stateNormal\n        {\n"
-                                     "            opacity = lots\n        }\n    }\n}\n");
+                                     "    style last\n    {\n        stateNormal\n        {\n            opacity = 0.5\n"
+                                     "        }\n        stateFocus\n        {\n            opacity = lots\n        }\n"
+                                     "    }\n}\n");
     testing::internal::CaptureStderr();
     int fatal = 0;
-    const long long grown = unwinding::heapGrowth(16, [] { Theme::create("bad.theme"); }, &fatal);
+    const long long grown = unwinding::heapGrowth(32, [] { Theme::create("bad.theme"); }, &fatal);
     testing::internal::GetCapturedStderr();
-    EXPECT_EQ(fatal, 16);
-    // Slack for the allocator's own keeping; a leak grows it 16 times.
-    EXPECT_LT(grown, 2048);
+    EXPECT_EQ(fatal, 32);
+    // Slack for the allocator's own keeping; a leak grows it 32 times.
+    EXPECT_LT(grown, 1024);
 }
 
 TEST_F(ThemeTest, DefaultAndBuiltInThemes)
