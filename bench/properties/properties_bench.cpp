@@ -9,6 +9,12 @@
 //   variables        40,000 distinct variables
 //   overrides        a namespace of 16,000 properties and 16,000 children, and
 //                    one that inherits it and overrides all 32,000
+//   siblings-50k     50,000 siblings sharing one id, 250 namespaces deep
+//   siblings-200k    the same with 200,000
+//   waiting-10k      a chain of 255 parents waiting on each other, 240 deep,
+//                    the last holding 10,000 children that inherit (refused
+//                    once the chain's copies pass the bound)
+//   waiting-40k      the same with 40,000 children
 //
 //   properties_bench [folder] [runs]   writes the files into the folder and
 //                                      times `runs` loads of each (default 5)
@@ -91,6 +97,10 @@ int main(int argc, char** argv)
         {"missing-parents", namespacesNamingParents(40000, 0)},
         {"variables", distinctVariables(40000)},
         {"overrides", overridingNamespace(16000, 16000, 0)},
+        {"siblings-50k", siblingsSharingAnId(50000, 250)},
+        {"siblings-200k", siblingsSharingAnId(200000, 250)},
+        {"waiting-10k", waitingChain(10000, 240)},
+        {"waiting-40k", waitingChain(40000, 240)},
     };
 
     printLoadAverage("before");

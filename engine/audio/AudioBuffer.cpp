@@ -28,6 +28,13 @@ struct AudioBuffer::StreamStateOgg {
     ALenum format = 0;
     ALsizei frequency = 0;
     OggVorbis_File file{};
+    bool open = false;  // `file` holds a decoder, which closes the file when cleared
+
+    ~StreamStateOgg()
+    {
+        if (open)
+            ov_clear(&file);
+    }
 };
 
 namespace {
@@ -131,7 +138,7 @@ size_t nextChunk(bool looped, Fill fill, Rewind rewind)
 
 }  // namespace
 
-AudioBuffer::AudioBuffer(const char* path, ALuint* buffers, bool streamed)
+AudioBuffer::AudioBuffer(const char* path, const ALuint* buffers, bool streamed)
     : _filePath(path), _streamed(streamed), _buffersNeeded(0), _contextStamp(getOpenALContextStamp())
 {
     for (int i = 0; i < STREAMING_BUFFER_QUEUE_SIZE; ++i)
@@ -140,9 +147,6 @@ AudioBuffer::AudioBuffer(const char* path, ALuint* buffers, bool streamed)
 
 AudioBuffer::~AudioBuffer()
 {
-    if (_streamed && _streamStateOgg)
-        ov_clear(&_streamStateOgg->file);
-
     if (!_streamed) {
         auto& cache = bufferCache();
         cache.erase(std::remove(cache.begin(), cache.end(), this), cache.end());
@@ -176,36 +180,36 @@ AudioBuffer* AudioBuffer::create(const char* path, bool streamed)
         return nullptr;
     }
 
-    ALuint alBuffer[STREAMING_BUFFER_QUEUE_SIZE] = {0, 0, 0};
+    // The buffer holds its OpenAL names and decoder from the start, so a
+    // file that ends in a fatal error leaves neither behind in a caller
+    // that survives it (the fuzz targets do). It goes before the stream,
+    // which its decoder closes.
+    const ALuint none[STREAMING_BUFFER_QUEUE_SIZE] = {0, 0, 0};
+    RefHolder<AudioBuffer> buffer(new AudioBuffer(filePath.c_str(), none, streamed));
     const int count = streamed ? STREAMING_BUFFER_QUEUE_SIZE : 1;
     for (int i = 0; i < count; ++i)
-        ENGINE_AL_CHECKED(alGenBuffers(1, &alBuffer[i]), "alGenBuffers(1, &alBuffer[i]): %d");
+        ENGINE_AL_CHECKED(alGenBuffers(1, &buffer->_alBufferQueue[i]), "alGenBuffers(1, &alBuffer[i]): %d");
 
     char header[12];
     if (stream->read(header, 1, 12) != 12)
         ENGINE_FATAL("Invalid header for audio file %s.", filePath.c_str());
 
-    std::unique_ptr<StreamStateWav> wav;
-    std::unique_ptr<StreamStateOgg> ogg;
     if (std::memcmp(header, "RIFF", 4) == 0) {
-        wav = std::make_unique<StreamStateWav>();
-        loadWav(stream.get(), alBuffer[0], streamed, wav.get());
+        buffer->_streamStateWav = std::make_unique<StreamStateWav>();
+        loadWav(stream.get(), buffer->_alBufferQueue[0], streamed, buffer->_streamStateWav.get());
+        buffer->_buffersNeeded = chunkCount(buffer->_streamStateWav->dataSize);
     } else if (std::memcmp(header, "OggS", 4) == 0) {
-        ogg = std::make_unique<StreamStateOgg>();
-        loadOgg(stream.get(), alBuffer[0], streamed, ogg.get());
+        buffer->_streamStateOgg = std::make_unique<StreamStateOgg>();
+        loadOgg(stream.get(), buffer->_alBufferQueue[0], streamed, buffer->_streamStateOgg.get());
+        buffer->_buffersNeeded = chunkCount(buffer->_streamStateOgg->dataSize);
     } else {
         ENGINE_FATAL("Unsupported audio file: %s", filePath.c_str());
     }
-
-    AudioBuffer* buffer = new AudioBuffer(filePath.c_str(), alBuffer, streamed);
     buffer->_fileStream = std::move(stream);
-    buffer->_buffersNeeded = chunkCount(wav ? wav->dataSize : ogg->dataSize);
-    buffer->_streamStateWav = std::move(wav);
-    buffer->_streamStateOgg = std::move(ogg);
 
     if (!streamed)
-        bufferCache().push_back(buffer);
-    return buffer;
+        bufferCache().push_back(buffer.get());
+    return buffer.release();
 }
 
 void AudioBuffer::loadWav(Stream* stream, ALuint buffer, bool streamed, StreamStateWav* state)
@@ -294,6 +298,7 @@ void AudioBuffer::loadOgg(Stream* stream, ALuint buffer, bool streamed, StreamSt
     const ov_callbacks callbacks = {oggRead, oggSeek, oggClose, oggTell};
     if (ov_open_callbacks(stream, &state->file, nullptr, 0, callbacks) < 0)
         ENGINE_FATAL("Failed to open ogg file.");
+    state->open = true;
 
     const vorbis_info* info = ov_info(&state->file, -1);
     const ALenum format = info->channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
@@ -336,8 +341,10 @@ void AudioBuffer::loadOgg(Stream* stream, ALuint buffer, bool streamed, StreamSt
 
     ENGINE_AL_CHECKED(alBufferData(buffer, format, data.data(), ALsizei(decoded), ALsizei(info->rate)),
                       "alBufferData(buffer, format, data, size, info->rate): %d");
-    if (!streamed)
+    if (!streamed) {
         ov_clear(&state->file);
+        state->open = false;
+    }
 }
 
 bool AudioBuffer::streamData(ALuint buffer, bool looped)

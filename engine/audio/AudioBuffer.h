@@ -51,7 +51,7 @@ private:
     struct StreamStateWav;
     struct StreamStateOgg;
 
-    AudioBuffer(const char* path, ALuint* buffers, bool streamed);
+    AudioBuffer(const char* path, const ALuint* buffers, bool streamed);
     ~AudioBuffer() override;
     AudioBuffer(const AudioBuffer&) = delete;
     AudioBuffer& operator=(const AudioBuffer&) = delete;

@@ -1,6 +1,7 @@
 #include "audio/AudioSource.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "audio/AudioBuffer.h"
 #include "audio/AudioController.h"
@@ -69,28 +70,28 @@ AudioSource* AudioSource::create(const char* url, bool streamed)
     if (!isDescriptionUrl(text))
         return create(AudioBuffer::create(text.c_str(), streamed));
 
-    Properties* properties = Properties::create(text.c_str());
+    // Owned here, as the description may end in a fatal error.
+    const std::unique_ptr<Properties> properties(Properties::create(text.c_str()));
     if (!properties) {
         ENGINE_WARN("Failed to create audio source from .audio file.");
         return nullptr;
     }
-    Properties* description = properties;
+    Properties* description = properties.get();
     if (!*properties->getNamespace()) {
         properties->rewind();
         description = properties->getNextNamespace();
     }
-    AudioSource* source = create(description);
-    delete properties;
-    return source;
+    return create(description);
 }
 
 AudioSource* AudioSource::create(AudioBuffer* buffer)
 {
     if (!buffer)
         return nullptr;
+    RefHolder<AudioBuffer> held(buffer);
     ALuint alSource = 0;
     ENGINE_AL_CHECKED(alGenSources(1, &alSource), "alGenSources(1, &alSource): %d");
-    return new AudioSource(buffer, alSource);
+    return new AudioSource(held.release(), alSource);
 }
 
 AudioSource* AudioSource::create(Properties* properties)
@@ -110,7 +111,8 @@ AudioSource* AudioSource::create(Properties* properties)
     const bool streamed = properties->exists("streamed") && properties->getBool("streamed");
     // The path names a sound file, never another description: a description
     // that named itself would recurse without end.
-    AudioSource* source = create(AudioBuffer::create(path.c_str(), streamed));
+    // Held until every key is read: a value that does not parse is fatal.
+    RefHolder<AudioSource> source(create(AudioBuffer::create(path.c_str(), streamed)));
     if (!source) {
         ENGINE_WARN("Audio file '%s' failed to load properly.", path.c_str());
         return nullptr;
@@ -125,7 +127,7 @@ AudioSource* AudioSource::create(Properties* properties)
     Vector3 velocity;
     if (properties->getVector3("velocity", &velocity))
         source->setVelocity(velocity);
-    return source;
+    return source.release();
 }
 
 AudioSource::State AudioSource::getState() const

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cstdint>
 #include <set>
 #include <string_view>
 #include <unordered_map>
@@ -134,25 +135,49 @@ struct Properties::Lookup {
 
 // The state of inheritance while one file's tree is resolved.
 struct Properties::Inheriting {
-    // A namespace's position in depth-first order: stable while the tree
-    // changes, as namespaces are only added and removed, never reordered.
+    Inheriting() = default;
+    Inheriting(const Inheriting&) = delete;
+    Inheriting& operator=(const Inheriting&) = delete;
+
+    // Document order, the order a search from the root meets namespaces in.
+    // Each namespace has two marks on one list: its start, then the marks
+    // of everything below it, then its end. Labels increase along the list;
+    // an insertion without room relabels a range of neighbours (amortised
+    // logarithmic in the list), so telling which of two namespaces comes
+    // first, or whether one holds the other, compares labels at any depth.
+    struct Mark {
+        std::uint64_t label;
+        std::uint32_t before, after;
+    };
+    static constexpr std::uint32_t NONE = UINT32_MAX;
+    static constexpr int LABEL_BITS = 62;
+    std::vector<Mark> marks;  // a namespace's start at its _mark, its end next to it
+
+    std::uint64_t start(const Properties* space) const { return marks[space->_mark].label; }
+    std::uint64_t end(const Properties* space) const { return marks[space->_mark + 1].label; }
+    bool holds(const Properties* outer, const Properties* inner) const
+    {
+        return start(outer) < start(inner) && start(inner) < end(outer);
+    }
+
     struct DepthFirst {
-        bool operator()(const Properties* a, const Properties* b) const { return a->precedes(b); }
+        const Inheriting* inheriting;
+        bool operator()(const Properties* a, const Properties* b) const
+        {
+            return inheriting->start(a) < inheriting->start(b);
+        }
     };
     using Ordered = std::set<Properties*, DepthFirst>;
 
     // The namespaces whose parents are being resolved.
-    std::vector<const Properties*> waiting;
+    std::set<const Properties*, DepthFirst> waiting{DepthFirst{this}};
     // Everything copied so far, counted before it is copied.
     Amount made;
     // Every namespace below the root with an id, by id, each id's in
-    // depth-first order, so a parent is found as a search from the root
-    // would find it without searching. Built at the first search.
+    // document order, so a parent is found as a search from the root would
+    // find it without searching. Built at the first search.
     std::unordered_map<std::string, Ordered> byId;
-    std::unordered_map<const Properties*, Ordered::iterator> known;
     bool indexed = false;
-    // Copies made since the index was last brought up to date.
-    std::vector<Properties*> fresh;
 
     // A fatal error when the amount would take inheritance past its bounds.
     void make(const Amount& amount)
@@ -199,47 +224,168 @@ struct Properties::Inheriting {
         return amount;
     }
 
-    // The first namespace below the root with that id, in depth-first
-    // order; null when none.
+    // The first namespace below the root with that id, in document order;
+    // null when none.
     Properties* find(Properties* root, const std::string& id)
     {
         if (!indexed) {
-            for (const auto& child : root->_namespaces)
-                add(child.get());
+            index(root);
             indexed = true;
         }
         const auto found = byId.find(id);
         return found == byId.end() || found->second.empty() ? nullptr : *found->second.begin();
     }
 
-    // The namespace and everything below it, where not yet known. Only
-    // while the tree is whole: the order compares live positions.
-    void add(Properties* space)
+    // True when inheriting `parent` would copy without end: `parent` is the
+    // namespace or holds it, or is or holds a namespace whose own parent is
+    // still being resolved (its copy would delete namespaces in use).
+    bool wouldCycle(const Properties* space, const Properties* parent) const
     {
-        if (!space->_id.empty() && !known.count(space))
-            known.emplace(space, byId[space->_id].insert(space).first);
-        for (const auto& child : space->_namespaces)
-            add(child.get());
+        if (parent == space || holds(parent, space))
+            return true;
+        // The first waiting namespace at or after the parent's start is the
+        // one it holds, if it holds any.
+        const auto first = waiting.lower_bound(parent);
+        return first != waiting.end() && (*first == parent || holds(parent, *first));
     }
 
-    void addFresh()
+    // The copy `space`, with everything below it, placed in document order
+    // right after the mark `at` and indexed. Returns its end mark.
+    std::uint32_t place(Properties* space, std::uint32_t at)
     {
-        for (Properties* space : fresh)
-            add(space);
-        fresh.clear();
+        space->_mark = newMarks();
+        insertAfter(at, space->_mark);
+        indexOne(space);
+        at = space->_mark;
+        for (const auto& child : space->_namespaces)
+            at = place(child.get(), at);
+        insertAfter(at, space->_mark + 1);
+        return space->_mark + 1;
     }
+
+    // The mark after which a child appended to `space` goes.
+    std::uint32_t lastBelow(const Properties* space) const { return marks[space->_mark + 1].before; }
 
     // The namespace and everything below it, before they are deleted.
-    // Removal by position needs no order, so the tree may be in pieces.
     void remove(const Properties* space)
     {
-        const auto entry = known.find(space);
-        if (entry != known.end()) {
-            byId[space->_id].erase(entry->second);
-            known.erase(entry);
-        }
+        const auto ids = byId.find(space->_id);
+        if (ids != byId.end())
+            ids->second.erase(const_cast<Properties*>(space));
         for (const auto& child : space->_namespaces)
             remove(child.get());
+        unlink(space->_mark);
+        unlink(space->_mark + 1);
+    }
+
+private:
+    // Marks the whole tree in document order, evenly spread over the
+    // labels, and indexes it.
+    void index(Properties* root)
+    {
+        std::vector<std::uint32_t> order;
+        number(root, order);
+        const std::uint64_t spacing = (std::uint64_t(1) << LABEL_BITS) / (order.size() + 1);
+        for (size_t i = 0; i < order.size(); ++i) {
+            Mark& mark = marks[order[i]];
+            mark.label = spacing * (i + 1);
+            mark.before = i > 0 ? order[i - 1] : NONE;
+            mark.after = i + 1 < order.size() ? order[i + 1] : NONE;
+        }
+        indexBelow(root);
+    }
+
+    void number(Properties* space, std::vector<std::uint32_t>& order)
+    {
+        space->_mark = newMarks();
+        order.push_back(space->_mark);
+        for (const auto& child : space->_namespaces)
+            number(child.get(), order);
+        order.push_back(space->_mark + 1);
+    }
+
+    void indexBelow(Properties* space)
+    {
+        for (const auto& child : space->_namespaces) {
+            indexOne(child.get());
+            indexBelow(child.get());
+        }
+    }
+
+    void indexOne(Properties* space)
+    {
+        if (space->_id.empty())
+            return;
+        // Mostly the last of its id so far (the whole tree is indexed in
+        // document order): then the hint saves the search.
+        Ordered& ordered = byId.try_emplace(space->_id, DepthFirst{this}).first->second;
+        ordered.insert(ordered.end(), space);
+    }
+
+    std::uint32_t newMarks()
+    {
+        marks.push_back({0, NONE, NONE});
+        marks.push_back({0, NONE, NONE});
+        return static_cast<std::uint32_t>(marks.size() - 2);
+    }
+
+    // Links the unlinked mark `fresh` right after `at`, which is never the
+    // last mark: the root's end comes after everything inserted.
+    void insertAfter(std::uint32_t at, std::uint32_t fresh)
+    {
+        if (marks[marks[at].after].label - marks[at].label < 2)
+            makeRoomAfter(at);
+        const std::uint32_t next = marks[at].after;
+        marks[fresh].label = marks[at].label + (marks[next].label - marks[at].label) / 2;
+        marks[fresh].before = at;
+        marks[fresh].after = next;
+        marks[at].after = fresh;
+        marks[next].before = fresh;
+    }
+
+    // Spreads the marks of the smallest aligned range of labels around
+    // `at` that is sparse enough, one more mark counted, evenly over it:
+    // a range of 2^i labels may hold (4/3)^i marks. The whole span takes
+    // any number of marks this process can hold.
+    void makeRoomAfter(std::uint32_t at)
+    {
+        const std::uint64_t label = marks[at].label;
+        std::uint32_t first = at, last = at;
+        std::uint64_t count = 1;
+        double sparse = 1.0;
+        for (int bits = 1;; ++bits) {
+            sparse *= 4.0 / 3.0;
+            const std::uint64_t size = std::uint64_t(1) << bits;
+            const std::uint64_t base = label & ~(size - 1);
+            while (marks[first].before != NONE && marks[marks[first].before].label >= base) {
+                first = marks[first].before;
+                ++count;
+            }
+            while (marks[last].after != NONE && marks[marks[last].after].label - base < size) {
+                last = marks[last].after;
+                ++count;
+            }
+            if (double(count + 1) <= sparse || bits == LABEL_BITS) {
+                const std::uint64_t spacing = size / (count + 1);
+                std::uint64_t next = base;
+                for (std::uint32_t mark = first;; mark = marks[mark].after) {
+                    marks[mark].label = next;
+                    next += spacing;
+                    if (mark == last)
+                        break;
+                }
+                return;
+            }
+        }
+    }
+
+    void unlink(std::uint32_t mark)
+    {
+        const Mark& gone = marks[mark];
+        if (gone.before != NONE)
+            marks[gone.before].after = gone.after;
+        if (gone.after != NONE)
+            marks[gone.after].before = gone.before;
     }
 };
 
@@ -251,9 +397,9 @@ Properties::Properties(const std::string& name, const std::string& id, const std
       _parentID(parentId),
       _propertiesItr(NOT_STARTED),
       _namespacesItr(NOT_STARTED),
-      _position(0),
       _parent(parent),
-      _inherited(false)
+      _inherited(false),
+      _mark(0)
 {
 }
 
@@ -266,9 +412,9 @@ Properties::Properties(const Properties& copy, bool withVariables)
       _properties(copy._properties),
       _propertiesItr(NOT_STARTED),
       _namespacesItr(NOT_STARTED),
-      _position(0),
       _parent(copy._parent),
-      _inherited(copy._inherited)
+      _inherited(copy._inherited),
+      _mark(0)
 {
     if (copy._dirPath)
         _dirPath = std::make_unique<std::string>(*copy._dirPath);
@@ -283,9 +429,8 @@ Properties::~Properties() = default;
 Properties* Properties::addChild(std::unique_ptr<Properties> child)
 {
     child->_parent = this;
-    child->_position = _namespaces.size();
     if (_lookup)
-        _lookup->children[Lookup::key(*child)].push_back(child->_position);
+        _lookup->children[Lookup::key(*child)].push_back(_namespaces.size());
     _namespaces.push_back(std::move(child));
     return _namespaces.back().get();
 }
@@ -490,33 +635,6 @@ int Properties::height() const
     return tallest;
 }
 
-bool Properties::isAncestorOf(const Properties* other) const
-{
-    for (const Properties* p = other ? other->_parent : nullptr; p; p = p->_parent)
-        if (p == this)
-            return true;
-    return false;
-}
-
-bool Properties::precedes(const Properties* other) const
-{
-    const Properties* a = this;
-    const Properties* b = other;
-    int depthA = a->depthBelowRoot();
-    int depthB = b->depthBelowRoot();
-    for (; depthA > depthB; --depthA)
-        a = a->_parent;
-    for (; depthB > depthA; --depthB)
-        b = b->_parent;
-    if (a == b)  // one holds the other, or they are the same: the holder comes first
-        return b != other;
-    while (a->_parent != b->_parent) {
-        a = a->_parent;
-        b = b->_parent;
-    }
-    return a->_position < b->_position;
-}
-
 void Properties::resolveInheritance(Properties* root, Inheriting& inheriting)
 {
     if (!_parentID.empty() && !_inherited) {
@@ -526,10 +644,7 @@ void Properties::resolveInheritance(Properties* root, Inheriting& inheriting)
             // Inheriting from a namespace that holds this one, or one whose
             // own inheritance is still waiting on this one, would copy
             // without end (and delete namespaces still being resolved).
-            bool cycle = parent == this || parent->isAncestorOf(this);
-            for (const Properties* waiting : inheriting.waiting)
-                cycle = cycle || parent == waiting || parent->isAncestorOf(waiting);
-            if (cycle) {
+            if (inheriting.wouldCycle(this, parent)) {
                 ENGINE_WARN("Namespace '%s' (id '%s') cannot inherit from '%s': the parent ids form a cycle.",
                         _namespace.c_str(), _id.c_str(), _parentID.c_str());
             } else {
@@ -538,9 +653,9 @@ void Properties::resolveInheritance(Properties* root, Inheriting& inheriting)
                 if ((int)inheriting.waiting.size() == MAX_NESTING)
                     ENGINE_FATAL("Error parsing properties file: namespaces inherit through more than %d parents.",
                                  MAX_NESTING);
-                inheriting.waiting.push_back(this);
+                inheriting.waiting.insert(this);
                 parent->resolveInheritance(root, inheriting);
-                inheriting.waiting.pop_back();
+                inheriting.waiting.erase(this);
                 inheritFrom(*parent, inheriting);
             }
         }
@@ -574,16 +689,16 @@ void Properties::inheritFrom(const Properties& parent, Inheriting& inheriting)
     _properties = std::move(properties);
     _namespaces.clear();
     _lookup.reset();
+    // In document order the copies come right after this namespace's
+    // start, before its own children.
+    std::uint32_t at = _mark;
     for (auto& child : children)
-        inheriting.fresh.push_back(addChild(std::move(child)));
+        at = inheriting.place(addChild(std::move(child)), at);
     rewind();
     for (const Property& property : ownProperties)
         setString(property.name.c_str(), property.value.c_str());
     for (auto& child : ownChildren)
         mergeChild(*child, &child, inheriting);
-    // The tree is whole again (the children merged away are gone from the
-    // index): the copies can take their places in it.
-    inheriting.addFresh();
 }
 
 void Properties::mergeWith(const Properties& overrides, Inheriting& inheriting)
@@ -624,7 +739,8 @@ void Properties::mergeChild(const Properties& child, std::unique_ptr<Properties>
         return;
     }
     inheriting.make(Inheriting::amountOf(child));
-    inheriting.fresh.push_back(addChild(std::unique_ptr<Properties>(new Properties(child, true))));
+    const std::uint32_t last = inheriting.lastBelow(this);
+    inheriting.place(addChild(std::unique_ptr<Properties>(new Properties(child, true))), last);
 }
 
 // ---- variables ---------------------------------------------------------------

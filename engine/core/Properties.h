@@ -16,6 +16,7 @@
 // size and in what its inheritance makes.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -129,8 +130,6 @@ private:
     // Merges `child` into the children of the same name and id, or appends
     // it: `owned` (holding `child`) is moved in, else a copy is made.
     void mergeChild(const Properties& child, std::unique_ptr<Properties>* owned, Inheriting& inheriting);
-    bool isAncestorOf(const Properties* other) const;
-    bool precedes(const Properties* other) const;  // in depth-first order of one tree
     int depthBelowRoot() const;
     int height() const;  // levels of namespaces below this one
 
@@ -141,11 +140,11 @@ private:
     size_t _propertiesItr;  // NOT_STARTED, or the index last returned
     std::vector<std::unique_ptr<Properties>> _namespaces;
     size_t _namespacesItr;
-    size_t _position;  // in the parent's children
     std::unique_ptr<Variables> _variables;
     std::unique_ptr<std::string> _dirPath;
     Properties* _parent;
     bool _inherited;  // the parent id has been dealt with (copied along)
+    std::uint32_t _mark;  // its place in document order while inheritance is resolved
     std::unique_ptr<Lookup> _lookup;  // null until a merge or setString needs it
 };
 

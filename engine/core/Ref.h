@@ -4,6 +4,8 @@
 // release. Counts are plain integers: main thread only.
 #pragma once
 
+#include <memory>
+
 namespace gameplay {
 
 class Ref {
@@ -26,5 +28,14 @@ protected:
 private:
     unsigned int _refCount;
 };
+
+// Holds one reference and drops it when it goes out of scope: a creator
+// keeps what it has made so until it hands it over, so that a fatal error
+// its caller turns into an exception (the fuzz targets do) drops it too.
+struct ReleaseRef {
+    void operator()(Ref* ref) const { ref->release(); }
+};
+template <typename T>
+using RefHolder = std::unique_ptr<T, ReleaseRef>;
 
 }  // namespace gameplay

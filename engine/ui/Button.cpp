@@ -15,9 +15,7 @@ Button::Button() : _mapping(Gamepad::BUTTON_A)
 
 Button* Button::create(Theme::Style* style, Properties* properties)
 {
-    Button* button = new Button();
-    button->initialize("Button", style, properties);
-    return button;
+    return initialized(new Button(), "Button", style, properties);
 }
 
 void Button::initialize(const char* typeName, Theme::Style* style, Properties* properties)

@@ -11,9 +11,7 @@ CheckBox::CheckBox() : _checked(false), _image(nullptr)
 
 CheckBox* CheckBox::create(Theme::Style* style, Properties* properties)
 {
-    CheckBox* box = new CheckBox();
-    box->initialize("CheckBox", style, properties);
-    return box;
+    return initialized(new CheckBox(), "CheckBox", style, properties);
 }
 
 void CheckBox::initialize(const char* typeName, Theme::Style* style, Properties* properties)

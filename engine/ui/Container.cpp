@@ -75,9 +75,7 @@ Container::~Container()
 
 Container* Container::create(Theme::Style* style, Properties* properties)
 {
-    Container* container = new Container();
-    container->initialize("Container", style, properties);
-    return container;
+    return initialized(new Container(), "Container", style, properties);
 }
 
 void Container::initialize(const char* typeName, Theme::Style* style, Properties* properties)

@@ -212,6 +212,16 @@ protected:
     virtual void initialize(const char* typeName, Theme::Style* style, Properties* properties);
     virtual void controlEvent(Listener::EventType evt);
 
+    // The new control initialized, held until then: a fatal error in its
+    // initialization that a caller survives (the fuzz targets do) drops it.
+    template <typename T>
+    static T* initialized(T* control, const char* typeName, Theme::Style* style, Properties* properties)
+    {
+        RefHolder<T> held(control);
+        static_cast<Control*>(control)->initialize(typeName, style, properties);
+        return held.release();
+    }
+
     void notifyListeners(Listener::EventType eventType);
     void startBatch(Form* form, SpriteBatch* batch);
     void finishBatch(Form* form, SpriteBatch* batch);

@@ -1,6 +1,7 @@
 #include "ui/Form.h"
 
 #include <algorithm>
+#include <memory>
 #include <strings.h>
 
 #include "core/Base.h"
@@ -94,22 +95,21 @@ Form::~Form()
 
 Form* Form::create(const char* path)
 {
-    Form* form = new Form();
-    Properties* properties = path ? Properties::create(path) : nullptr;
+    // The form, its description and its theme are held here until the
+    // form is whole: building its controls may end in a fatal error.
+    RefHolder<Form> form(new Form());
+    const std::unique_ptr<Properties> properties(path ? Properties::create(path) : nullptr);
     if (!properties) {
         ENGINE_WARN("Failed to load properties file for Form.");
-        form->release();
         return nullptr;
     }
-    Properties* root = properties;
+    Properties* root = properties.get();
     if (!*properties->getNamespace()) {
         properties->rewind();
         root = properties->getNextNamespace();
     }
     if (!root || strcasecmp(root->getNamespace(), "form") != 0) {
         ENGINE_WARN("Invalid properties file for form: %s", path);
-        delete properties;
-        form->release();
         return nullptr;
     }
     Theme* theme = nullptr;
@@ -119,6 +119,8 @@ Form* Form::create(const char* path)
     const bool ownTheme = theme != nullptr;
     if (!theme)
         theme = Theme::getDefault();
+    // The controls take their own references on the theme.
+    const RefHolder<Theme> themeHeld(ownTheme && theme != Theme::getDefault() ? theme : nullptr);
     Theme::Style* style = nullptr;
     if (theme) {
         style = theme->getStyle(root->getString("style", "Form"));
@@ -127,11 +129,7 @@ Form* Form::create(const char* path)
     }
     form->_batched = root->getBool("batchingEnabled", true);
     form->initialize("Form", style, root);
-    // The controls hold their own references on the theme.
-    if (ownTheme && theme != Theme::getDefault())
-        theme->release();
-    delete properties;
-    return form;
+    return form.release();
 }
 
 void Form::initialize(const char* typeName, Theme::Style* style, Properties* properties)

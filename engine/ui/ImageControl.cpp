@@ -20,9 +20,7 @@ ImageControl::~ImageControl()
 
 ImageControl* ImageControl::create(Theme::Style* style, Properties* properties)
 {
-    ImageControl* control = new ImageControl();
-    control->initialize("Image", style, properties);
-    return control;
+    return initialized(new ImageControl(), "Image", style, properties);
 }
 
 void ImageControl::initialize(const char* typeName, Theme::Style* style, Properties* properties)

@@ -32,9 +32,7 @@ JoystickControl::~JoystickControl()
 
 JoystickControl* JoystickControl::create(Theme::Style* style, Properties* properties)
 {
-    JoystickControl* control = new JoystickControl();
-    control->initialize("Joystick", style, properties);
-    return control;
+    return initialized(new JoystickControl(), "Joystick", style, properties);
 }
 
 void JoystickControl::addListener(Listener* listener, int eventFlags)

@@ -13,9 +13,7 @@ Label::Label() : _font(nullptr)
 
 Label* Label::create(Theme::Style* style, Properties* properties)
 {
-    Label* label = new Label();
-    label->initialize("Label", style, properties);
-    return label;
+    return initialized(new Label(), "Label", style, properties);
 }
 
 void Label::initialize(const char* typeName, Theme::Style* style, Properties* properties)

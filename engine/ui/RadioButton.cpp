@@ -25,8 +25,7 @@ RadioButton::~RadioButton()
 
 RadioButton* RadioButton::create(Theme::Style* style, Properties* properties)
 {
-    RadioButton* button = new RadioButton();
-    button->initialize("RadioButton", style, properties);
+    RadioButton* button = initialized(new RadioButton(), "RadioButton", style, properties);
     radioButtons.push_back(button);
     return button;
 }

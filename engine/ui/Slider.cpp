@@ -29,9 +29,7 @@ Slider::Slider()
 
 Slider* Slider::create(Theme::Style* style, Properties* properties)
 {
-    Slider* slider = new Slider();
-    slider->initialize("Slider", style, properties);
-    return slider;
+    return initialized(new Slider(), "Slider", style, properties);
 }
 
 void Slider::initialize(const char* typeName, Theme::Style* style, Properties* properties)

@@ -39,9 +39,7 @@ TextBox::TextBox()
 
 TextBox* TextBox::create(Theme::Style* style, Properties* properties)
 {
-    TextBox* box = new TextBox();
-    box->initialize("TextBox", style, properties);
-    return box;
+    return initialized(new TextBox(), "TextBox", style, properties);
 }
 
 void TextBox::initialize(const char* typeName, Theme::Style* style, Properties* properties)

@@ -1,6 +1,7 @@
 #include "ui/Theme.h"
 
 #include <algorithm>
+#include <memory>
 #include <strings.h>
 
 #include "core/Base.h"
@@ -292,7 +293,8 @@ bool Theme::setTexture(Texture* texture)
 
 Theme::Style::Overlay* Theme::readOverlay(Properties* space, const Style::Overlay* normal)
 {
-    Style::Overlay* overlay = Style::Overlay::create();
+    // Held until it is read whole: a value that does not parse is fatal.
+    RefHolder<Style::Overlay> overlay(Style::Overlay::create());
     const bool inherit = normal != nullptr;
     if (space->exists("textColor") || !inherit)
         overlay->setTextColor(colorOr(space, "textColor", Vector4(0, 0, 0, 1)));
@@ -327,7 +329,7 @@ Theme::Style::Overlay* Theme::readOverlay(Properties* space, const Style::Overla
     overlay->setImageList(imageList);
     overlay->setCursor(cursor);
     overlay->setSkin(skin);
-    return overlay;
+    return overlay.release();
 }
 
 Theme* Theme::create(const char* path)
@@ -340,32 +342,27 @@ Theme* Theme::create(const char* path)
             return theme;
         }
     }
-    Properties* properties = Properties::create(path);
+    // The description and the theme are owned here until the theme is
+    // whole: reading its parts may end in a fatal error.
+    const std::unique_ptr<Properties> properties(Properties::create(path));
     if (!properties)
         return nullptr;
-    Properties* root = properties;
+    Properties* root = properties.get();
     if (!*properties->getNamespace()) {
         properties->rewind();
         root = properties->getNextNamespace();
     }
     std::string texturePath;
-    if (!root || !named(root, "theme") || !root->getPath("texture", &texturePath)) {
-        delete properties;
+    if (!root || !named(root, "theme") || !root->getPath("texture", &texturePath))
         return nullptr;
-    }
     // A theme without its atlas is no theme: the caller falls back to the default.
     Texture* texture = Texture::create(texturePath.c_str(), true);
-    if (!texture) {
-        delete properties;
+    if (!texture)
         return nullptr;
-    }
-    Theme* theme = new Theme();
+    RefHolder<Theme> theme(new Theme());
     theme->_path = path;
-    if (!theme->setTexture(texture)) {
-        delete theme;
-        delete properties;
+    if (!theme->setTexture(texture))
         return nullptr;
-    }
 
     root->rewind();
     while (Properties* space = root->getNextNamespace()) {
@@ -391,20 +388,21 @@ Theme* Theme::create(const char* path)
     while (Properties* space = root->getNextNamespace()) {
         if (!named(space, "style"))
             continue;
-        Style::Overlay* normal = nullptr;
+        // The style's overlays, held until the style takes them over.
+        RefHolder<Style::Overlay> overlays[Style::OVERLAY_MAX];
         space->rewind();
         while (Properties* inner = space->getNextNamespace()) {
             if (named(inner, "stateNormal")) {
-                normal = theme->readOverlay(inner, nullptr);
+                overlays[0].reset(theme->readOverlay(inner, nullptr));
                 break;
             }
         }
-        if (!normal)
-            normal = Style::Overlay::create();
+        if (!overlays[0])
+            overlays[0].reset(Style::Overlay::create());
+        Style::Overlay* normal = overlays[0].get();
 
         Margin margin;
         Padding padding;
-        Style::Overlay* overlays[Style::OVERLAY_MAX] = {normal, nullptr, nullptr, nullptr, nullptr};
         const struct {
             const char* name;
             Style::OverlayType type;
@@ -420,26 +418,23 @@ Theme* Theme::create(const char* path)
                 padding = readSides(inner);
             } else {
                 for (const auto& state : states) {
-                    if (named(inner, state.name)) {
-                        if (overlays[state.type])
-                            overlays[state.type]->release();
-                        overlays[state.type] = theme->readOverlay(inner, normal);
-                    }
+                    if (named(inner, state.name))
+                        overlays[state.type].reset(theme->readOverlay(inner, normal));
                 }
             }
         }
         for (Style::OverlayType shared : {Style::OVERLAY_FOCUS, Style::OVERLAY_DISABLED}) {
             if (!overlays[shared]) {
                 normal->addRef();
-                overlays[shared] = normal;
+                overlays[shared].reset(normal);
             }
         }
-        theme->_styles.push_back(new Style(theme, space->getId(), theme->_tw, theme->_th, margin, padding,
-                                           overlays[0], overlays[1], overlays[2], overlays[3], overlays[4]));
+        theme->_styles.push_back(new Style(theme.get(), space->getId(), theme->_tw, theme->_th, margin, padding,
+                                           overlays[0].release(), overlays[1].release(), overlays[2].release(),
+                                           overlays[3].release(), overlays[4].release()));
     }
-    loadedThemes.push_back(theme);
-    delete properties;
-    return theme;
+    loadedThemes.push_back(theme.get());
+    return theme.release();
 }
 
 Theme* Theme::createBuiltIn()

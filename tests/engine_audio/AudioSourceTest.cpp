@@ -10,6 +10,7 @@
 #include "AudioTestSupport.h"
 #include "TestSound.h"
 #include "core/Properties.h"
+#include "support/FatalUnwinding.h"
 #include "support/LoopbackAudio.h"
 
 using namespace gameplay;
@@ -245,6 +246,47 @@ TEST_F(AudioSourceTest, MalformedAudioDescriptionsAreFatal)
         else
             EXPECT_EXIT(AudioSource::create("self.audio"), ::testing::ExitedWithCode(255),
                         engineMessage("gameplay::AudioBuffer::create", "Unsupported audio file: self.audio"));
+    }
+}
+
+// A fatal error ends the program. A caller that turns it into an exception
+// (the fuzz targets do) gets back all that the loaders held on the way:
+// the description, the source, its buffer with its OpenAL names and data,
+// and the decoder. A leak of any of these grows the heap with every try.
+TEST_F(AudioSourceTest, LoadersEndingInAFatalErrorHoldNothingOnceUnwound)
+{
+    const unwinding::ThrowOnFatal throwing;
+
+    write("click.wav", wav(1, 8000, 8, ramp8(200000)));
+    write("long.ogg", fuzzSeedSound("ogg-long-silence"));
+    write("cut.wav", riff(chunk("fmt ", fmtBody(1, 8000, 8)) + chunkClaiming("data", 200000, ramp8(100))));
+    std::string otherNamespace = "sound\n{\n    path = click.wav\n";
+    for (int i = 0; i < 2000; ++i)
+        otherNamespace += "    key" + std::to_string(i) + " = a value that is stored on the heap\n";
+    write("other.audio", otherNamespace + "}\n");
+    write("gain.audio", "audio\n{\n    path = click.wav\n    streamed = true\n    gain = loud\n}\n");
+
+    const struct {
+        const char* what;
+        const char* url;
+        bool streamed;
+    } cases[] = {
+        {"a description of another namespace", "other.audio", false},
+        {"a description whose gain is no number", "gain.audio", false},
+        {"an Ogg sound too long to load whole", "long.ogg", false},
+        {"a streamed wave file cut short", "cut.wav", true},
+    };
+    constexpr int tries = 32;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::testing::internal::CaptureStderr();
+        int fatal = 0;
+        const long long grown =
+            unwinding::heapGrowth(tries, [&] { AudioSource::create(c.url, c.streamed); }, &fatal);
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(fatal, tries);
+        // Slack for the allocator's own keeping; a leak grows it 32 times.
+        EXPECT_LT(grown, 1024);
     }
 }
 

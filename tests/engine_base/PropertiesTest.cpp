@@ -169,9 +169,48 @@ TEST_F(PropertiesTest, InheritanceWorksOnTheTreeAsItStandsThen)
          "derived d : b\n{\n  b = 1\n  a = 1\n  b = 2\n  x i\n  {\n    c = 3\n  }\n"
          "  y j\n  {\n    k = 1\n  }\n  y j\n  {\n    k = 2\n    m = 1\n  }\n}\n",
          "{base#b{a=0;a=9;x#i{a=1};x#i{a=2}};derived#d{a=1;a=9;b=2;x#i{a=1;c=3};x#i{a=2;c=3};y#j{k=2;m=1}}}"},
+        // The copies go before d's own children: u finds the copied "t",
+        // not d's own one of another name.
+        {"copies before own children",
+         "derived d : b\n{\n  other t\n  {\n    v = own\n  }\n}\n"
+         "user u : t\n{\n}\n"
+         "base b\n{\n  item t\n  {\n    v = base\n  }\n}\n",
+         "{derived#d{item#t{v=base};other#t{v=own}};user#u{v=base};base#b{item#t{v=base}}}"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(tree(c.text), c.tree) << c.what;
+}
+
+TEST_F(PropertiesTest, ManyCopiesTakeTheirPlacesInDocumentOrder)
+{
+    // h, 200 namespaces deep, inherits src: copies of src's items go into
+    // h one after the other, then a copy of src's "end", which holds a sub
+    // of every id. h's own items, merged into the item copies, append a sub
+    // to each: in document order each comes before the sub of its id in
+    // the copy of "end". Each user then inherits the first item or sub of
+    // its id: h's, never the copied one, src's or the one in "later".
+    constexpr int count = 300;
+    std::string holder = "holder h : src\n{\n", users, source = "source src\n{\n", end = "  item end\n  {\n",
+                later = "later l\n{\n";
+    for (int i = 0; i < count; ++i) {
+        const std::string k = std::to_string(i);
+        holder += "  item k" + k + "\n  {\n    v = holder\n    sub s" + k + "\n    {\n      from = holder\n    }\n  }\n";
+        users += "user u" + k + " : k" + k + " {}\nprobe p" + k + " : s" + k + " {}\n";
+        source += "  item k" + k + "\n  {\n    v = source\n  }\n";
+        end += "    sub s" + k + "\n    {\n      from = copied\n    }\n";
+        later += "  sub s" + k + "\n  {\n    from = later\n  }\n";
+    }
+    auto p = read(nestedIn(200, holder + "}\n") + users + source + end + "  }\n}\n" + later + "}\n");
+    ASSERT_TRUE(p);
+    int wrong = 0;
+    for (int i = 0; i < count; ++i) {
+        const std::string k = std::to_string(i);
+        Properties* user = p->getNamespace(("u" + k).c_str(), false, false);
+        Properties* probe = p->getNamespace(("p" + k).c_str(), false, false);
+        wrong += !user || dump(user) != "user#u" + k + "{v=holder;sub#s" + k + "{from=holder}}";
+        wrong += !probe || dump(probe) != "probe#p" + k + "{from=holder}";
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(PropertiesTest, CopiedChildrenBelongToTheirNewOwner)
@@ -527,18 +566,6 @@ TEST(PropertiesDeathTest, MalformedTexts)
     }
 }
 
-// `levels` namespaces, one inside the other, the innermost holding `inner`.
-std::string nested(int levels, const std::string& inner, bool braceOnNextLine = false)
-{
-    std::string text;
-    for (int i = 0; i < levels; ++i)
-        text += braceOnNextLine ? "n\n{\n" : "n {\n";
-    text += inner;
-    for (int i = 0; i < levels; ++i)
-        text += "}\n";
-    return text;
-}
-
 // Namespace l0 holds one property; each level above holds three children
 // that inherit the level below, so level n holds 3^n copies of it.
 std::string tripling(int levels)
@@ -573,8 +600,9 @@ std::string inheritedVariables(int count)
 }
 
 // `targets` children of one name and id, and `merged` own children of that
-// name and id holding `properties` properties, which go into each of them.
-std::string mergedIntoMany(int targets, int properties, int merged = 1)
+// name and id holding `entries` properties (or variables), which go into
+// each of them.
+std::string mergedIntoMany(int targets, int entries, int merged = 1, bool variables = false)
 {
     std::string text = "base b\n{\n";
     for (int i = 0; i < targets; ++i)
@@ -582,8 +610,8 @@ std::string mergedIntoMany(int targets, int properties, int merged = 1)
     text += "}\nderived d : b\n{\n";
     for (int m = 0; m < merged; ++m) {
         text += "  x i\n  {\n";
-        for (int i = 0; i < properties; ++i)
-            text += "    p" + std::to_string(i) + " = 1\n";
+        for (int i = 0; i < entries; ++i)
+            text += (variables ? "    ${p" : "    p") + std::to_string(i) + (variables ? "} = 1\n" : " = 1\n");
         text += "  }\n";
     }
     return text + "}\n";
@@ -626,7 +654,7 @@ TEST_F(PropertiesTest, InheritanceCopiesUpToItsBound)
 
 TEST_F(PropertiesTest, NamespacesNestUpTo256Deep)
 {
-    auto p = read(nested(255, "last {}\n") + "after = 1\n");
+    auto p = read(nestedIn(255, "last {}\n") + "after = 1\n");
     ASSERT_TRUE(p);
     EXPECT_STREQ(p->getString("after"), "1");
     EXPECT_STREQ(p->getNamespace("last", true)->getNamespace(), "last");
@@ -716,14 +744,14 @@ TEST(PropertiesDeathTest, TreesBeyondTheirBoundsAreMalformedFiles)
         const char* function;
         std::string message;
     } cases[] = {
-        {"257 levels", nested(257, "a = 1\n"), "gameplay::Properties::readProperties", tooDeep},
-        {"brace on the next line", nested(257, "", true), "gameplay::Properties::readProperties", tooDeep},
-        {"an empty namespace one too deep", nested(256, "last {}\n"), "gameplay::Properties::readProperties",
+        {"257 levels", nestedIn(257, "a = 1\n"), "gameplay::Properties::readProperties", tooDeep},
+        {"brace on the next line", nestedIn(257, "", true), "gameplay::Properties::readProperties", tooDeep},
+        {"an empty namespace one too deep", nestedIn(256, "last {}\n"), "gameplay::Properties::readProperties",
          tooDeep},
-        {"50,000 levels", nested(50000, ""), "gameplay::Properties::readProperties", tooDeep},
+        {"50,000 levels", nestedIn(50000, ""), "gameplay::Properties::readProperties", tooDeep},
         // 200 deep inheriting 100 more below it.
-        {"inherited children", nested(100, "x {\n}\n", false).replace(0, 4, "base b {\n") +
-                                   nested(199, "derived d : b {\n}\n"),
+        {"inherited children", nestedIn(100, "x {\n}\n", false).replace(0, 4, "base b {\n") +
+                                   nestedIn(199, "derived d : b {\n}\n"),
          "gameplay::Properties::inheritFrom", tooDeep},
         {"a chain of 300 parents", [] {
              std::string chain;
@@ -739,6 +767,7 @@ TEST(PropertiesDeathTest, TreesBeyondTheirBoundsAreMalformedFiles)
         {"one variable more than a copy may carry along", inheritedVariables(65536), bound, tooMuch},
         {"merges into many children", mergedIntoMany(300, 300), bound, tooMuch},
         {"many empty merges into many children", mergedIntoMany(300, 0, 300), bound, tooMuch},
+        {"variables merged into many children", mergedIntoMany(300, 300, 1, true), bound, tooMuch},
         // 33 KB and 130 KB of text that would make a gigabyte and four.
         {"32 KB of variables copied through four levels", carriedVariables(16), bound, tooLarge},
         {"128 KB of variables copied through four levels", carriedVariables(64), bound, tooLarge},

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "UiTestSupport.h"
+#include "support/FatalUnwinding.h"
 #include "ui/Button.h"
 #include "ui/CheckBox.h"
 #include "ui/ControlFactory.h"
@@ -589,6 +590,27 @@ TEST_F(FormTest, BadFilesAndKeywords)
                 gfxtest::engineMessage("gameplay::Label::addListener", "TEXT_CHANGED event is not applicable to this control."));
     EXPECT_FALSE(ControlFactory::getInstance()->registerCustomControl("label", &KeyControl::make));
     form->release();
+}
+
+// A fatal error ends the program. A caller that turns it into an exception
+// (the fuzz targets do) gets back the form, the controls made so far, the
+// description and the form's theme on the way out.
+TEST_F(FormTest, AFormEndingInAFatalErrorHoldsNothingOnceUnwound)
+{
+    const unwinding::ThrowOnFatal throwing;
+    std::string body;
+    for (int i = 0; i < 100; ++i)
+        body += "    button b" + std::to_string(i) + "\n    {\n        text = a label of some length\n    }\n";
+    ui.folder.write("bad.form", "form f\n{\n    theme = t.theme\n" + body +
+                                    "    button last\n    {\n        alignment = ALIGN_MIDDLE\n    }\n}\n");
+    const std::string path = (ui.folder.path() / "bad.form").string();
+    testing::internal::CaptureStderr();
+    int fatal = 0;
+    const long long grown = unwinding::heapGrowth(32, [&] { Form::create(path.c_str()); }, &fatal);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(fatal, 32);
+    // Slack for the allocator's own keeping; a leak grows it 32 times.
+    EXPECT_LT(grown, 1024);
 }
 
 TEST_F(FormTest, AutoSizeWithoutAFontIsStable)

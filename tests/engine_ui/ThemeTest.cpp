@@ -4,6 +4,7 @@
 #include <png.h>
 
 #include "UiTestSupport.h"
+#include "support/FatalUnwinding.h"
 #include "core/Properties.h"
 #include "game/GameLink.h"
 #include "graphics/Texture.h"
@@ -244,6 +245,29 @@ TEST_F(ThemeTest, CacheAndFailures)
     ui.folder.write("empty.theme", "");
     for (const char* path : {"form.theme", "notexture.theme", "nokey.theme", "empty.theme", "absent.theme"})
         EXPECT_EQ(Theme::create(path), nullptr) << path;
+}
+
+// A fatal error ends the program. A caller that turns it into an exception
+// (the fuzz targets do) gets back the theme, its styles and its texture,
+// the overlays of the style being read, and the description on the way out.
+TEST_F(ThemeTest, AThemeEndingInAFatalErrorHoldsNothingOnceUnwound)
+{
+    const unwinding::ThrowOnFatal throwing;
+    std::string styles;
+    for (int i = 0; i < 100; ++i)
+        styles += "    style s" + std::to_string(i) + "\n    {\n        stateNormal\n        {\n            opacity = 0.5\n"
+                  "        }\n    }\n";
+    ui.folder.write("bad.theme", "theme t\n{\n    texture = atlas.png\n" + styles +
+                                     "    style last\n    {\n        stateNormal\n        {\n            opacity = 0.5\n"
+                                     "        }\n        stateFocus\n        {\n            opacity = lots\n        }\n"
+                                     "    }\n}\n");
+    testing::internal::CaptureStderr();
+    int fatal = 0;
+    const long long grown = unwinding::heapGrowth(32, [] { Theme::create("bad.theme"); }, &fatal);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(fatal, 32);
+    // Slack for the allocator's own keeping; a leak grows it 32 times.
+    EXPECT_LT(grown, 1024);
 }
 
 TEST_F(ThemeTest, DefaultAndBuiltInThemes)

@@ -70,4 +70,45 @@ inline std::string overridingNamespace(int inherited, int own, int from)
     return text + "}\n";
 }
 
+// `text` inside `depth` namespaces "n", one inside the other, each brace
+// on the namespace's line or on the next.
+inline std::string nestedIn(int depth, const std::string& text, bool braceOnNextLine = false)
+{
+    std::string nested;
+    for (int i = 0; i < depth; ++i)
+        nested += braceOnNextLine ? "n\n{\n" : "n {\n";
+    nested += text;
+    for (int i = 0; i < depth; ++i)
+        nested += "}\n";
+    return nested;
+}
+
+// `count` empty siblings "c x {}" sharing the id x, `depth` namespaces
+// deep, and at the root a namespace that inherits x, so that every id is
+// indexed.
+inline std::string siblingsSharingAnId(int count, int depth)
+{
+    std::string siblings;
+    for (int i = 0; i < count; ++i)
+        siblings += "c x {}\n";
+    return nestedIn(depth, siblings) + "d : x {}\n";
+}
+
+// 255 siblings `depth` deep, each inheriting the next ("a<k> : a<k+1>"),
+// the last holding `count` children that each inherit the empty namespace
+// e at the root: every child is resolved while the whole chain waits; then
+// each level of the chain copies the children, which passes the inheritance
+// bound once `count` times the levels passes 65,536.
+inline std::string waitingChain(int count, int depth)
+{
+    std::string chain;
+    for (int i = 0; i < 255; ++i)
+        chain.append("a a").append(std::to_string(i)).append(" : a").append(std::to_string(i + 1)).append(" {}\n");
+    chain += "a a255\n{\n";
+    for (int i = 0; i < count; ++i)
+        chain += "c : e {}\n";
+    chain += "}\n";
+    return nestedIn(depth, chain) + "e e {}\n";
+}
+
 }  // namespace propertiestexts

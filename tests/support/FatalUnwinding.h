@@ -1,0 +1,72 @@
+// Engine loaders that end in a fatal error, seen from a caller that
+// survives it, as the fuzz targets do: while a ThrowOnFatal lives, a fatal
+// error throws FatalThrown instead of ending the program, and heapGrowth
+// tells how much the heap grew over tries, which a loader that gives back
+// all it held on the way out keeps at nothing.
+#pragma once
+
+#include <cstddef>
+
+#include <malloc.h>
+
+#include "core/Logger.h"
+
+// Under a sanitizer the heap is the sanitizer's, and only it counts it.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define FATAL_UNWINDING_SANITIZER_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define FATAL_UNWINDING_SANITIZER_HEAP 1
+#endif
+#endif
+
+#ifdef FATAL_UNWINDING_SANITIZER_HEAP
+// The sanitizer runtime's count (its header does not come with every compiler).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+namespace unwinding {
+
+struct FatalThrown {};
+
+class ThrowOnFatal {
+public:
+    ThrowOnFatal() { gameplay::setFatalHook([](const char*) { throw FatalThrown{}; }); }
+    ~ThrowOnFatal() { gameplay::setFatalHook(nullptr); }
+    ThrowOnFatal(const ThrowOnFatal&) = delete;
+    ThrowOnFatal& operator=(const ThrowOnFatal&) = delete;
+};
+
+// Bytes the program holds on the heap now.
+inline size_t heapInUse()
+{
+#ifdef FATAL_UNWINDING_SANITIZER_HEAP
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
+
+// How much the heap grew over `tries` calls of `load`, after one call that
+// makes whatever is made once and kept; `fatal` counts the measured calls
+// that ended in a fatal error.
+template <typename Load>
+long long heapGrowth(int tries, Load load, int* fatal)
+{
+    const auto attempt = [&] {
+        try {
+            load();
+        } catch (const FatalThrown&) {
+            return 1;
+        }
+        return 0;
+    };
+    attempt();
+    const size_t before = heapInUse();
+    *fatal = 0;
+    for (int i = 0; i < tries; ++i)
+        *fatal += attempt();
+    return static_cast<long long>(heapInUse()) - static_cast<long long>(before);
+}
+
+}  // namespace unwinding
