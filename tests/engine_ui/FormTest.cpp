@@ -606,7 +606,7 @@ TEST_F(FormTest, AFormEndingInAFatalErrorHoldsNothingOnceUnwound)
     const std::string path = (ui.folder.path() / "bad.form").string();
     testing::internal::CaptureStderr();
     int fatal = 0;
-    const long long grown = unwinding::heapGrowth(32, [&] { Form::create(path.c_str()); }, &fatal);
+    const long long grown = unwinding::heapGrowth(32, [&] { Form::create(path.c_str()); }, glFinish, &fatal);
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(fatal, 32);
     // Slack for the allocator's own keeping; a leak grows it 32 times.

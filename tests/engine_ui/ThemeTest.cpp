@@ -263,7 +263,7 @@ TEST_F(ThemeTest, AThemeEndingInAFatalErrorHoldsNothingOnceUnwound)
                                      "    }\n}\n");
     testing::internal::CaptureStderr();
     int fatal = 0;
-    const long long grown = unwinding::heapGrowth(32, [] { Theme::create("bad.theme"); }, &fatal);
+    const long long grown = unwinding::heapGrowth(32, [] { Theme::create("bad.theme"); }, glFinish, &fatal);
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(fatal, 32);
     // Slack for the allocator's own keeping; a leak grows it 32 times.

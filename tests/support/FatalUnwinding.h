@@ -49,17 +49,21 @@ inline size_t heapInUse()
 
 // How much the heap grew over `tries` calls of `load`, after one call that
 // makes whatever is made once and kept; `fatal` counts the measured calls
-// that ended in a fatal error.
-template <typename Load>
-long long heapGrowth(int tries, Load load, int* fatal)
+// that ended in a fatal error. `settle` runs after every call: a loader
+// that makes GL objects leaves the driver work in flight, and the driver's
+// buffers for it, more of them the busier the machine, until it is done.
+template <typename Load, typename Settle>
+long long heapGrowth(int tries, Load load, Settle settle, int* fatal)
 {
     const auto attempt = [&] {
+        int ended = 0;
         try {
             load();
         } catch (const FatalThrown&) {
-            return 1;
+            ended = 1;
         }
-        return 0;
+        settle();
+        return ended;
     };
     attempt();
     const size_t before = heapInUse();
@@ -67,6 +71,12 @@ long long heapGrowth(int tries, Load load, int* fatal)
     for (int i = 0; i < tries; ++i)
         *fatal += attempt();
     return static_cast<long long>(heapInUse()) - static_cast<long long>(before);
+}
+
+template <typename Load>
+long long heapGrowth(int tries, Load load, int* fatal)
+{
+    return heapGrowth(tries, load, [] {}, fatal);
 }
 
 }  // namespace unwinding
