@@ -11,6 +11,7 @@
 #include "graphics/SpriteBatch.h"
 #include "ui/ControlFactory.h"
 #include "ui/Form.h"
+#include "ui/PixelBound.h"
 
 namespace gameplay {
 
@@ -511,11 +512,11 @@ bool Container::touchEventScroll(int evt, int x, int y, unsigned int contactInde
         int dx = x - _scrollingLastX;
         int dy = y - _scrollingLastY;
         if (_scrollingMouseVertically) {
-            dy = static_cast<int>(ratio(_totalHeight, _absoluteBounds.height) * static_cast<float>(dy));
+            dy = pixelsToInt(ratio(_totalHeight, _absoluteBounds.height) * static_cast<float>(dy));
             _scrollingVelocity = Vector2(0, static_cast<float>(-dy));
             _scrollPosition.y -= static_cast<float>(dy);
         } else if (_scrollingMouseHorizontally) {
-            dx = static_cast<int>(ratio(_totalWidth, _absoluteBounds.width) * static_cast<float>(dx));
+            dx = pixelsToInt(ratio(_totalWidth, _absoluteBounds.width) * static_cast<float>(dx));
             _scrollingVelocity = Vector2(static_cast<float>(-dx), 0);
             _scrollPosition.x -= static_cast<float>(dx);
         } else {

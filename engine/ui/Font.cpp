@@ -12,6 +12,7 @@
 #include "graphics/Texture.h"
 #include "math/Matrix.h"
 #include "ui/Bundle.h"
+#include "ui/PixelBound.h"
 
 namespace gameplay {
 
@@ -234,9 +235,10 @@ int Font::tokenWidth(const char* begin, const char* end, float scale) const
     return width;
 }
 
-Font::Layout Font::layout(const char* text, const Rectangle& area, unsigned int s, Justify justify, bool wrap,
+Font::Layout Font::layout(const char* text, const Rectangle& given, unsigned int s, Justify justify, bool wrap,
                           bool rightToLeft) const
 {
+    const Rectangle area = boundPixels(given);
     Layout out;
     out.size = static_cast<int>(s);
     const float scale = static_cast<float>(s) / static_cast<float>(_size);
@@ -355,11 +357,12 @@ Font::Layout Font::layout(const char* text, const Rectangle& area, unsigned int 
     return out;
 }
 
-void Font::drawText(const char* text, const Rectangle& area, const Vector4& color, unsigned int size,
+void Font::drawText(const char* text, const Rectangle& given, const Vector4& color, unsigned int size,
                     Justify justify, bool wrap, bool rightToLeft, const Rectangle& clip)
 {
     if (!text)
         return;
+    const Rectangle area = boundPixels(given);
     const unsigned int s = drawSize(size);
     Font* font = size == 0 ? this : findClosestSize(size);
     font->start();

@@ -18,6 +18,7 @@
 #include "scene/Camera.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
+#include "ui/PixelBound.h"
 
 namespace gameplay {
 
@@ -72,6 +73,13 @@ bool under(const Rectangle& clip, float x, float y)
 {
     return clip.width > 0 && clip.height > 0 && x >= clip.x && x <= clip.x + clip.width && y >= clip.y &&
            y <= clip.y + clip.height;
+}
+
+// A point relative to a control's corner. A file may place a control so
+// far out that the difference leaves the int range.
+int relativeTo(int point, float corner)
+{
+    return pixelsToInt(static_cast<float>(point) - corner);
 }
 
 }  // namespace
@@ -372,8 +380,8 @@ bool Form::routePointer(bool mouse, int evt, int x, int y, int parameter)
 
     bool consumed = false;
     for (Control* c : chain) {
-        const int lx = static_cast<int>(static_cast<float>(tx) - c->_absoluteBounds.x);
-        const int ly = static_cast<int>(static_cast<float>(ty) - c->_absoluteBounds.y);
+        const int lx = relativeTo(tx, c->_absoluteBounds.x);
+        const int ly = relativeTo(ty, c->_absoluteBounds.y);
         if (mouse) {
             if (c->mouseEvent(evt, lx, ly, parameter)) {
                 consumed = true;
@@ -394,8 +402,8 @@ bool Form::routePointer(bool mouse, int evt, int x, int y, int parameter)
                 scroller = static_cast<Container*>(s);
         }
         if (scroller) {
-            const int sx = static_cast<int>(static_cast<float>(tx) - scroller->_absoluteBounds.x);
-            const int sy = static_cast<int>(static_cast<float>(ty) - scroller->_absoluteBounds.y);
+            const int sx = relativeTo(tx, scroller->_absoluteBounds.x);
+            const int sy = relativeTo(ty, scroller->_absoluteBounds.y);
             if (mouse ? scroller->mouseEventScroll(evt, sx, sy, parameter)
                       : scroller->touchEventScroll(evt, sx, sy, contact)) {
                 consumed = true;

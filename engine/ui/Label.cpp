@@ -4,6 +4,7 @@
 #include "core/Properties.h"
 #include "graphics/SpriteBatch.h"
 #include "ui/Form.h"
+#include "ui/PixelBound.h"
 
 namespace gameplay {
 
@@ -89,8 +90,8 @@ float Label::textHeight() const
 void Label::updateAbsoluteBounds(const Vector2& offset)
 {
     Control::updateAbsoluteBounds(offset);
-    _textBounds = Rectangle(static_cast<float>(static_cast<int>(_viewportBounds.x)),
-                            static_cast<float>(static_cast<int>(_viewportBounds.y)), _viewportBounds.width,
+    _textBounds = Rectangle(static_cast<float>(pixelsToInt(_viewportBounds.x)),
+                            static_cast<float>(pixelsToInt(_viewportBounds.y)), _viewportBounds.width,
                             _viewportBounds.height);
 }
 

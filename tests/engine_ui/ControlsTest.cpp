@@ -2,8 +2,9 @@
 // containers scroll under a clock the test steps (wheel, drag, fling,
 // friction, the content's ends), where layouts and alignment put children,
 // how labels size and place their text, check boxes and text boxes under
-// keys, style setters on a control that owns its style, and which controls
-// a press may reach or focus.
+// keys, style setters on a control that owns its style, which controls a
+// press may reach or focus, and controls a file places or sizes far beyond
+// any screen.
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -116,6 +117,28 @@ theme c
             right = 5
         }
         region = 16, 0, 16, 16
+    }
+    imageList bars
+    {
+        image scrollBarTopCap
+        {
+            region = 18, 18, 4, 4
+        }
+        image verticalScrollBar
+        {
+            region = 18, 22, 4, 4
+        }
+        image scrollBarBottomCap
+        {
+            region = 18, 26, 4, 4
+        }
+    }
+    style Scrolled
+    {
+        stateNormal
+        {
+            imageList = bars
+        }
     }
     style Framed
     {
@@ -784,6 +807,115 @@ TEST_F(ControlsTest, StyleSettersOnAControlWithItsOwnStyleTakeEffectAtOnce)
         // Under the address sanitizer a cached pointer into the replaced
         // objects fails here.
         c.check(form, drawn(form));
+        form->release();
+    }
+}
+
+// A number of a hundred digits: beyond float range, it reads as infinite.
+const std::string kBeyondFloat(100, '4');
+
+TEST_F(ControlsTest, TextOfAControlBeyondTheIntRangeIsLaidOutAndDrawnOnlyWhereItLies)
+{
+    const struct {
+        const char* name;
+        std::string body;
+        int firstAtLeast, lastAtMost;  // columns of the lit text; -1: nothing lit
+    } cases[] = {
+        // A file's button with no text, placed far below: a layout alone
+        // once stopped on it.
+        {"far below, no text",
+         "    button b\n    {\n        position = 39, " + kBeyondFloat + "\n        size = 20, 20\n    }\n", -1, -1},
+        {"far below", "    label l\n    {\n        position = 39, " + kBeyondFloat +
+                          "\n        size = 20, 20\n        text = W\n    }\n", -1, -1},
+        // A position that is no number counts as 0 where it becomes whole
+        // pixels, as in every other conversion of ours.
+        {"no number for a position", "    label l\n    {\n        position = nan, nan\n        size = 20, 20\n"
+                                     "        text = W\n    }\n", 0, 20},
+        // The text starts where it does in any label; only its area is vast.
+        {"wider than the int range", "    label l\n    {\n        position = 10, 10\n        size = 3e9, 20\n"
+                                     "        text = W\n    }\n", 10, 30},
+        {"wider than float range, text at the right",
+         "    label l\n    {\n        position = 10, 10\n        size = " + kBeyondFloat +
+             ", 20\n        text = W\n        textAlignment = ALIGN_TOP_RIGHT\n    }\n", -1, -1},
+        {"taller than float range, text at the bottom",
+         "    label l\n    {\n        position = 10, 10\n        size = 20, " + kBeyondFloat +
+             "\n        text = W\n        textAlignment = ALIGN_BOTTOM_LEFT\n    }\n", -1, -1},
+        // A check box's text moves right past its image by its height.
+        {"check box taller than float range",
+         "    checkBox c\n    {\n        position = 10, 10\n        size = 20, " + kBeyondFloat +
+             "\n        style = Label\n        text = W\n    }\n", -1, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Form* form = load(c.body);
+        ASSERT_NE(form, nullptr);
+        const auto [first, last] = litColumns(drawn(form), 0, kHeight);
+        if (c.firstAtLeast < 0) {
+            EXPECT_EQ(first, -1);
+        } else {
+            EXPECT_GE(first, c.firstAtLeast);
+            EXPECT_LE(last, c.lastAtMost);
+        }
+        form->release();
+    }
+}
+
+TEST_F(ControlsTest, APointerReachesAControlThatReachesBeyondTheIntRange)
+{
+    {
+        SCOPED_TRACE("a text box from far above and left to far below and right");
+        Form* form = load(R"(
+    textBox t
+    {
+        position = -3e9, -3e9
+        size = 6e9, 6e9
+        text = Hi
+    }
+)");
+        ASSERT_NE(form, nullptr);
+        drawn(form);
+        auto* t = static_cast<TextBox*>(form->findControl("t"));
+        Form::routeMouseEvent(PRESS, 50, 50, 0);
+        Form::routeMouseEvent(RELEASE, 50, 50, 0);
+        EXPECT_EQ(Form::getFocusControl(), t);
+        Form::routeKeyEvent(KEY_CHAR, 'a');
+        EXPECT_EQ(std::string(t->getText()).size(), 3u);
+        drawn(form);
+        Form::setFocusControl(nullptr);
+        form->release();
+    }
+    {
+        // The bar of content a trillion pixels tall is shorter than a
+        // pixel; held at its top and dragged, it scrolls the content.
+        SCOPED_TRACE("the scroll bar of content beyond the int range");
+        Form* form = load(R"(
+    container s
+    {
+        position = 0, 0
+        size = 100, 100
+        style = Scrolled
+        scroll = SCROLL_VERTICAL
+        button first
+        {
+            size = 90, 30
+        }
+        button far
+        {
+            position = 0, 1e12
+            size = 90, 30
+        }
+    }
+)");
+        ASSERT_NE(form, nullptr);
+        frame(form);
+        auto* scroller = static_cast<Container*>(form->findControl("s"));
+        // The bar runs down the last 4 columns of the container.
+        Form::routeMouseEvent(PRESS, 98, 0, 0);
+        Form::routeMouseEvent(MOVE, 98, 10, 0);
+        Form::routeMouseEvent(RELEASE, 98, 10, 0);
+        frame(form);
+        EXPECT_LT(scroller->getScrollPosition().y, -1e6f);
+        EXPECT_LT(form->findControl("first")->getAbsoluteBounds().bottom(), 0.0f);
         form->release();
     }
 }
