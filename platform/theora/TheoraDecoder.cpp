@@ -382,6 +382,7 @@ void TheoraDecoder::restartAt(int64_t offset)
     ogg_sync_reset(&sync_);
     syncOffset_ = readOffset_ = offset;
     ogg_stream_reset(&video_);
+    heldVideoPages_.clear();
     decodedPending_ = false;
     picture_ = false;
     if (audio_) {
@@ -410,21 +411,36 @@ bool TheoraDecoder::nextVideoPacket(ogg_packet& packet, int64_t& frame)
         }
         if (r < 0)
             continue;  // a gap in the stream
-        if (!routeNextPage())
+        if (!heldVideoPages_.empty()) {
+            std::vector<unsigned char>& bytes = heldVideoPages_.front();
+            ogg_page page;
+            page.header = bytes.data();
+            page.header_len = 27 + long(bytes[26]);
+            page.body = bytes.data() + page.header_len;
+            page.body_len = long(bytes.size()) - page.header_len;
+            ogg_stream_pagein(&video_, &page);
+            heldVideoPages_.pop_front();
+            continue;
+        }
+        if (!routeNextPage(false))
             return false;
     }
 }
 
-bool TheoraDecoder::routeNextPage()
+bool TheoraDecoder::routeNextPage(bool holdVideo)
 {
     ogg_page page;
     if (!readPage(page))
         return false;
     const int serial = ogg_page_serialno(&page);
-    if (serial == videoSerial_)
+    if (serial == videoSerial_ && holdVideo) {
+        std::vector<unsigned char>& bytes = heldVideoPages_.emplace_back(page.header, page.header + page.header_len);
+        bytes.insert(bytes.end(), page.body, page.body + page.body_len);
+    } else if (serial == videoSerial_) {
         ogg_stream_pagein(&video_, &page);
-    else if (audio_ && serial == audioSerial_)
+    } else if (audio_ && serial == audioSerial_) {
         handleAudioPage(page);
+    }
     return true;
 }
 
@@ -432,14 +448,14 @@ void TheoraDecoder::readAudioAhead(int frame)
 {
     // Muxers may put a sound page well after the pictures it plays with; the
     // sound must not wait for the picture queue to get there. Video pages
-    // met on the way wait, still coded, in the video stream's state.
+    // met on the way wait, still coded, in heldVideoPages_.
     constexpr double kLeadSeconds = 0.5;
     constexpr int64_t kMaxBytesAhead = 8 * 1024 * 1024;
     if (!audio_)
         return;
     const int64_t wanted = audioSampleAt(frame) + int64_t(kLeadSeconds * vorbisInfo_.rate);
     const int64_t limit = syncOffset_ + kMaxBytesAhead;
-    while ((audioPosition_ < 0 || audioPosition_ < wanted) && syncOffset_ < limit && routeNextPage()) {
+    while ((audioPosition_ < 0 || audioPosition_ < wanted) && syncOffset_ < limit && routeNextPage(true)) {
     }
 }
 

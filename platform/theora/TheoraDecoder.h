@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -78,7 +79,9 @@ private:
     bool startDecodingAt(const PageInfo& start, int64_t keyframe, int64_t target, int64_t audioFrom);
     void restartAt(int64_t offset);
     bool nextVideoPacket(ogg_packet& packet, int64_t& frame);
-    bool routeNextPage();
+    // Reads the next page: a sound page is decoded, a video page goes to the
+    // video stream, or when `holdVideo` waits in heldVideoPages_.
+    bool routeNextPage(bool holdVideo);
     void handleAudioPage(ogg_page& page);
     void emitAudio(const float* samples, int64_t start, int64_t count);
     int64_t granuleFrame(int64_t granule) const;
@@ -108,6 +111,11 @@ private:
     int videoSerial_ = 0;
     bool videoStream_ = false;
     int64_t nextFrame_ = 0;  // number of the next video packet out of `video_`
+    // Video pages read past while the sound was read ahead, in file order,
+    // each page's header and body. They enter `video_` one at a time as its
+    // packets are taken: the stream's buffer grows by a page at a time, and
+    // holding megabytes there would copy them again at every page.
+    std::deque<std::vector<unsigned char>> heldVideoPages_;
     bool decodedPending_ = false;  // a seek decoded its target; decodeFrame hands it out
     bool picture_ = false;         // a packet decoded since the last restart: the planes hold a picture
     int pendingNumber_ = 0;

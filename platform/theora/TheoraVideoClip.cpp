@@ -408,10 +408,17 @@ void TheoraVideoClip::advanceSegments()
     }
 }
 
-bool TheoraVideoClip::needsWork()
+TheoraVideoClip::Demand TheoraVideoClip::demand()
 {
     std::lock_guard<std::mutex> lock(mutex);
-    return decodableSegment() || canSplit();
+    Demand demand;
+    demand.work = decodableSegment() || canSplit();
+    if (!demand.work)
+        return demand;
+    demand.playing = !timer->isPaused();
+    const float decodedUpTo = ready.empty() ? timer->getTime() : ready.back()->timeToDisplay + 1.0f / fps;
+    demand.lead = decodedUpTo - timer->getTime();
+    return demand;
 }
 
 void TheoraVideoClip::decodeStep()

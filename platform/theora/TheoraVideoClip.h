@@ -133,9 +133,18 @@ private:
     bool open(bool wantAudio, std::string& error);
     void attachAudio(TheoraAudioInterface* audio);
 
-    // Manager side: needsWork under the manager's mutex (it takes the clip's
+    // What a worker could do for the clip now: whether it has work, whether
+    // it plays (a clip on screen comes before one that waits), and how far
+    // its decoded picture reaches past its clock, in seconds (the least is
+    // served first).
+    struct Demand {
+        bool work = false;
+        bool playing = false;
+        float lead = 0.0f;
+    };
+    // Manager side: demand under the manager's mutex (it takes the clip's
     // after it: that is the one lock order), decodeStep on a worker.
-    bool needsWork();
+    Demand demand();
     void decodeStep();                // on a worker
     void update(float timeDelta);     // program's thread
 

@@ -100,35 +100,62 @@ void TheoraVideoManager::wake()
     workAvailable.notify_all();
 }
 
-TheoraVideoClip* TheoraVideoManager::pickClip()
+void TheoraVideoManager::setStepHook(std::function<void(TheoraVideoClip*)> hook)
 {
-    // Round robin, so one busy clip does not starve the others.
+    std::lock_guard<std::mutex> lock(mutex);
+    stepHook = std::move(hook);
+}
+
+TheoraVideoClip* TheoraVideoManager::pickClip(bool& waiting)
+{
+    const bool mayServeWaiting = workers.size() < 2 || waitingSteps + 1 < int(workers.size());
+    TheoraVideoClip* best = nullptr;
+    TheoraVideoClip::Demand bestDemand;
+    size_t bestAt = 0;
+    // From the one after the last pick, so that among equals none starves.
     for (size_t i = 0; i < clips.size(); ++i) {
-        TheoraVideoClip* clip = clips[(nextPick + i) % clips.size()];
-        if (clip->needsWork()) {
-            nextPick = (nextPick + i + 1) % clips.size();
-            return clip;
+        const size_t at = (nextPick + i) % clips.size();
+        const TheoraVideoClip::Demand demand = clips[at]->demand();
+        if (!demand.work || (!demand.playing && !mayServeWaiting))
+            continue;
+        const bool better = !best || (demand.playing && !bestDemand.playing) ||
+                            (demand.playing == bestDemand.playing && demand.lead < bestDemand.lead);
+        if (better) {
+            best = clips[at];
+            bestDemand = demand;
+            bestAt = at;
         }
     }
-    return nullptr;
+    if (best) {
+        nextPick = (bestAt + 1) % clips.size();
+        waiting = !bestDemand.playing;
+    }
+    return best;
 }
 
 void TheoraVideoManager::workerLoop()
 {
     std::unique_lock<std::mutex> lock(mutex);
     while (!quit) {
-        TheoraVideoClip* clip = pickClip();
+        bool waiting = false;
+        TheoraVideoClip* clip = pickClip(waiting);
         if (!clip) {
             workAvailable.wait(lock);
             continue;
         }
         ++clip->busyWorkers;
+        waitingSteps += waiting ? 1 : 0;
+        const bool hooked = bool(stepHook);
         lock.unlock();
+        if (hooked)
+            stepHook(clip);
         clip->decodeStep();
         lock.lock();
         --clip->busyWorkers;
+        waitingSteps -= waiting ? 1 : 0;
         clipIdle.notify_all();
-        // A step can open work for another lane (a segment moved up).
+        // A step can open work for another lane (a segment moved up), and a
+        // waiting clip's step ending frees a worker for the others.
         if (workers.size() > 1)
             workAvailable.notify_all();
     }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -55,17 +56,30 @@ public:
 
     int getNumWorkerThreads() const { return int(workers.size()); }
 
+    // For tests: called on a worker before each step of a clip's decoding
+    // (a frame, or a seek and its frame), with no lock held; it may block.
+    // Set before the first clip is made and not changed after.
+    void setStepHook(std::function<void(TheoraVideoClip*)> hook);
+
 private:
     friend class TheoraVideoClip;
     void workerLoop();
-    TheoraVideoClip* pickClip();  // needs `mutex`
+    // The clip a free worker serves next, or null. A playing clip comes
+    // before a waiting one (paused: a prepared target, a first picture under
+    // a panel), the one whose decoded picture runs out soonest first. With
+    // several workers, one is always kept from the waiting clips: opening a
+    // file's sound can take a step long enough to empty a playing queue.
+    // Needs `mutex`; `waiting` tells which kind it was.
+    TheoraVideoClip* pickClip(bool& waiting);
     void wake();
 
-    std::mutex mutex;  // guards clips, each clip's busyWorkers, quit
+    std::mutex mutex;  // guards clips, each clip's busyWorkers, waitingSteps, quit
     std::condition_variable workAvailable;
     std::condition_variable clipIdle;
     std::vector<TheoraVideoClip*> clips;
     size_t nextPick = 0;
+    int waitingSteps = 0;  // workers now decoding for a waiting clip
+    std::function<void(TheoraVideoClip*)> stepHook;
     bool quit = false;
     std::vector<std::thread> workers;
     TheoraAudioInterfaceFactory* audioFactory = nullptr;

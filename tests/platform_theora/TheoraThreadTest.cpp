@@ -1,10 +1,29 @@
-// Clips destroyed while their workers decode, and managers torn down with
-// clips in every state. Run under the sanitizer builds (address and thread).
+// Clips destroyed while their workers decode, managers torn down with clips
+// in every state, and which clip a free worker serves. Run under the
+// sanitizer builds (address and thread).
+#include <condition_variable>
+#include <mutex>
 #include <random>
 
 #include "TheoraTestSupport.h"
 
 namespace {
+
+// Sound that goes nowhere: it makes a clip decode in one lane, as the
+// trainer's clips do.
+class SilentAudio : public TheoraAudioInterface {
+public:
+    using TheoraAudioInterface::TheoraAudioInterface;
+    void queueSamples(float*, int count) override { received += count; }
+    long received = 0;
+};
+class SilentFactory : public TheoraAudioInterfaceFactory {
+public:
+    TheoraAudioInterface* createInterface(TheoraVideoClip* owner, int channels, int rate) override
+    {
+        return new SilentAudio(owner, channels, rate);
+    }
+};
 
 TEST(TheoraThreads, DestroyingClipsWhileTheyDecodeIsSafe)
 {
@@ -17,19 +36,7 @@ TEST(TheoraThreads, DestroyingClipsWhileTheyDecodeIsSafe)
     spec.audioChannels = 2;
     makeClip("busy.ogv", spec);
 
-    class SilentAudio : public TheoraAudioInterface {
-    public:
-        using TheoraAudioInterface::TheoraAudioInterface;
-        void queueSamples(float*, int count) override { received += count; }
-        long received = 0;
-    };
-    class SilentFactory : public TheoraAudioInterfaceFactory {
-    public:
-        TheoraAudioInterface* createInterface(TheoraVideoClip* owner, int channels, int rate) override
-        {
-            return new SilentAudio(owner, channels, rate);
-        }
-    } factory;
+    SilentFactory factory;
 
     std::mt19937 random(12345);
     TheoraVideoManager manager(3);
@@ -59,6 +66,112 @@ TEST(TheoraThreads, DestroyingClipsWhileTheyDecodeIsSafe)
         ASSERT_NE(other->createVideoClip("busy.ogv"), nullptr);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     delete other;
+}
+
+// Holds the workers that reach a step of a clip whose name contains one of
+// `names`, until opened.
+class StepGate {
+public:
+    explicit StepGate(std::vector<std::string> names) : names(std::move(names)) {}
+
+    void step(TheoraVideoClip* clip)
+    {
+        bool gated = false;
+        for (const std::string& name : names)
+            gated = gated || clip->getName().find(name) != std::string::npos;
+        if (!gated)
+            return;
+        std::unique_lock<std::mutex> lock(mutex);
+        ++heldNow;
+        changed.notify_all();
+        changed.wait(lock, [this] { return opened; });
+        --heldNow;
+    }
+    bool waitHeld(int count)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(20), [&] { return heldNow >= count; });
+    }
+    void open()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        opened = true;
+        changed.notify_all();
+    }
+
+private:
+    const std::vector<std::string> names;
+    std::mutex mutex;
+    std::condition_variable changed;
+    int heldNow = 0;
+    bool opened = false;
+};
+
+// Opens the gate on the way out, also after a failed assertion, so that
+// the manager's workers can finish before the manager goes.
+struct GateOpener {
+    StepGate& gate;
+    ~GateOpener() { gate.open(); }
+};
+
+// A prepared clip's first step can take seconds (reading far ahead for its
+// sound on a loaded machine). Held here at a gate, it must not take the
+// worker the playing clip needs: with two workers and two prepared clips,
+// the playing clip still fills its queue again after every frame shown
+// (and a worker with nothing else to do meets the prepared clips each
+// time it is full), and the prepared ones get their first pictures once
+// their steps go on.
+TEST(TheoraThreads, APlayingClipIsDecodedWhilePreparedClipsAreHeld)
+{
+    TempFolder folder;
+    testvideo::VideoSpec spec;
+    spec.width = 320;
+    spec.height = 176;
+    spec.frames = 60;
+    spec.keyframeInterval = 30;
+    spec.audioChannels = 1;
+    makeClip("playing.ogv", spec);
+    makeClip("left.ogv", spec);
+    makeClip("right.ogv", spec);
+
+    StepGate gate({"left", "right"});
+    FlatOutTimer flatOut;
+    SilentFactory sound;
+    TheoraVideoManager manager(2);
+    GateOpener opener{gate};
+    manager.setStepHook([&gate](TheoraVideoClip* clip) { gate.step(clip); });
+    manager.setAudioInterfaceFactory(&sound);
+    TheoraVideoClip* playing = manager.createVideoClip("playing.ogv");
+    ASSERT_NE(playing, nullptr);
+    playing->setTimer(&flatOut);
+    TheoraVideoClip* left = manager.createVideoClip("left.ogv", TheoraOutputRgb, 0, 0, true);
+    TheoraVideoClip* right = manager.createVideoClip("right.ogv", TheoraOutputRgb, 0, 0, true);
+    ASSERT_NE(left, nullptr);
+    ASSERT_NE(right, nullptr);
+    ASSERT_TRUE(gate.waitHeld(1)) << "no worker came to a prepared clip";
+
+    constexpr int kQueue = 8;  // the default while playing
+    for (int expected = 0; expected < spec.frames; ++expected) {
+        const int full = std::min(kQueue, spec.frames - expected);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (playing->getNumReadyFrames() < full && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_GE(playing->getNumReadyFrames(), full)
+            << "the playing clip's queue was not filled again before frame " << expected
+            << " while a prepared clip was held";
+        TheoraVideoFrame* frame = waitForFrame(manager, playing);
+        ASSERT_NE(frame, nullptr);
+        ASSERT_EQ(frame->getFrameNumber(), expected);
+        playing->popFrame();
+    }
+
+    gate.open();
+    for (TheoraVideoClip* prepared : {left, right}) {
+        TheoraVideoFrame* frame = waitForFrame(manager, prepared);
+        ASSERT_NE(frame, nullptr) << prepared->getName() << " never got its first picture";
+        EXPECT_EQ(frame->getFrameNumber(), 0);
+        EXPECT_EQ(shownNumber(frame), 0);
+    }
 }
 
 }  // namespace
