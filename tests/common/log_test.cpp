@@ -13,10 +13,8 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <grp.h>
 #include <signal.h>
 #include <sys/mount.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -26,6 +24,7 @@
 
 #include "Log.h"
 #include "support/FileSizeLimit.h"
+#include "support/InChild.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
 
@@ -505,23 +504,6 @@ TEST(LogOnAFullDisk, WithTheShippedIntervalWaitingEntriesAreWrittenSoon)
 }
 
 // ---- a folder the user may not create files in ------------------------------
-
-namespace {
-
-// Root ignores file modes: a child meets them as this user.
-constexpr uid_t kOtherUser = 65534;
-
-bool becomeOtherUser()
-{
-    if (::geteuid() != 0)
-        return true;  // the modes hold already
-    if (::setgroups(0, nullptr) != 0 || ::setgid(kOtherUser) != 0 || ::setuid(kOtherUser) != 0)
-        return false;
-    ::prctl(PR_SET_DUMPABLE, 1);  // the sanitizers still read /proc/self
-    return true;
-}
-
-}  // namespace
 
 // A locked-down install: the working folder takes no new file (and lets
 // none be deleted), but holds a Log.html the user may write. From the

@@ -11,6 +11,7 @@
 
 #include <grp.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,10 +20,16 @@
 constexpr uid_t kOtherUser = 65534;
 
 // Makes the calling process (a child) the user kOtherUser, with no groups
-// but its own. False when the system refused.
+// but its own; a process that is not root meets the modes already. False
+// when the system refused.
 inline bool becomeOtherUser()
 {
-    return ::setgroups(0, nullptr) == 0 && ::setgid(kOtherUser) == 0 && ::setuid(kOtherUser) == 0;
+    if (::geteuid() != 0)
+        return true;
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kOtherUser) != 0 || ::setuid(kOtherUser) != 0)
+        return false;
+    ::prctl(PR_SET_DUMPABLE, 1);  // the sanitizers still read /proc/self
+    return true;
 }
 
 // Runs `work` in a forked child and gives its result (0 to 255), -1 when
