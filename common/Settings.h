@@ -9,8 +9,9 @@
 // line after a value line continues that value, a UTF-8 byte-order mark is
 // skipped, lines are read in pieces of at most 199 characters, the first
 // of "=" or ":" ends the name. A line that holds a NUL byte refuses the
-// file (the parser would end the line there and drop the rest unseen). Section names are cut to 49 characters, so
-// every section name we author stays shorter than that.
+// file (the parser would end the line there and drop the rest unseen).
+// Section names are cut to 49 characters, so every section name we author
+// stays shorter than that.
 // A file that gives no reader comes with why (IniProblem), by the line of
 // the file a text editor shows, for the programs to name in Log.html.
 #pragma once
