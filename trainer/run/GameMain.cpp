@@ -281,6 +281,11 @@ void GameMain::showTransition(bool startTransition, bool completeTransition)
             countdown = 0;
         }
     }
+    // The time line is this panel's from its first picture: the start
+    // panel's prompt would otherwise stay in the end panel until its first
+    // update, which a scene that ends inside an update never gives it.
+    if (!(startTransition && spaceToStart))
+        transitionDialog->update();
     transitionDialog->setVisible(true);
 }
 
