@@ -68,6 +68,12 @@ const std::string& GUIButton::getTypeName() const
     return type;
 }
 
+void GUIButton::moveBy(float dx, float dy)
+{
+    GUIElement::moveBy(dx, dy);
+    frames.moveBy(dx, dy);
+}
+
 void GUIButton::setEnabled(bool value)
 {
     enabled = value;

@@ -17,6 +17,7 @@ public:
     bool mouseUp(int x, int y) override;
     const std::string& getTypeName() const override;
     void setEnabled(bool value) override;
+    void moveBy(float dx, float dy) override;
     // The caption (which nothing in the trainer reads or changes).
     const std::string& getText() const override { return text; }
     void setText(const std::string& value) override { text = value; }

@@ -95,6 +95,14 @@ void GUICheckBox::setEnabled(bool value)
     toggle->setEnabled(value);
 }
 
+void GUICheckBox::moveBy(float dx, float dy)
+{
+    GUIElement::moveBy(dx, dy);
+    textRect.x += dx;
+    textRect.y += dy;
+    toggle->moveBy(dx, dy);
+}
+
 bool GUICheckBox::handleMessage(const GUIMessage& message)
 {
     if (GUIElement::handleMessage(message))

@@ -21,6 +21,8 @@ public:
     const std::string& getTypeName() const override;
     // Reaches the box too, so a disabled check box cannot be ticked.
     void setEnabled(bool value) override;
+    // The caption and the box.
+    void moveBy(float dx, float dy) override;
     // 15: checked?; 16/17: check/uncheck.
     bool handleMessage(const GUIMessage& message) override;
     const std::string& getText() const override { return text; }

@@ -44,6 +44,12 @@ void GUIDialog::draw(float elapsed)
     GUIContainer::draw(elapsed);
 }
 
+void GUIDialog::moveBy(float dx, float dy)
+{
+    GUIContainer::moveBy(dx, dy);
+    frame.moveBy(dx, dy);
+}
+
 const std::string& GUIDialog::getTypeName() const
 {
     static const std::string type = "GUIDialog";

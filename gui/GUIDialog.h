@@ -13,6 +13,7 @@ public:
     // The frame, then the children.
     void draw(float elapsed) override;
     const std::string& getTypeName() const override;
+    void moveBy(float dx, float dy) override;
 
 private:
     friend class GUIElement;

@@ -153,6 +153,16 @@ bool GUIEdit::mouseDown(int x, int y)
 
 bool GUIEdit::mouseUp(int x, int y) { return !hidden && enabled && hitRect.contains(float(x), float(y)); }
 
+void GUIEdit::moveBy(float dx, float dy)
+{
+    GUIElement::moveBy(dx, dy);
+    frame.moveBy(dx, dy);
+    hitRect.x += dx;
+    hitRect.y += dy;
+    textRect.x += dx;
+    textRect.y += dy;
+}
+
 bool GUIEdit::characterInput(int character)
 {
     if (hidden || !focused)

@@ -29,6 +29,8 @@ public:
     const std::string& getText() const override { return text; }
     // Then held between the minimum and maximum in number modes.
     void setText(const std::string& value) override;
+    // The frame, the press area and the text area with it.
+    void moveBy(float dx, float dy) override;
     virtual bool load(const tinyxml2::XMLElement* node);
 
     // In number modes the text as a number within the minimum and maximum,

@@ -71,6 +71,12 @@ const std::string& GUIElement::getText() const
 
 void GUIElement::setText(const std::string&) {}
 
+void GUIElement::moveBy(float dx, float dy)
+{
+    absoluteX += dx;
+    absoluteY += dy;
+}
+
 void GUIElement::setName(const std::string& newName)
 {
     if (const auto manager = getGUIManager()) {
@@ -296,4 +302,11 @@ void GUIContainer::setFocused(bool value)
     if (!value)
         for (GUIElement* child : children)
             child->setFocused(false);
+}
+
+void GUIContainer::moveBy(float dx, float dy)
+{
+    GUIElement::moveBy(dx, dy);
+    for (GUIElement* child : children)
+        child->moveBy(dx, dy);
 }

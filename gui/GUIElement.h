@@ -62,6 +62,11 @@ public:
     virtual bool handleMessage(const GUIMessage& message);
     virtual const std::string& getText() const;
     virtual void setText(const std::string& text);
+    // Moves the element on the screen by (dx, dy) pixels, with all it
+    // draws and takes presses in and every element it holds; the layout's
+    // "X" and "Y" stay as read. For a dialog that must stand clear of what
+    // it would hide.
+    virtual void moveBy(float dx, float dy);
 
     // Registers the element under `newName` in the current root's control
     // map (an existing entry of that name stays) after taking the entry of
@@ -172,6 +177,8 @@ public:
     void setEnabled(bool value) override;
     // Losing the focus takes it from every child.
     void setFocused(bool value) override;
+    // Every child moves with the container.
+    void moveBy(float dx, float dy) override;
 
     const std::vector<GUIElement*>& getChildren() const { return children; }
 

@@ -23,6 +23,11 @@ public:
 
     // Untinted, through the atlas's sprite batch; nothing without one.
     void draw() const;
+    void moveBy(float dx, float dy)
+    {
+        destRect.x += dx;
+        destRect.y += dy;
+    }
 
     bool contains(int x, int y) const { return destRect.contains(float(x), float(y)); }
     const gameplay::Rectangle& getSourceRect() const { return sourceRect; }

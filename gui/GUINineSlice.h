@@ -19,4 +19,11 @@ struct GUINineSlice {
     bool load(const GUIGraphic& atlas, const std::string& prefix, float x, float y, float width, float height);
     // One start-draw-finish run of the atlas's batch.
     void draw(const GUIGraphic& atlas, const gameplay::Vector4& tint) const;
+    void moveBy(float dx, float dy)
+    {
+        for (gameplay::Rectangle& piece : destRects) {
+            piece.x += dx;
+            piece.y += dy;
+        }
+    }
 };

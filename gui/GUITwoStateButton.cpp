@@ -52,6 +52,12 @@ bool GUITwoStateButton::mouseUp(int, int)
     return true;
 }
 
+void GUITwoStateButton::moveBy(float dx, float dy)
+{
+    GUIElement::moveBy(dx, dy);
+    frames.moveBy(dx, dy);
+}
+
 void GUITwoStateButton::setEnabled(bool value)
 {
     enabled = value;

@@ -15,6 +15,7 @@ public:
     bool mouseDown(int x, int y) override;
     bool mouseUp(int x, int y) override;
     void setEnabled(bool value) override;
+    void moveBy(float dx, float dy) override;
     // The query type answers the state.
     bool handleMessage(const GUIMessage& message) override;
 

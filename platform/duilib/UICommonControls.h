@@ -14,6 +14,9 @@ public:
     std::wstring_view className() const override;
     Control* getInterface(std::wstring_view name) override;
     void setAttribute(std::wstring_view name, std::wstring_view value) override;
+    // With "autoheight", the height of the text laid out (wrapped, when the
+    // label wraps) in the width the layout gives, text padding included.
+    Size estimateSize(Size available) override;
 
     Color textColor() const { return textColor_; }
     void setTextColor(Color c);

@@ -427,6 +427,26 @@ int layoutLine(std::vector<Control*>& items, const Rect& inner, int childPadding
 
 }  // namespace
 
+Size VerticalLayout::estimateSize(Size available)
+{
+    if (!autoHeight_)
+        return Container::estimateSize(available);
+    int width = fixedSize_.cx > 0 ? fixedSize_.cx : available.cx - padding_.left - padding_.right;
+    width = clampSize(width, minSize_.cx, maxSize_.cx) - inset_.left - inset_.right;
+    int height = inset_.top + inset_.bottom, shown = 0;
+    for (Control* child : items_) {
+        if (!child->isVisibleSelf() || child->isFloat())
+            continue;
+        const Rect& p = child->padding();
+        height += clampSize(child->estimateSize({width, 0}).cy, child->minHeight(), child->maxHeight()) + p.top +
+                  p.bottom;
+        ++shown;
+    }
+    if (shown > 1)
+        height += childPadding_ * (shown - 1);
+    return {fixedSize_.cx, std::max(1, height)};
+}
+
 int VerticalLayout::layoutChildren(const Rect& inner)
 {
     return layoutLine<true>(items_, inner, childPadding_, scrollY_, this);

@@ -82,6 +82,10 @@ class VerticalLayout : public Container {
 public:
     std::wstring_view className() const override;
     Control* getInterface(std::wstring_view name) override;
+    // With "autoheight", the height of its children stacked (stretching
+    // ones at their minimum), inset and paddings included; past maxheight
+    // a layout with "vscrollbar" scrolls.
+    Size estimateSize(Size available) override;
 
 protected:
     int layoutChildren(const Rect& inner) override;

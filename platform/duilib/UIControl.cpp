@@ -66,6 +66,9 @@ void Control::setText(std::wstring text)
     if (text_ == text)
         return;
     text_ = std::move(text);
+    // a height that follows the text changes the window's layout
+    if (autoHeight_)
+        needUpdate();
     invalidate();
 }
 
@@ -129,6 +132,12 @@ void Control::setPadding(const Rect& padding)
     needUpdate();
 }
 
+void Control::setAutoHeight(bool autoHeight)
+{
+    autoHeight_ = autoHeight;
+    needUpdate();
+}
+
 void Control::setFloat(bool f)
 {
     float_ = f;
@@ -143,6 +152,8 @@ Size Control::estimateSize(Size)
 void Control::setFont(int index)
 {
     font_ = index;
+    if (autoHeight_)
+        needUpdate();
     invalidate();
 }
 
@@ -237,6 +248,8 @@ void Control::setAttribute(std::wstring_view name, std::wstring_view value)
         setFixedHeight(floatPos_.height());
     } else if (name == L"float")
         setFloat(parseBool(value));
+    else if (name == L"autoheight")
+        setAutoHeight(parseBool(value));
     else if (name == L"width")
         setFixedWidth(parseInt(value));
     else if (name == L"height")

@@ -100,6 +100,11 @@ public:
     const Rect& floatPos() const { return floatPos_; }
     // The size the control wants; 0 in a dimension means "stretch".
     virtual Size estimateSize(Size available);
+    // "autoheight": a label as tall as its text laid out at the width it
+    // gets, a vertical layout as tall as its children; within minheight
+    // and maxheight. Other controls keep their fixed height.
+    bool isAutoHeight() const { return autoHeight_; }
+    void setAutoHeight(bool autoHeight);
 
     // ---- look ----
     int font() const { return font_; }
@@ -170,6 +175,7 @@ protected:
     Size maxSize_{9999, 9999};
     Rect padding_;
     bool float_ = false;
+    bool autoHeight_ = false;
     Rect floatPos_;
     int font_ = -1;
     Color bkColor_ = 0;

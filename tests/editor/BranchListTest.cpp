@@ -40,6 +40,24 @@ void typeBranchID(BranchList& window, const std::wstring& text)
     window.paintManager().setFocus(nullptr);
 }
 
+// Files the import refuses, in `dir` (with its slash): another format
+// renamed ("movie.ogv"), an Ogg with sound only ("sound.ogg"), and a clip
+// that opens but is larger than the trainer shows ("full.ogv").
+void writeUnplayableFiles(const TempFolder& folder, const std::string& dir)
+{
+    std::filesystem::create_directories(dir);
+    folder.write(dir + "movie.ogv", std::string("\x1A\x45\xDF\xA3\x9F\x42\x86\x81\x01", 9) + std::string(4000, 'x'));
+    testvideo::VideoSpec sound;
+    sound.audioChannels = 1;
+    sound.soundOnly = true;
+    ASSERT_TRUE(testvideo::writeVideo(dir + "sound.ogg", sound));
+    testvideo::VideoSpec full;
+    full.width = 1920;
+    full.height = 1080;
+    full.frames = 2;
+    ASSERT_TRUE(testvideo::writeVideo(dir + "full.ogv", full));
+}
+
 }  // namespace
 
 using BranchListWindow = EditorFixture;
@@ -455,25 +473,15 @@ TEST_F(BranchListWindow, VideosWhoseNamesDifferOnlyInTheExtensionAreRefused)
 
 TEST_F(BranchListWindow, AFileThatDoesNotPlayIsRefusedWithTheReason)
 {
-    // Another format renamed, an Ogg with sound only, a copy cut short, and
-    // a clip that opens but is larger than the trainer shows.
-    std::filesystem::create_directories("source");
-    folder.write("source/movie.ogv", std::string("\x1A\x45\xDF\xA3\x9F\x42\x86\x81\x01", 9) + std::string(4000, 'x'));
-    testvideo::VideoSpec sound;
-    sound.audioChannels = 1;
-    sound.soundOnly = true;
-    ASSERT_TRUE(testvideo::writeVideo("source/sound.ogg", sound));
+    // The files below (writeUnplayableFiles), a copy cut short, and the
+    // whole clip it was cut from.
+    ASSERT_NO_FATAL_FAILURE(writeUnplayableFiles(folder, "source/"));
     testvideo::VideoSpec big;
     big.frames = 120;
     ASSERT_TRUE(testvideo::writeVideo("source/whole.ogv", big));
     const std::string whole = readFile("source/whole.ogv");
     ASSERT_GT(whole.size(), 60u * 1024);
     folder.write("source/cut.ogv", whole.substr(0, 30 * 1024));
-    testvideo::VideoSpec full;
-    full.width = 1920;
-    full.height = 1080;
-    full.frames = 2;
-    ASSERT_TRUE(testvideo::writeVideo("source/full.ogv", full));
 
     const struct {
         const char* name;
@@ -501,6 +509,62 @@ TEST_F(BranchListWindow, AFileThatDoesNotPlayIsRefusedWithTheReason)
     // The whole clip plays and is taken.
     EXPECT_EQ(window->importVideo(File::getCurrentFolder() + "source/", "whole.ogv"), "");
     EXPECT_EQ(readFile("Scenes/Alpha/whole.ogv"), whole);
+}
+
+// One import that refuses four files: the message line says each, with its
+// reason, on a line of its own, and grows to hold them all: its text laid
+// out at its width fits inside it, and it lies inside the window below the
+// buttons. The last line is painted.
+TEST_F(BranchListWindow, AnImportRefusingFourFilesShowsEachRefusal)
+{
+    // Chosen together in the import dialog, from the folder it opens in.
+    ASSERT_NO_FATAL_FAILURE(writeUnplayableFiles(folder, "Scenes/"));
+    folder.write("Scenes/notes.ogv", "written by hand");
+    const char* const refused[] = {"movie.ogv", "notes.ogv", "sound.ogg", "full.ogv"};
+
+    makeScene("Alpha", {{"Start", "a.ogv"}});
+    auto window = openBranchList();
+    headless::script([] {
+        WindowImplBase* dialog = windowOf(L"OpenFileDialog");
+        ASSERT_NE(dialog, nullptr);
+        dialog->paintManager().findControl(L"FileName")->setText(
+            L"\"movie.ogv\" \"notes.ogv\" \"sound.ogg\" \"full.ogv\"");
+        headless::click(headless::screenPoint(*dialog, L"ButtonOpen"));
+    });
+    press(L"QuorlanWindow", L"ButtonAddVideo");
+    pumpUntilIdle();
+    window->paintNow();
+    headless::writePng(*window, TREMAVEN_BINARY_DIR "/tests/editor/branch-list-four-refusals.png");
+
+    auto* line = window->find<Text>(L"LabelProblem");
+    ASSERT_NE(line, nullptr);
+    const std::string shown = toUtf8(line->text());
+    for (const char* name : refused)
+        EXPECT_NE(shown.find(std::string(translate("VideoNotPlayable")) + " " + name), std::string::npos) << shown;
+    for (const char* name : refused)
+        EXPECT_FALSE(std::filesystem::exists(std::string("Scenes/Alpha/") + name)) << name;
+
+    const Rect box = line->pos();
+    const Rect inside = box.deflate(line->textPadding());
+    const Size text = measureText(line->text(), line->resolvedFont(), inside.width());
+    EXPECT_GE(text.cy, 4 * line->resolvedFont()->lineHeight()) << "a line for each";
+    EXPECT_LE(text.cy, inside.height()) << "the text fits its line";
+    // Seen whole: inside the window, below the buttons, not scrolled away.
+    const Rect client = window->paintManager().root()->pos();
+    EXPECT_EQ(box.intersect(client), box);
+    EXPECT_GE(box.top, window->find<Control>(L"ButtonSave")->pos().bottom);
+    auto* area = window->find<Container>(L"ProblemArea");
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(box.intersect(area->pos()), box);
+    EXPECT_FALSE(area->isScrollBarVisible());
+    // The last line's letters are on the window's picture.
+    int letters = 0;
+    for (int y = inside.top + text.cy - line->resolvedFont()->lineHeight(); y < inside.top + text.cy; ++y)
+        for (int x = inside.left; x < inside.right; ++x)
+            letters += headless::pixel(*window, {x, y}) != headless::pixel(*window, {inside.right - 1, inside.top});
+    EXPECT_GT(letters, 50);
+    // The action list gave up the room the line took.
+    EXPECT_GE(window->find<Control>(L"BranchList")->pos().height(), 3 * 33);
 }
 
 // A video that reached the scene folder without the import's check (copied

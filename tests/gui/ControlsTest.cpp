@@ -2,6 +2,7 @@
 // drives them: presses and releases in, messages, sounds and frames out.
 #include "GUIButton.h"
 #include "GUICheckBox.h"
+#include "GUIEdit.h"
 #include "GUIRadioButton.h"
 #include "GUIToggleButton.h"
 #include "GuiFixture.h"
@@ -271,4 +272,54 @@ TEST_F(GuiFixture, AControlWithAMissingSpriteFailsItsLayout)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(layout(layer(c.xml)), nullptr);
     }
+}
+
+// A layout moved on the screen takes presses where its controls now are and
+// no longer where they were: each kind of control, inside a dialog and a
+// radio group, and the box of a check box; a label moves with them.
+TEST_F(GuiFixture, AMovedLayoutTakesPressesWhereItsControlsNowAre)
+{
+    GUILayer* loaded = layout(layer(
+        "<X>100</X><Y>100</Y><Dialog><Width>800</Width><Height>600</Height><Enabled>true</Enabled>" +
+        button("Push", 10, 10) +
+        "<ToggleButton><Name>Flip</Name><X>10</X><Y>110</Y><Type>ToggleButton</Type></ToggleButton>"
+        "<RadioGroup><RadioButton><Name>Pick</Name><X>100</X><Y>110</Y></RadioButton></RadioGroup>"
+        "<Edit><Name>Field</Name><X>10</X><Y>200</Y><Width>200</Width></Edit>"
+        "<CheckBox><Name>Tick</Name><X>10</X><Y>330</Y><Text>Tick</Text><PointSize>30</PointSize></CheckBox>"
+        "<Label><Name>Words</Name><X>400</X><Y>400</Y><Text>Words</Text><PointSize>20</PointSize></Label>"
+        "</Dialog>"));
+    ASSERT_NE(loaded, nullptr);
+    const auto frameOf = [](const GUIElement* e) {
+        if (auto* b = dynamic_cast<const GUIButton*>(e))
+            return b->getFrames().getDestRect();
+        return static_cast<const GUITwoStateButton*>(e)->getFrames().getDestRect();
+    };
+    struct Case {
+        const char* name;
+        gameplay::Rectangle area;  // where a press lands, before the move
+        Strings messages;
+    };
+    const Case cases[] = {
+        {"Push", frameOf(named("Push")), {"Push 10", "Push 11"}},
+        {"Flip", frameOf(named("Flip")), {"Flip 12", "Flip 13"}},
+        {"Pick", frameOf(named("Pick")), {"Pick 10", "Pick 11"}},
+        {"Field", static_cast<GUIEdit*>(named("Field"))->getHitRect(), {}},
+        {"Tick", frameOf(named("TickButton")), {"TickButton 12", "TickButton 13"}},
+    };
+    const float labelX = named("Words")->getAbsoluteX(), labelY = named("Words")->getAbsoluteY();
+
+    loaded->moveBy(300, 200);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int x = int(c.area.x + c.area.width / 2), y = int(c.area.y + c.area.height / 2);
+        EXPECT_FALSE(loaded->mouseDown(x, y)) << "taken where it was";
+        loaded->mouseUp(0, 0);
+        EXPECT_TRUE(drain().empty());
+        EXPECT_TRUE(loaded->mouseDown(x + 300, y + 200));
+        loaded->mouseUp(0, 0);
+        EXPECT_EQ(drain(), c.messages);
+    }
+    EXPECT_EQ(named("Words")->getAbsoluteX(), labelX + 300);
+    EXPECT_EQ(named("Words")->getAbsoluteY(), labelY + 200);
+    EXPECT_EQ(named("Words")->getX(), 400) << "the layout's own position stays";
 }

@@ -120,3 +120,53 @@ TEST(Layout, HiddenControlsTakeNoSpaceAndShowingThemLaysOutAgain)
     l.manager.updateLayout();
     EXPECT_EQ(l.pos(L"b"), (Rect{0, 30, 50, 50}));
 }
+
+// "autoheight": a wrapping label as tall as its text at the width it gets
+// (never below its minimum), a vertical layout as tall as what it holds,
+// which scrolls past its maximum; the stretching control beside them gives
+// up the room. A new text lays the window out again.
+TEST(Layout, AutoHeightFollowsTheTextAndScrollsPastTheMaximum)
+{
+    Laid l("<Window><VerticalLayout>"
+           "<Control name='rest'/>"
+           "<VerticalLayout name='area' autoheight='true' maxheight='80' vscrollbar='true' padding='0,4,0,0'>"
+           "<Text name='line' autoheight='true' minheight='20' textpadding='2,1,2,1'/>"
+           "</VerticalLayout></VerticalLayout></Window>",
+           {200, 300});
+    Control* line = l.manager.findControl(L"line");
+    auto* area = dynamic_cast<Container*>(l.manager.findControl(L"area"));
+    ASSERT_NE(area, nullptr);
+    const int lineHeight = defaultFont()->lineHeight();
+    struct Case {
+        const char* what;
+        std::wstring text;
+        bool scrolls;
+    };
+    const Case cases[] = {
+        {"one short line", L"one", false},
+        {"three lines", L"one\ntwo\nthree", false},
+        {"words wrapped at the width", std::wstring(30, L'w') + L" " + std::wstring(30, L'w'), false},
+        {"more than the maximum", L"1\n2\n3\n4\n5\n6\n7\n8\n9", true},
+        {"nothing again", L"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        line->setText(c.text);
+        EXPECT_TRUE(l.manager.isUpdateNeeded());
+        l.manager.updateLayout();
+        const Rect box = l.pos(L"line"), held = l.pos(L"area");
+        // what the text takes at the width the line got, padding included
+        const int wanted = c.text.empty() ? 0 : measureText(c.text, defaultFont(), box.width() - 4).cy + 2;
+        EXPECT_EQ(box.height(), std::max(20, wanted));
+        EXPECT_EQ(area->isScrollBarVisible(), c.scrolls);
+        EXPECT_EQ(held.height(), c.scrolls ? 80 : box.height());
+        EXPECT_EQ(held.bottom, 300);
+        EXPECT_EQ(l.pos(L"rest").bottom + 4, held.top);
+        if (c.scrolls) {
+            // scrolled to its end, the last line shows at the bottom
+            area->setScrollPos(area->scrollRange());
+            EXPECT_EQ(l.pos(L"line").bottom, held.bottom);
+            EXPECT_GE(box.height(), 9 * lineHeight);
+        }
+    }
+}

@@ -140,6 +140,40 @@ TEST_F(GameTest, WithoutShowStartDialogNothingIsDrawnOverTheFirstFrame)
     EXPECT_TRUE(samePicture(waiting, screen()));
 }
 
+// The end panel's time line is its own from the panel's first picture: the
+// space-to-start prompt of the start panel is not in it, also when the
+// scene ends inside an update and the picture follows with no update of
+// the panel between.
+class FullSize : public GameTest {
+protected:
+    FullSize() : GameTest(1280, 720) {}
+};
+
+TEST_F(FullSize, TheEndPanelsFirstPictureHasNoStartPrompt)
+{
+    constexpr unsigned kPrompt = 0xFFD24A;  // the time line's colour (GUI/Transition.xml)
+    // The time line's band: 48-point text centred 330 below the top of the
+    // 960 x 440 panel centred on the window.
+    const auto promptPixels = [](const Picture& picture) {
+        return pixelsNear(picture, 160, 470 - 40, 1120, 470 + 40, kPrompt);
+    };
+    useSpaceToStart("StartMessage = Press Space to Start\nShowStartDialog = true\n");
+    startRun();
+    frame(16);
+    ASSERT_GT(promptPixels(screen()), 200) << "the start panel shows its prompt";
+    run->keyEvent(32);
+    frame(16);
+    ASSERT_FALSE(transitionShown());
+
+    playToEnd();  // as the last video's end arrives inside an update
+    draw(16);
+    ASSERT_TRUE(transitionShown());
+    EXPECT_EQ(labelText("TitleValue"), translate("SceneComplete"));
+    keepScreen("end-panel-first-picture");
+    EXPECT_EQ(promptPixels(screen()), 0);
+    EXPECT_EQ(labelText("TimeValue"), " ");
+}
+
 // "spacetostart" false in the program settings turns the file's wait off.
 TEST_F(GameTest, ProgramSettingTurnsSpaceToStartOff)
 {

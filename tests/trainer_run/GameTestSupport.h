@@ -7,6 +7,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -64,6 +65,22 @@ struct Picture {
     std::vector<unsigned char> rgba;
     const unsigned char* at(int x, int y) const { return &rgba[(size_t(y) * width + x) * 4]; }
 };
+
+// How many pixels of the box [left, right) x [top, bottom) of a picture are
+// within `tolerance` of `rgb` (0xRRGGBB) on every channel.
+inline int pixelsNear(const Picture& picture, int left, int top, int right, int bottom, unsigned rgb,
+                      int tolerance = 40)
+{
+    int count = 0;
+    for (int y = std::max(0, top); y < std::min(picture.height, bottom); ++y)
+        for (int x = std::max(0, left); x < std::min(picture.width, right); ++x) {
+            const unsigned char* p = picture.at(x, y);
+            count += std::abs(p[0] - int(rgb >> 16 & 0xFF)) <= tolerance &&
+                     std::abs(p[1] - int(rgb >> 8 & 0xFF)) <= tolerance &&
+                     std::abs(p[2] - int(rgb & 0xFF)) <= tolerance;
+        }
+    return count;
+}
 
 inline bool writePng(const std::filesystem::path& path, int width, int height, const unsigned char* rgba,
                      int stride)

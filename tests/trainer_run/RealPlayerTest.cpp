@@ -92,4 +92,63 @@ TEST_F(RealPlayer, WaitPlayAndReviewStopOnTheShot)
     expectLogged("");
 }
 
+// How many pixels of the square of `radius` around (x, y) are near `rgb`.
+int pixelsAround(const Picture& picture, int x, int y, int radius, unsigned rgb, int tolerance = 40)
+{
+    return pixelsNear(picture, x - radius, y - radius, x + radius + 1, y + radius + 1, rgb, tolerance);
+}
+
+// The review stops at a shot fired in the top right corner, where its
+// dialog stands: the marker is seen on the frame drawn, and both buttons
+// are seen and take presses where they are drawn. Once the replay runs on
+// (the marker gone) the dialog is back in its corner.
+TEST_F(RealPlayer, AReviewStopUnderTheDialogShowsTheMarkerAndBothButtons)
+{
+    constexpr unsigned kMarker = 0x00FF00, kButtonFace = 0x2F6BC4;  // GUI/Buttons.png's normal frame
+    constexpr int kShotX = 1100, kShotY = 120;
+    useOptions("ShotSize = 24\nShotMissColor = 00FF00\n");
+    startPlaying();
+    for (int i = 0; i < 10; ++i)
+        frame(40);
+    run->mousePress(kShotX, kShotY);  // no zone there: a miss
+    ASSERT_EQ(branches().shots.size(), 1u);
+    run->keyEvent(27);
+    frame(2001);
+    ASSERT_TRUE(reviewShown());
+    const gameplay::Rectangle home = run->getAARDialog()->getPlace();
+    ASSERT_TRUE(home.contains(kShotX, kShotY)) << "the shot lies under the dialog's own place";
+
+    run->keyEvent(32);
+    int frames = 0;
+    while (region("playButton") != "0,0,24,24" && frames < 500) {
+        frame(16);
+        ++frames;
+    }
+    ASSERT_LT(frames, 500) << "the replay stopped at the shot";
+    frame(16);
+    const Picture stopped = screen();
+    keepScreen("review-stop-top-right");
+    // the marker texture is a ring round a disc: a third of its square is ample
+    EXPECT_GT(pixelsAround(stopped, kShotX, kShotY, 12, kMarker), 24 * 24 / 3) << "the marker is seen";
+
+    for (const char* name : {"ReplayButton", "BackButton"}) {
+        SCOPED_TRACE(name);
+        const GUIElement* button = run->getAARDialog()->getRoot()->getControls()->find(name);
+        ASSERT_NE(button, nullptr);
+        // the face left of the caption, where no letter is drawn
+        const int x = int(button->getAbsoluteX()) + 20, y = int(button->getAbsoluteY() + 42);
+        EXPECT_GT(pixelsAround(stopped, x, y, 8, kButtonFace, 24), 17 * 17 * 8 / 10) << "drawn at " << x << "," << y;
+        run->mousePress(x, y);
+        run->mouseRelease(x, y);
+        EXPECT_EQ(guitest::drainMessages(*manager),
+                  (std::vector<std::string>{std::string(name) + " 10", std::string(name) + " 11"}));
+    }
+
+    run->keyEvent(32);  // on with the replay: its markers go
+    frame(16);
+    const gameplay::Rectangle back = run->getAARDialog()->getPlace();
+    EXPECT_EQ(std::vector<float>({back.x, back.y}), std::vector<float>({home.x, home.y}));
+    expectLogged("");
+}
+
 }  // namespace

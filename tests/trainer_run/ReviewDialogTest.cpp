@@ -7,6 +7,8 @@ using namespace gametest;
 
 namespace {
 
+bool isRed(const unsigned char* p) { return p[0] > 200 && p[1] < 60 && p[2] < 60; }
+
 class Review : public GameTest {
 protected:
     Review() : GameTest(1280, 720) {}
@@ -150,6 +152,71 @@ TEST_F(Review, PressesOutsideTheButtonsAreNoShots)
     EXPECT_TRUE(branches().shots.empty());
     EXPECT_TRUE(queued().empty());
     EXPECT_TRUE(guitest::playedSounds.empty());
+}
+
+// Where the review's markers lie decides where its dialog stands: at its
+// own place (800..1240 x 40..296 here) while none lies under it; else clear
+// of every marker and inside the window, off the review form's controls
+// where it can be, with both buttons taking presses there; back at its
+// place once the markers go. With no clear place it keeps its own.
+TEST_F(Review, TheDialogStandsClearOfTheMarkersItWouldHide)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, int>> shots;  // window pixels (the video fills the window)
+        bool moves;
+        bool offControls;
+    };
+    const std::vector<std::pair<int, int>> corners = {{1100, 150}, {200, 150}}, lower = {{1100, 420}, {200, 420}},
+                                           lowest = {{1100, 600}, {200, 600}};
+    const auto join = [](std::vector<std::pair<int, int>> a, const std::vector<std::pair<int, int>>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const Case cases[] = {
+        {"elsewhere", {{640, 360}, {100, 600}}, false, true},
+        {"under it", {{1100, 150}}, true, true},
+        {"half under its edge", {{800, 290}}, true, true},
+        {"under it and at the same height on the other side", corners, true, true},
+        {"there and below both: over the form rather than the shot", join(corners, lower), true, false},
+        {"everywhere it could go", join(join(corners, lower), lowest), false, true},
+    };
+    const gameplay::Rectangle home = run->getAARDialog()->getPlace();
+    ASSERT_EQ(std::vector<float>({home.x, home.y, home.width, home.height}), std::vector<float>({800, 40, 440, 256}));
+    std::vector<gameplay::Rectangle> controls;
+    for (const char* id : {"videoPosition", "playButton", "pauseButton"})
+        controls.push_back(run->getReviewForm()->findControl(id)->getAbsoluteBounds());
+    const auto meets = [](const gameplay::Rectangle& a, const gameplay::Rectangle& b) {
+        return a.x < b.right() && b.x < a.right() && a.y < b.bottom() && b.y < a.bottom();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& [x, y] : c.shots)
+            run->addShotMarker(0, gameplay::Vector2(float(x), float(y)), true);
+        run->setPaused(true);  // as the replay stops at them
+        frame(16);
+        const gameplay::Rectangle place = run->getAARDialog()->getPlace();
+        EXPECT_EQ(place.x != home.x || place.y != home.y, c.moves) << place.x << "," << place.y;
+        const Picture picture = screen();
+        if (c.moves) {
+            EXPECT_TRUE(place.x >= 0 && place.y >= 0 && place.right() <= 1280 && place.bottom() <= 720);
+            bool offControls = true;
+            for (const gameplay::Rectangle& control : controls)
+                offControls = offControls && !meets(place, control);
+            EXPECT_EQ(offControls, c.offControls);
+            for (const auto& [x, y] : c.shots) {
+                EXPECT_FALSE(meets(place, gameplay::Rectangle(float(x - 4), float(y - 4), 8, 8))) << x << "," << y;
+                EXPECT_TRUE(isRed(picture.at(x, y))) << "the marker at " << x << "," << y << " is seen";
+            }
+        }
+        for (const char* name : {"ReplayButton", "BackButton"}) {
+            click(name);
+            EXPECT_EQ(queued(), (std::vector<std::string>{std::string(name) + " 10", std::string(name) + " 11"}));
+        }
+        run->clearShotMarkers();
+        const gameplay::Rectangle back = run->getAARDialog()->getPlace();
+        EXPECT_EQ(std::vector<float>({back.x, back.y}), std::vector<float>({home.x, home.y}));
+    }
 }
 
 TEST_F(GameTest, ReleasesReachNoHiddenReviewDialog)

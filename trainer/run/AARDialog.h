@@ -3,11 +3,15 @@
 // take the review form (the replay's slider and play/pause icons) away and
 // leave the rest to the trainer's game object (RunHost). Made hidden by its
 // run (GameMain), which shows it when the review starts, passes it mouse
-// presses and releases and updates it every frame. Main thread only.
+// presses and releases, updates it every frame and tells it where the
+// review's markers are, which it keeps clear of. Main thread only.
 #pragma once
 
 #include <memory>
+#include <vector>
 
+#include "math/Rectangle.h"
+#include "math/Vector2.h"
 #include "run/GameDialog.h"
 
 class GameMain;
@@ -23,8 +27,22 @@ public:
     // action per review.
     void update();
 
+    // The review stops at a shot with its marker on screen, and the dialog
+    // must not hide it. The dialog stays at the place its layout gives it
+    // while no marker (window pixels) lies under it; else it takes the
+    // first place inside the window that is clear of every marker: the
+    // same height on the other side, then below or above the markers on
+    // either side, off the review form's `controls` where one such place
+    // is. Where none is, it stays at its own place.
+    void keepClearOf(const std::vector<gameplay::Rectangle>& markers,
+                     const std::vector<gameplay::Rectangle>& controls);
+    // Where the dialog stands now.
+    gameplay::Rectangle getPlace() const;
+
 private:
     explicit AARDialog(GameMain* owner) : owner(owner) {}
+    void moveTo(const gameplay::Vector2& place);
 
     GameMain* owner;
+    gameplay::Vector2 home;  // the dialog's corner as the layout placed it
 };

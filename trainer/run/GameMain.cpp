@@ -1,6 +1,7 @@
 #include "run/GameMain.h"
 
 #include <cstring>
+#include <vector>
 
 #include "GUIManager.h"
 #include "Log.h"
@@ -280,6 +281,11 @@ void GameMain::showTransition(bool startTransition, bool completeTransition)
             countdown = 0;
         }
     }
+    // The time line is this panel's from its first picture: the start
+    // panel's prompt would otherwise stay in the end panel until its first
+    // update, which a scene that ends inside an update never gives it.
+    if (!(startTransition && spaceToStart))
+        transitionDialog->update();
     transitionDialog->setVisible(true);
 }
 
@@ -451,6 +457,32 @@ void GameMain::addShotMarker(float seconds, const gameplay::Vector2& position, b
     // a shot beyond the sixteenth marker is still heard
     if (seconds > 0 && shotSound)
         shotSound->play();
+    placeReviewDialog();
+}
+
+gameplay::Rectangle GameMain::markerPlace(const ShotMarker& marker) const
+{
+    return gameplay::Rectangle(marker.x - shotSize.x / 2, marker.y - shotSize.y / 2, shotSize.x, shotSize.y);
+}
+
+void GameMain::placeReviewDialog()
+{
+    if (!aarDialog)
+        return;
+    // only the review shows the dialog: live markers (of play, or still on
+    // under the end panel) leave it in its place
+    std::vector<gameplay::Rectangle> shown;
+    if (inReview)
+        for (const ShotMarker& marker : markers)
+            if (marker.active)
+                shown.push_back(markerPlace(marker));
+    std::vector<gameplay::Rectangle> controls;
+    for (const gameplay::Control* control : {static_cast<gameplay::Control*>(positionSlider),
+                                             static_cast<gameplay::Control*>(playButton),
+                                             static_cast<gameplay::Control*>(pauseButton)})
+        if (control)
+            controls.push_back(control->getAbsoluteBounds());
+    aarDialog->keepClearOf(shown, controls);
 }
 
 void GameMain::drawShots(float elapsedMs)
@@ -462,8 +494,8 @@ void GameMain::drawShots(float elapsedMs)
     for (ShotMarker& marker : markers) {
         if (!marker.active || (marker.remaining <= 0 && !inReview))
             continue;
-        const gameplay::Rectangle target(marker.x - shotSize.x / 2, marker.y - shotSize.y / 2, shotSize.x, shotSize.y);
-        shotBatch->draw(target, source, gameplay::Vector4(marker.colour.x, marker.colour.y, marker.colour.z, 1.0f));
+        const gameplay::Vector4 tint(marker.colour.x, marker.colour.y, marker.colour.z, 1.0f);
+        shotBatch->draw(markerPlace(marker), source, tint);
         marker.remaining -= elapsedMs;
         if (!inReview && marker.remaining <= 0) {
             marker.active = false;
@@ -479,6 +511,7 @@ void GameMain::clearShotMarkers()
         marker.active = false;
         marker.remaining = 0;
     }
+    placeReviewDialog();
 }
 
 void GameMain::setPaused(bool pausedNow)

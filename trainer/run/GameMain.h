@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "math/Rectangle.h"
 #include "math/Vector2.h"
 #include "math/Vector4.h"
 #include "model/ScenarioRunner.h"
@@ -124,6 +125,10 @@ private:
     void updateTransition(float seconds);
     void updateReplayControls();
     void drawShots(float elapsedMs);
+    // Where a marker is drawn, in window pixels.
+    gameplay::Rectangle markerPlace(const ShotMarker& marker) const;
+    // The review dialog clear of the markers the review shows.
+    void placeReviewDialog();
     void pauseReplay();
     void resumeReplay();
 
