@@ -95,8 +95,9 @@ TEST(FuzzScript, TheSanitizerIsGivenTheSymbolizerOfTheCompilersRelease)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempFolder folder;
-        for (const char* tool : {"cmake", "clang++-16", "sudo", "llvm-symbolizer-16"})
+        for (const char* tool : {"cmake", "clang++-16", "llvm-symbolizer-16"})
             writeProgram(folder, std::string("bin/") + tool, "exit 0\n");
+        writeProgram(folder, "bin/sudo", "exec \"$@\"\n");  // a user's run asks through it
         writeProgram(folder, "bin/apt-get", "echo \"$@\" >> '" + (folder.path() / "apt").string() + "'\n");
         writeProgram(folder, "bin/dpkg-query",
                      std::string(c.symbolizerInstalled ? "" : "[ \"$3\" = llvm-16 ] && exit 1\n") +
