@@ -390,6 +390,12 @@ void List::ensureVisible(int index)
     Control* item = itemAt(index);
     if (!item || !scrollEnabled_)
         return;
+    // A list not laid out yet (a window filling it before it shows) has no
+    // height: every item would lie below it, and the scroll kept from that
+    // would hide its first rows.
+    visibleOnLayout_ = pos_.empty() ? index : -1;
+    if (visibleOnLayout_ >= 0)
+        return;
     if (manager_)
         setPosition(pos_, false);  // positions are current before scrolling to them
     const Rect view = innerRect();
@@ -398,6 +404,13 @@ void List::ensureVisible(int index)
         setScrollPos(scrollY_ - (view.top - r.top));
     else if (r.bottom > view.bottom)
         setScrollPos(scrollY_ + (r.bottom - view.bottom));
+}
+
+void List::setPosition(const Rect& pos, bool needInvalidate)
+{
+    VerticalLayout::setPosition(pos, needInvalidate);
+    if (visibleOnLayout_ >= 0 && !pos_.empty())
+        ensureVisible(visibleOnLayout_);
 }
 
 void List::handleEvent(UIEvent& event)

@@ -107,6 +107,7 @@ public:
     Control* getInterface(std::wstring_view name) override;
     void setAttribute(std::wstring_view name, std::wstring_view value) override;
     void handleEvent(UIEvent& event) override;
+    void setPosition(const Rect& pos, bool needInvalidate = true) override;
 
     bool addAt(Control* control, int index) override;
     bool removeAt(int index) override;
@@ -123,7 +124,8 @@ public:
     std::vector<int> selectedIndices() const;
     bool isMultiSelect() const { return multiSelect_; }
     void setMultiSelect(bool multi);
-    // Scrolls so that the item is wholly visible.
+    // Scrolls so that the item is wholly visible; before the list's first
+    // layout, once it is laid out.
     void ensureVisible(int index);
 
 private:
@@ -134,6 +136,7 @@ private:
     int anchor_ = -1;
     bool multiSelect_ = false;
     std::vector<char> marked_;  // multi-selection, by index
+    int visibleOnLayout_ = -1;  // the item ensureVisible asked for before the list had a size
 };
 
 }  // namespace DuiLib

@@ -4,6 +4,9 @@
 
 #include <filesystem>
 #include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
 
 #include <sys/wait.h>
 
@@ -94,4 +97,66 @@ TEST(RefreshWorkdir, AMissingStagedFolderFailsAndWritesNothing)
     TempFolder folder;
     EXPECT_NE(refresh(folder.path() / "nothing", folder.path() / "work"), 0);
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "work"));
+}
+
+// A user's settings file, log or scene that is a symbolic link stays one
+// whatever it names: a file on another disk, one not made yet, a link that
+// leads nowhere. What it names is not written either.
+TEST(RefreshWorkdir, AUsersLinkStaysALinkWhateverItNames)
+{
+    namespace fs = std::filesystem;
+    const struct {
+        const char* name;
+        bool targetExists;  // the named file holds the user's bytes
+        bool throughALink;  // named through a second link, which dangles when the file is missing
+    } kinds[] = {
+        {"a file that does not exist yet", false, false},
+        {"a file elsewhere", true, false},
+        {"a link that leads nowhere", false, true},
+    };
+    const char* linked[] = {
+        "Settings/Settings.ini",          "app/bin/Options/Options.ini", "app/bin/Options/SystemOptions.ini",
+        "app/bin/ProgramSettings.ini",    "app/bin/SpaceToStart.ini",    "app/bin/Log.html",
+        "app/bin/Scenes/Sample",
+    };
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        TempFolder folder;
+        for (const Case& c : stagedFiles)
+            folder.write(std::string("stage/") + c.file, "new");
+        std::vector<std::pair<fs::path, fs::path>> links;  // link, what it names
+        for (const char* file : linked) {
+            const fs::path target = folder.path() / "elsewhere" / file;
+            if (kind.targetExists)
+                folder.write((fs::path("elsewhere") / file).string(), "user's");
+            fs::path named = target;
+            if (kind.throughALink) {
+                named = folder.path() / "elsewhere" / (std::string(fs::path(file).filename()) + ".link");
+                fs::create_directories(named.parent_path());
+                fs::create_symlink(target, named);
+            }
+            const fs::path link = folder.path() / "work" / file;
+            fs::create_directories(link.parent_path());
+            fs::create_symlink(named, link);
+            links.emplace_back(link, named);
+        }
+
+        ASSERT_EQ(refresh(folder.path() / "stage", folder.path() / "work"), 0);
+
+        for (const auto& [link, named] : links) {
+            SCOPED_TRACE(link.string());
+            std::error_code error;
+            EXPECT_TRUE(fs::is_symlink(link));
+            EXPECT_EQ(fs::read_symlink(link, error), named);
+        }
+        for (const char* file : linked) {
+            const fs::path target = folder.path() / "elsewhere" / file;
+            if (kind.targetExists)
+                EXPECT_EQ(folder.read((fs::path("elsewhere") / file).string()), "user's") << file;
+            else
+                EXPECT_FALSE(fs::exists(fs::symlink_status(target))) << file;
+        }
+        // program data beside the links is refreshed as ever
+        EXPECT_EQ(folder.read("work/app/bin/game.config"), "new");
+    }
 }

@@ -20,6 +20,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -561,27 +562,39 @@ TEST_F(TrainerEnd, StartProgramEndsWithTheTrainersStatus)
 struct ScriptSignalCase {
     const char* name;
     int signal;
-    bool atList;   // past the notice, at the scene list
-    bool display;  // else under an X server of the script's own, driven
-    int endedBy;   // the signal the script ends by
+    bool atList;                     // past the notice, at the scene list
+    bool display;                    // else under an X server of the script's own, driven
+    int endedBy;                     // the signal the script ends by
+    const char* checkout = nullptr;  // a folder the scripts are copied into; else the source tree's
 };
 
 void PrintTo(const ScriptSignalCase& c, std::ostream* out) { *out << c.name; }
 
 class StartProgramBySignal : public TrainerEnd, public ::testing::WithParamInterface<ScriptSignalCase> {};
 
+// The scripts as a clone in `checkout` (below the test's folder) holds them;
+// its start-program.
+std::string copyScripts(const TempFolder& folder, const std::string& checkout)
+{
+    const fs::path scripts = folder.path() / checkout / "scripts";
+    fs::create_directories(scripts.parent_path());
+    fs::copy(TREMAVEN_SOURCE_DIR "/scripts", scripts, fs::copy_options::recursive);
+    return (scripts / "start-program").string();
+}
+
 // A signal sent to the script alone (a launcher, a service manager ending
 // it) reaches the trainer, which ends in order (settings saved, log ended);
 // the script waits for it and ends as it ended, and nothing it started is
 // left running. Without a display the signal goes through the driver, and
-// the X server of the script's own goes too.
+// the X server of the script's own goes too; wherever the checkout lies.
 TEST_P(StartProgramBySignal, ReachesTheTrainerAndNothingIsLeftRunning)
 {
     const ScriptSignalCase& c = GetParam();
     Variables variables;
     if (!c.display)
         variables.push_back({"DISPLAY", ""});
-    auto script = start(variables, folder.path() / "stderr.txt", kStartProgram);
+    const std::string program = c.checkout ? copyScripts(folder, c.checkout) : kStartProgram;
+    auto script = start(variables, folder.path() / "stderr.txt", program);
     ASSERT_TRUE(script->started());
     if (c.display) {
         const Window notice = x.waitFor("UpgradeAvailableWindow", 60);
@@ -618,7 +631,67 @@ INSTANTIATE_TEST_SUITE_P(
                       ScriptSignalCase{"IntAtList", SIGINT, true, true, SIGINT},
                       ScriptSignalCase{"HupWithoutDisplay", SIGHUP, false, false, SIGHUP},
                       // the driver cannot catch INT: it is given TERM
-                      ScriptSignalCase{"IntWithoutDisplay", SIGINT, false, false, SIGTERM}),
+                      ScriptSignalCase{"IntWithoutDisplay", SIGINT, false, false, SIGTERM},
+                      // a path no pattern matches as it reads
+                      ScriptSignalCase{"TermWithoutDisplayFromACopy", SIGTERM, false, false, SIGTERM, "c++ (copy)"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The processes whose working folder is `folder`, at this moment.
+std::vector<std::string> runningIn(const fs::path& folder)
+{
+    const fs::path wanted = fs::canonical(folder);
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::error_code error;
+        if (fs::read_symlink(entry.path() / "cwd", error) == wanted && !error) {
+            const auto stat = statOf(pid_t(std::stol(name)));
+            if (stat && stat->state != 'Z' && stat->state != 'X')
+                found.push_back(name + " " + programOf({pid_t(std::stol(name)), stat->started}));
+        }
+    }
+    return found;
+}
+
+// A signal that comes while the script is still starting the program, before
+// it first waits for it (here while it names the screenshots' folder), is
+// passed on once the program runs, not held until the program has ended by
+// itself: the driven run stops, the script ends by the signal, and nothing
+// it started runs on. Run from a checkout whose path no pattern matches.
+TEST_F(TrainerEnd, StartProgramPassesOnASignalThatCameBeforeItsFirstWait)
+{
+    const std::string program = copyScripts(folder, "c++ (copy)");
+    // date(1) stands in: it holds the script there until the test says go
+    const fs::path asked = folder.path() / "asked", go = folder.path() / "go";
+    folder.write("bin/date", "#!/bin/sh\n: > '" + asked.string() + "'\nfor i in $(seq 1200); do\n  [ -e '" +
+                                 go.string() + "' ] && exec /bin/date \"$@\"\n  sleep 0.05\ndone\nexit 1\n");
+    fs::permissions(folder.path() / "bin" / "date", fs::perms::owner_all, fs::perm_options::add);
+    const char* path = std::getenv("PATH");
+    auto script = start({{"DISPLAY", ""}, {"PATH", (folder.path() / "bin").string() + ":" + (path ? path : "")}},
+                        folder.path() / "stderr.txt", program);
+    ASSERT_TRUE(script->started());
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    while (!fs::exists(asked) && script->running() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(fs::exists(asked)) << "the script did not name its screenshots' folder\n" << folder.read("stderr.txt");
+
+    ASSERT_EQ(::kill(script->pid(), SIGTERM), 0);
+    folder.write("go", "");
+    EXPECT_EQ(script->wait(120s), -2) << "the script did not end by a signal\n" << folder.read("stderr.txt");
+    EXPECT_EQ(script->endedBySignal(), SIGTERM);
+
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    std::vector<std::string> running = runningIn(work());
+    while (!running.empty() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(50ms);
+        running = runningIn(work());
+    }
+    EXPECT_EQ(running, std::vector<std::string>{});
+    std::error_code error;
+    for (const auto& run : fs::directory_iterator(folder.path() / "screenshots", error))
+        EXPECT_FALSE(fs::exists(run.path() / "03-start-panel.png")) << "the run went on: " << run.path();
+}
 
 }  // namespace

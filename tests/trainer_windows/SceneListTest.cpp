@@ -146,6 +146,28 @@ TEST_F(SceneListTest, ListsSceneFoldersInNameOrderWithoutReplacedOnes)
     EXPECT_FALSE(quitRequested);
 }
 
+// More scenes than the list shows at once: it opens at its top, the first
+// row selected and in view, as with a few.
+TEST_F(SceneListTest, MoreScenesThanItShowsOpenAtTheTopWithTheFirstSelectedInView)
+{
+    for (int i = 0; i < 40; ++i)
+        scene("Scene " + std::to_string(100 + i));
+    auto window = LoadScene::create();
+    ASSERT_TRUE(window);
+    headless::script([] {
+        WindowImplBase* w = windowOf(L"LoadSceneWindow");
+        ASSERT_NE(w, nullptr);
+        auto* list = dynamic_cast<List*>(w->paintManager().findControl(L"ListContainer"));
+        ASSERT_NE(list, nullptr);
+        ASSERT_TRUE(list->isScrollBarVisible());
+        EXPECT_EQ(list->currentSelection(), 0);
+        EXPECT_EQ(list->scrollPos(), 0);
+        EXPECT_GE(list->itemAt(0)->pos().top, list->pos().top);
+        press(L"LoadSceneWindow", L"ButtonExit");
+    });
+    EXPECT_TRUE(window->show());
+}
+
 TEST_F(SceneListTest, MissingScenesFolderGivesNoWindowAndAnEmptyListDoesNothingOnLoad)
 {
     EXPECT_FALSE(LoadScene::create());
