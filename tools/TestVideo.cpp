@@ -343,6 +343,27 @@ bool writeVideo(const std::string& path, const VideoSpec& spec, VideoInfo* info,
     return true;
 }
 
+long writeJunkAtAThird(const std::string& path, size_t count)
+{
+    std::FILE* f = std::fopen(path.c_str(), "r+b");
+    if (!f)
+        return -1;
+    long at = -1;
+    if (std::fseek(f, 0, SEEK_END) == 0) {
+        const long size = std::ftell(f);
+        std::vector<unsigned char> junk(count);
+        uint32_t x = 12345;
+        for (unsigned char& c : junk)
+            c = static_cast<unsigned char>((x = x * 1664525u + 1013904223u) >> 24);
+        if (size > 0 && std::fseek(f, size / 3, SEEK_SET) == 0 &&
+            std::fwrite(junk.data(), 1, junk.size(), f) == junk.size())
+            at = size / 3;
+    }
+    if (std::fclose(f) != 0)
+        at = -1;
+    return at;
+}
+
 int readFrameNumber(const uint8_t* rgb, int width, int height, int stride)
 {
     if (width < kMinWidth || height < kMinHeight)

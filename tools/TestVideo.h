@@ -52,6 +52,11 @@ struct VideoInfo {
 bool writeVideo(const std::string& path, const VideoSpec& spec, VideoInfo* info = nullptr,
                 std::string* error = nullptr);
 
+// Writes `count` bytes of junk over the file at `path` a third of the way
+// in, as a copy damaged in transfer holds them. Returns where they start, or
+// -1 when the file cannot be changed.
+long writeJunkAtAThird(const std::string& path, size_t count = 64);
+
 // Smallest picture that carries the number pattern.
 constexpr int kMinWidth = 64;
 constexpr int kMinHeight = 32;

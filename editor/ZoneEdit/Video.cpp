@@ -23,6 +23,8 @@ bool Video::load(const std::string& path)
         return false;
     }
     error.clear();
+    this->path = path;
+    damageReport = VideoDamageReport();
     stepper = std::move(next);
     opened = true;
     frames = stepper->getNumFrames();
@@ -43,12 +45,14 @@ void Video::seek(int frame)
 
 bool Video::copyFrame(uint8_t* bits)
 {
-    if (!opened || !bits || due < 0)
+    if (!opened || !bits)
         return false;
     const uint8_t* source = nullptr;
-    const auto status = stepper->tryPicture(due, source);
-    if (status == TheoraFrameStepper::Status::Pending)
-        return false;  // still being decoded: the next repaint asks again
+    const auto status = due < 0 ? TheoraFrameStepper::Status::None : stepper->tryPicture(due, source);
+    // Met by this call's decoding, or by the worker's in the meantime.
+    damageReport.check(path, [this] { return stepper->getDamage(); });
+    if (due < 0 || status == TheoraFrameStepper::Status::Pending)
+        return false;  // nothing asked for, or still being decoded: the next repaint asks again
     due = -1;
     if (!source)
         return false;

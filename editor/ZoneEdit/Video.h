@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+#include "PlayableVideo.h"
+
 class TheoraFrameStepper;
 
 class Video {
@@ -31,7 +33,8 @@ public:
     // Copies the frame asked for by the last seek into `bits`: bottom-up rows
     // of backBufferStride() bytes, blue, green, red. False (bits untouched)
     // when there is none to give: none yet while it is being decoded, and
-    // once taken, none until the next seek.
+    // once taken, none until the next seek. Names the file in Log.html, once
+    // (reportVideoDamage), when its data cannot all be decoded.
     bool copyFrame(uint8_t* bits);
 
     int currentFrame() const { return current; }
@@ -50,4 +53,6 @@ private:
     int frames = 0;
     int w = 0, h = 0;
     std::string error;
+    std::string path;
+    VideoDamageReport damageReport;
 };

@@ -135,6 +135,10 @@ bool TheoraDecoder::readPage(ogg_page& page)
             return true;
         }
         if (r < 0) {
+            // Bytes that are not a good page: junk, or a page that fails its
+            // checksum. Past the headers, pictures or sound are lost there.
+            if (headersRead_ && damage_.empty())
+                noteDamage("damaged data at byte " + std::to_string(syncOffset_));
             syncOffset_ += -r;
             continue;
         }
@@ -246,6 +250,7 @@ bool TheoraDecoder::open(const std::string& path, bool wantAudio, std::string& e
     }
     dataStart_ = headerEnd;
     pageSearchLimit_ = INT64_MAX;
+    headersRead_ = true;
 
     if (info_.frame_width == 0 || info_.frame_height == 0 || info_.frame_width > kMaxFrameSide ||
         info_.frame_height > kMaxFrameSide || info_.pic_width == 0 || info_.pic_height == 0 ||
@@ -409,8 +414,13 @@ bool TheoraDecoder::nextVideoPacket(ogg_packet& packet, int64_t& frame)
             }
             return true;
         }
-        if (r < 0)
-            continue;  // a gap in the stream
+        if (r < 0) {
+            // A gap in the stream: the frames that follow until the next
+            // keyframe are drawn over the wrong picture.
+            if (damage_.empty())
+                noteDamage("pictures lost after frame " + std::to_string(std::max<int64_t>(nextFrame_ - 1, 0)));
+            continue;
+        }
         if (!heldVideoPages_.empty()) {
             std::vector<unsigned char>& bytes = heldVideoPages_.front();
             ogg_page page;
@@ -500,7 +510,7 @@ bool TheoraDecoder::startDecodingAt(const PageInfo& start, int64_t keyframe, int
         if (first && (frame != keyframe || th_packet_iskeyframe(&packet) != 1))
             return false;
         first = false;
-        feed(packet);
+        feed(packet, frame);
         if (frame >= target && picture_) {
             decodedPending_ = true;
             pendingNumber_ = int(frame);
@@ -585,7 +595,7 @@ bool TheoraDecoder::decodeFrame(th_ycbcr_buffer out, int& number)
         do {
             if (!nextVideoPacket(packet, frame))
                 return false;
-            feed(packet);
+            feed(packet, frame);
         } while (!picture_);
         number = int(std::min<int64_t>(frame, INT32_MAX));
     }
@@ -593,10 +603,20 @@ bool TheoraDecoder::decodeFrame(th_ycbcr_buffer out, int& number)
     return true;
 }
 
-void TheoraDecoder::feed(ogg_packet& packet)
+void TheoraDecoder::feed(ogg_packet& packet, int64_t frame)
 {
-    if (th_decode_packetin(decoder_, &packet, nullptr) == 0)
+    // 0: a picture; 1 (a zero-length packet): the previous one repeats.
+    const int r = th_decode_packetin(decoder_, &packet, nullptr);
+    if (r == 0)
         picture_ = true;
+    else if (r < 0 && damage_.empty())
+        noteDamage("frame " + std::to_string(frame) + " cannot be decoded");
+}
+
+void TheoraDecoder::noteDamage(const std::string& what)
+{
+    if (damage_.empty())
+        damage_ = what;
 }
 
 void TheoraDecoder::handleAudioPage(ogg_page& page)
@@ -608,10 +628,14 @@ void TheoraDecoder::handleAudioPage(ogg_page& page)
     ogg_packet packet;
     int r;
     while ((r = ogg_stream_packetout(&audioStream_, &packet)) != 0) {
-        if (r < 0)
+        if (r < 0) {
+            noteDamage("a gap in the sound");
             continue;
+        }
         if (vorbis_synthesis(&vorbisBlock_, &packet) == 0)
             vorbis_synthesis_blockin(&vorbisDsp_, &vorbisBlock_);
+        else
+            noteDamage("sound that cannot be decoded");
         float** pcm;
         int n;
         while ((n = vorbis_synthesis_pcmout(&vorbisDsp_, &pcm)) > 0) {

@@ -68,6 +68,11 @@ public:
     // starting at the time of the last seek. Moves them out.
     void takeAudio(std::vector<float>& out);
 
+    // The first trouble met in the data past the headers, in words for a
+    // log ("damaged data at byte 69210", "frame 40 cannot be decoded");
+    // empty while none. Decoding goes on past it with what can be read.
+    const std::string& damage() const { return damage_; }
+
 private:
     struct PageInfo {
         int64_t offset = -1;
@@ -75,7 +80,8 @@ private:
     };
 
     bool readPage(ogg_page& page);
-    void feed(ogg_packet& packet);  // decodes a packet; a refused one leaves the picture as it was
+    // Decodes a packet; a refused one leaves the picture as it was.
+    void feed(ogg_packet& packet, int64_t frame);
     bool startDecodingAt(const PageInfo& start, int64_t keyframe, int64_t target, int64_t audioFrom);
     void restartAt(int64_t offset);
     bool nextVideoPacket(ogg_packet& packet, int64_t& frame);
@@ -92,6 +98,7 @@ private:
     int64_t locateKeyframe(int64_t target, PageInfo& start);  // the keyframe and the page to start reading at
     PageInfo firstVideoPageFrom(int64_t from, int64_t limit);
     void releaseAll();
+    void noteDamage(const std::string& what);
 
     int fd_ = -1;
     int64_t fileSize_ = 0;
@@ -120,6 +127,8 @@ private:
     bool picture_ = false;         // a packet decoded since the last restart: the planes hold a picture
     int pendingNumber_ = 0;
     bool version321_ = true;
+    bool headersRead_ = false;  // from here on, bytes that are not pages are damage
+    std::string damage_;
 
     bool audio_ = false;
     vorbis_info vorbisInfo_;

@@ -53,6 +53,7 @@ void TheoraFrameStepper::close()
     stop = false;
     cache.clear();
     missing.clear();
+    damage.clear();
     front = Cursor{};
     back = Cursor{};
     frontBusy = false;
@@ -95,6 +96,7 @@ bool TheoraFrameStepper::open(const std::string& path, std::string& error)
     shown = number;
     for (int f = 0; f < number; ++f)
         missing.insert(f);
+    damage = front.decoder->damage();
     keep(number, planes);
     idle = false;
     try {
@@ -211,6 +213,12 @@ int TheoraFrameStepper::cachedFrames() const
     return int(cache.size());
 }
 
+std::string TheoraFrameStepper::getDamage() const
+{
+    std::lock_guard lock(mutex);
+    return damage;
+}
+
 void TheoraFrameStepper::wakeWorker()
 {
     idle = false;
@@ -283,6 +291,9 @@ void TheoraFrameStepper::decodeTowards(Cursor& cursor, int target, std::unique_l
     int number = 0;
     const bool decoded = cursor.decoder->decodeFrame(planes, number);
     lock.lock();
+    // The cursor is still this thread's: its decoder is read here alone.
+    if (damage.empty())
+        damage = cursor.decoder->damage();
     if (!decoded) {
         // The stream ended first: nothing from here to the target has a picture.
         for (int f = from; f <= target; ++f)

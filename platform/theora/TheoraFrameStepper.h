@@ -69,6 +69,10 @@ public:
     int cachedFrames() const;
     // Frames decoded on the caller's thread since the file was opened.
     int callerDecodes() const { return decodedByCaller; }
+    // Why part of the file cannot be decoded: the first trouble either
+    // decoder met, in the kit's words (TheoraDecoder::damage); empty while
+    // none. The worker never logs: the caller takes this and says it.
+    std::string getDamage() const;
 
 private:
     // A decoder and where it stands.
@@ -106,6 +110,7 @@ private:
     Cursor back;              // the worker's, for the frames before the one shown
     std::map<int, Kept> cache;
     std::set<int> missing;    // frames that have no picture of their own
+    std::string damage;       // the first a decoder met
     int shown = -1;           // the frame asked for last
     int wanted = -1;          // a frame asked for that the worker decodes
     bool idle = true;

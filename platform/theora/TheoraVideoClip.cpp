@@ -201,6 +201,12 @@ int TheoraVideoClip::getNumReadyFrames()
     return int(ready.size());
 }
 
+std::string TheoraVideoClip::getDamage()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return damage;
+}
+
 bool TheoraVideoClip::isDone()
 {
     std::lock_guard<std::mutex> lock(mutex);
@@ -479,6 +485,9 @@ void TheoraVideoClip::decodeStep()
     }
 
     std::lock_guard<std::mutex> lock(mutex);
+    // Before a restart may drop this step's frame: the damage is the file's.
+    if (damage.empty() && lane.decoder)
+        damage = lane.decoder->damage();
     lane.busy = false;
     --inFlight;
     if (decodeGeneration != generation) {

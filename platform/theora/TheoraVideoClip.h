@@ -8,7 +8,7 @@
 // The clip's mutex guards: the frame queue, the spare frames, the segments
 // (what each lane decodes, seeks pending, the end of the stream), the
 // generation, the lanes' busy flags, the timer (every call on it), the
-// pending sound and the audio interface's queueSamples.
+// pending sound, the damage found and the audio interface's queueSamples.
 // Each decoder (lane) belongs to the one worker that marked it busy, and to
 // nobody else. Clips without sound use as many lanes as the manager has
 // workers, each decoding a different keyframe interval.
@@ -93,6 +93,13 @@ public:
     int getNumDroppedFrames();
     // Frames decoded and waiting (for tests and memory checks).
     int getNumReadyFrames();
+
+    // Why part of the clip's data cannot be decoded: the first trouble a
+    // worker met (bytes that are not good pages, pictures lost, a packet the
+    // decoder refuses), in the kit's words; empty while none. The clip plays
+    // on with what can be decoded. Workers never log: the program takes
+    // this on its own thread and says it where it says things.
+    std::string getDamage();
 
     // The end of the stream was reached and every frame was popped.
     bool isDone();
@@ -188,6 +195,7 @@ private:
     TheoraTimer ownTimer;
     TheoraTimer* timer = &ownTimer;
     TheoraAudioInterface* audioInterface = nullptr;  // owned
+    std::string damage;               // set once, from a lane's decoder
     std::vector<float> decodedAudio;  // lane 0's worker only
     std::vector<float> pendingAudio;  // decoded while paused
     int64_t audioStart = 0;           // sample at which this seek's sound starts

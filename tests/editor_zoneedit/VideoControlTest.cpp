@@ -114,6 +114,35 @@ TEST_F(VideoControlFixture, AZoneWithoutFramesIsReportedOnceNotAtEveryRepaint)
     EXPECT_EQ(count(log, "has no frame 3"), 1) << log;
 }
 
+// A clip with junk bytes a third of the way in, stepped through frame by
+// frame: the frames of the keyframe intervals past the damage show their own
+// pictures, and Log.html names the clip once, not at every frame nor when
+// the window is opened on it again.
+TEST_F(VideoControlFixture, AClipDamagedInsideIsNamedOnceAndStepsOn)
+{
+    makeVideo(60);
+    ASSERT_GT(testvideo::writeJunkAtAThird("Scenes/Test/Clip.ogv"), 0);
+    for (int opening = 1; opening <= 2; ++opening) {
+        SCOPED_TRACE(opening);
+        open();
+        // Every frame shown in turn; a few of the last ones read back.
+        for (int f = 0; f < 60; ++f) {
+            window->gotoFrame(f);
+            if (f < 40 || (f % 4 != 0 && f != 59)) {
+                window->paintNow();
+                continue;
+            }
+            const int painted = info.paintedNumber[size_t(f)];
+            EXPECT_EQ(shownFrameNumber(painted), painted) << "frame " << f;
+        }
+        closeWindow();
+    }
+    const std::string log = logText();
+    EXPECT_EQ(count(log, "Unable to decode part of Theora video Scenes/Test/Clip.ogv: damaged data at byte "), 1)
+        << log;
+    EXPECT_EQ(count(log, "Error: "), 1) << log;
+}
+
 TEST_F(VideoControlFixture, RepaintTimerRunsWhileTheControlExists)
 {
     makeVideo(10);

@@ -7,6 +7,7 @@
 #include <ogg/ogg.h>
 
 #include "TheoraTestSupport.h"
+#include "theora/TheoraFrameStepper.h"
 
 namespace {
 
@@ -58,7 +59,6 @@ class DamagedFile : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        testvideo::VideoSpec spec;
         spec.width = 128;
         spec.height = 80;
         spec.frames = 40;
@@ -94,24 +94,34 @@ protected:
         return v;
     }
 
+    struct Played {
+        int frames = 0;        // delivered
+        int last = -1;         // the last one's number
+        int lastPainted = -1;  // the number read from its picture
+        std::string damage;    // what the clip named by its end
+    };
+
     // Creates the clip from `bytes`; when that works, plays it to the end
     // and checks the numbers only grow. Returns whether creation worked.
-    bool openAndPlay(const std::string& bytes, int* framesPlayed = nullptr)
+    // One worker with the sound, or several side by side without it.
+    bool openAndPlay(const std::string& bytes, Played* played = nullptr, int workers = 1)
     {
         writeFile("damaged.ogv", bytes);
         FlatOutTimer timer;
-        TheoraVideoManager manager;
-        manager.setAudioInterfaceFactory(&factory);
+        TheoraVideoManager manager(workers);
+        if (workers == 1)
+            manager.setAudioInterfaceFactory(&factory);
         TheoraVideoClip* clip = manager.createVideoClip("damaged.ogv");
         if (!clip)
             return false;
         clip->setAutoRestart(false);
         clip->setTimer(&timer);
-        int last = -1, count = 0;
+        Played result;
         while (TheoraVideoFrame* frame = waitForFrame(manager, clip)) {
-            EXPECT_GT(frame->getFrameNumber(), last);
-            last = frame->getFrameNumber();
-            ++count;
+            EXPECT_GT(frame->getFrameNumber(), result.last);
+            result.last = frame->getFrameNumber();
+            result.lastPainted = shownNumber(frame);
+            ++result.frames;
             clip->popFrame();
             if (clip->isDone())
                 break;
@@ -120,10 +130,34 @@ protected:
         // Seeking in a damaged file must end too.
         clip->seekToFrame(clip->getNumFrames() / 2);
         waitForFrame(manager, clip);
+        result.damage = clip->getDamage();
         manager.destroyVideoClip(clip);
-        if (framesPlayed)
-            *framesPlayed = count;
+        if (played)
+            *played = result;
         return true;
+    }
+
+    // Opens `bytes` in the editor's frame stepper and asks for every frame
+    // in order, then for two frames behind (the worker's seeks).
+    Played step(const std::string& bytes)
+    {
+        writeFile("stepped.ogv", bytes);
+        Played result;
+        TheoraFrameStepper stepper;
+        std::string error;
+        EXPECT_TRUE(stepper.open("stepped.ogv", error)) << error;
+        for (int f = 0; f < stepper.getNumFrames(); ++f)
+            if (const uint8_t* rgb = stepper.picture(f)) {
+                result.last = f;
+                result.lastPainted =
+                    testvideo::readFrameNumber(rgb, stepper.getWidth(), stepper.getHeight(), stepper.getWidth() * 3);
+                ++result.frames;
+            }
+        stepper.picture(stepper.getNumFrames() / 2);
+        stepper.picture(1);
+        stepper.waitUntilIdle();
+        result.damage = stepper.getDamage();
+        return result;
     }
 
     class NullAudio : public TheoraAudioInterface {
@@ -142,6 +176,7 @@ protected:
     } factory;
 
     TempFolder folder;
+    testvideo::VideoSpec spec;
     testvideo::VideoInfo info;
     std::string good;
     size_t headerEnd = 0;
@@ -296,9 +331,9 @@ TEST_F(DamagedFile, AKeyframeTheDecoderRefusesShowsNoPicture)
     // The first keyframe: nothing could ever be shown, so the file is refused.
     EXPECT_FALSE(openAndPlay(withRefusedKeyframe(good, 0)));
     // A later one: the frames around it still play, in order, and end.
-    int played = 0;
+    Played played;
     EXPECT_TRUE(openAndPlay(withRefusedKeyframe(good, 2), &played));
-    EXPECT_GT(played, 20);
+    EXPECT_GT(played.frames, 20);
 }
 
 TEST_F(DamagedFile, SoundOfAbsurdRateOrPositionsPlaysSilentOrBounded)
@@ -338,10 +373,10 @@ TEST_F(DamagedFile, SoundOfAbsurdRateOrPositionsPlaysSilentOrBounded)
             return true;
         });
         factory.created = 0;
-        int played = 0;
+        Played played;
         ASSERT_TRUE(openAndPlay(bytes, &played));
         EXPECT_EQ(factory.created, c.soundPlays ? 1 : 0);
-        EXPECT_EQ(played, info.frameCount);
+        EXPECT_EQ(played.frames, info.frameCount);
     }
 }
 
@@ -381,10 +416,97 @@ TEST_F(DamagedFile, SoundWithoutItsHeadersPlaysThePictureSilent)
         });
         ASSERT_NE(bytes, good);
         factory.created = 0;
-        int played = 0;
+        Played played;
         EXPECT_TRUE(openAndPlay(bytes, &played));
         EXPECT_EQ(factory.created, 0);
-        EXPECT_EQ(played, info.frameCount);
+        EXPECT_EQ(played.frames, info.frameCount);
+    }
+}
+
+// Damage past the headers, played by a clip with its sound, by two workers
+// side by side without it, and stepped through as the editor does: each
+// names the first trouble it met in words a log can carry, and goes on, so
+// the last frame still shows its own picture. Trouble only in the sound is
+// for the sound's decoder alone. Whole files, with zero-length packets that
+// repeat a picture, name nothing however they are played or sought.
+TEST_F(DamagedFile, TroubleInsideIsNamedAndTheRestStillPlays)
+{
+    const auto withJunk = [&](bool inserted) {
+        std::string junk(64, '\0');
+        uint32_t x = 99;
+        for (char& c : junk)
+            c = char((x = x * 1664525u + 1013904223u) >> 24);
+        std::string bytes = good;
+        if (inserted)
+            bytes.insert(good.size() / 3, junk);
+        else
+            bytes.replace(good.size() / 3, junk.size(), junk);
+        return bytes;
+    };
+    // The fourth data page of the pictures left out, the pages' own numbers
+    // kept: the stream has a gap where it was.
+    int videoSerial = -1, dataPages = 0;
+    const std::string withoutPage = rewritePages(good, [&](std::string& header, std::string& body) {
+        const int serial = int(le64(header, 14) & 0xffffffffu);
+        if (isTheoraIdHeader(body))
+            videoSerial = serial;
+        const bool data = serial == videoSerial && int64_t(le64(header, 6)) > 0 && !(body[0] & 0x80);
+        return !(data && dataPages++ == 3);
+    });
+    // Every fifth byte of the sound's data garbled, checksums made good:
+    // only the sound's decoder can tell.
+    const std::string garbledSound = rewritePages(good, [&](std::string& header, std::string& body) {
+        const int serial = int(le64(header, 14) & 0xffffffffu);
+        if (serial != videoSerial && int64_t(le64(header, 6)) > 0)
+            for (size_t i = 0; i < body.size(); i += 5)
+                body[i] = char(~body[i]);
+        return true;
+    });
+    testvideo::VideoSpec repeating = spec;
+    repeating.audioChannels = 2;
+    repeating.repeats = {{5, 2}, {20, 3}};
+    const testvideo::VideoInfo repeatingInfo = makeClip("repeating.ogv", repeating);
+
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const testvideo::VideoInfo& made;
+        const char* named;           // what the start of the text is; "" nothing
+        const char* namedSilent;     // the same, decoded without the sound
+    };
+    const Case cases[] = {
+        {"junk over bytes a third in", withJunk(false), info, "damaged data at byte ", "damaged data at byte "},
+        {"junk put in a third in", withJunk(true), info, "damaged data at byte ", "damaged data at byte "},
+        {"a page of pictures left out", withoutPage, info, "pictures lost after frame ", "pictures lost after frame "},
+        {"a keyframe the decoder refuses", withRefusedKeyframe(good, 2), info, "frame 16 cannot be decoded",
+         "frame 16 cannot be decoded"},
+        {"its sound garbled", garbledSound, info, "sound that cannot be decoded", ""},
+        {"whole", good, info, "", ""},
+        {"whole, with repeats", readFile("repeating.ogv"), repeatingInfo, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.what == std::string("whole") || c.bytes != good);
+        const int last = c.made.frameCount - 1;
+        const auto expectNamed = [](const std::string& damage, const std::string& named) {
+            if (named.empty())
+                EXPECT_EQ(damage, "");
+            else
+                EXPECT_EQ(damage.substr(0, named.size()), named) << damage;
+        };
+        for (const int workers : {1, 2}) {
+            SCOPED_TRACE(workers == 1 ? "played with its sound" : "played by two workers");
+            Played played;
+            ASSERT_TRUE(openAndPlay(c.bytes, &played, workers));
+            expectNamed(played.damage, workers == 1 ? c.named : c.namedSilent);
+            EXPECT_EQ(played.last, last);
+            EXPECT_EQ(played.lastPainted, c.made.paintedNumber[size_t(last)]);
+        }
+        SCOPED_TRACE("stepped");
+        const Played stepped = step(c.bytes);
+        expectNamed(stepped.damage, c.namedSilent);
+        EXPECT_EQ(stepped.last, last);
+        EXPECT_EQ(stepped.lastPainted, c.made.paintedNumber[size_t(last)]);
     }
 }
 

@@ -3,6 +3,7 @@
 // screen, over the rectangle the video is drawn in.
 #include <chrono>
 #include <cmath>
+#include <set>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -438,4 +439,58 @@ TEST_F(VideoPlaybackTest, AClipTheKitRefusesIsLoggedWithItsReason)
             << log;
     }
     EXPECT_NE(player->loadVideo("Whole.ogv", -1), -1);
+}
+
+// A clip with junk bytes a third of the way in plays to its end, its last
+// keyframe interval with its own pictures, and Log.html names it once: not
+// at each frame, nor when the scene runs again, nor in the review.
+TEST_F(VideoPlaybackTest, AClipDamagedInsideIsNamedOnceAndPlaysOn)
+{
+    testvideo::VideoSpec spec = clip(64);
+    spec.keyframeInterval = 16;
+    writeClip("Damaged.ogv", spec);
+    ASSERT_GT(testvideo::writeJunkAtAThird("Scenes/Range/Damaged.ogv"), 0);
+    folder.write("Scenes/Range/Scene.xml",
+                 "<Scene>\n<FirstBranch>A</FirstBranch>\n" + branchText("A", "Damaged.ogv", {}) + "</Scene>\n");
+    // One game frame of the clip's length, drawn once the frame due is
+    // decoded; where frames were lost none may come due for a while, but the
+    // queue fills with the frames after them.
+    std::set<int> own;  // frames shown with their own picture
+    const auto playFrame = [&] {
+        player->update(0.04f);
+        KitClip& clip = *player->getCurrentVideo()->clip->kitClip();
+        KitFrame due;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (clip.getNumReadyFrames() < 8 && !clip.getNextFrame(due) && !clip.isDone() &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        player->render();
+        if (shownNumber() == player->getCurrentFrame())
+            own.insert(player->getCurrentFrame());
+    };
+    const auto expectEndShown = [&] {
+        for (int f = 48; f < 64; ++f)
+            EXPECT_EQ(own.count(f), 1u) << "frame " << f;
+        own.clear();
+    };
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_TRUE(scene->load("Range"));
+        ASSERT_TRUE(scene->start());
+        for (int i = 0; i < 200 && !scene->branchManager->ended; ++i)
+            playFrame();
+        ASSERT_TRUE(scene->branchManager->ended);
+        expectEndShown();
+    }
+    SCOPED_TRACE("the review");
+    player->startReplay();
+    player->resumeReplay();
+    for (int i = 0; i < 200 && player->isReplayRunning(); ++i)
+        playFrame();
+    EXPECT_FALSE(player->isReplayRunning());
+    expectEndShown();
+    const std::string log = finishLog();
+    EXPECT_EQ(countOf(log, "Unable to decode part of Theora video Scenes/Range/Damaged.ogv: damaged data at byte "), 1)
+        << log;
+    EXPECT_EQ(countOf(log, "Error: "), 1) << log;
 }

@@ -58,6 +58,7 @@ public:
         return sound ? sound->soundTime() : getTime();
     }
     int getNumReadyFrames() override { return clip->getNumReadyFrames(); }
+    std::string getDamage() override { return clip->getDamage(); }
 
 private:
     std::shared_ptr<TheoraKit> kit;

@@ -39,6 +39,18 @@ bool VideoClip::open()
     return true;
 }
 
+void VideoClip::release()
+{
+    reportDamage();
+    clip.reset();
+}
+
+void VideoClip::reportDamage()
+{
+    if (clip)
+        damageReport.check(path, [this] { return clip->getDamage(); });
+}
+
 void VideoClip::rewind()
 {
     if (!clip)

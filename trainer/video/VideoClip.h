@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "PlayableVideo.h"
+
 class KitClip;
 class VideoKit;
 
@@ -32,12 +34,16 @@ public:
     // Why the last opening failed, in the kit's words; empty once one
     // succeeds.
     std::string refusal;
+    // Names the file in Log.html, once (reportVideoDamage), when the kit has
+    // met data in it that it cannot decode.
+    void reportDamage();
     // Opened and neither played nor moved since: paused on frame 0, with
     // its first frames decoding ahead.
     bool atStart() const { return clip && untouched; }
     void touch() { untouched = false; }
-    // Lets the kit clip go, with its decoder, frames and sound.
-    void release() { clip.reset(); }
+    // Lets the kit clip go, with its decoder, frames and sound (and names
+    // what it found damaged first).
+    void release();
     // Back to frame 0, paused and at its start as if just opened, without
     // opening the file anew.
     void rewind();
@@ -73,6 +79,7 @@ public:
 private:
     std::shared_ptr<KitClip> clip;  // shared: the model's fakes copy clips freely
     bool untouched = false;
+    VideoDamageReport damageReport;  // over every opening of the file
     std::shared_ptr<VideoKit> kit;
     std::string path;
 };

@@ -64,6 +64,10 @@ public:
     // Frames decoded and waiting, the first of them due or not (what tests
     // and benchmarks wait on).
     virtual int getNumReadyFrames() = 0;
+    // Why part of the file cannot be decoded, in the kit's words ("damaged
+    // data at byte 69210"); empty while the kit has met no such trouble. The
+    // clip plays on with what can be decoded.
+    virtual std::string getDamage() { return {}; }
 };
 
 class VideoKit : public std::enable_shared_from_this<VideoKit> {

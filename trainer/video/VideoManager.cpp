@@ -308,6 +308,8 @@ void VideoManager::update(float seconds)
     // waits with it: it starts with the clock's first step.
     const bool started = replayMode || shownSinceSwitch;
     kit->update(advancing && started ? seconds : 0.0f);
+    if (currentVideo && currentVideo->clip)
+        currentVideo->clip->reportDamage();
     if (prepareDue && shownSinceSwitch)
         prepareStep();
     if (!advancing || !currentVideo)
