@@ -31,8 +31,10 @@ endfunction()
 # otherwise it is a program that replays every file of
 # tests/fuzz/corpus/<name> once, registered with ctest under the label fuzz,
 # so a corpus file that once broke a reader keeps failing CI if it breaks it
-# again. NO_LEAK_CHECK: the target turns engine fatal errors into
-# exceptions, and the engine does not unwind cleanly from one.
+# again. Leaks are checked, in the replay and in fuzzing, also on inputs
+# that end in an engine fatal error turned into an exception: the loaders
+# hold what they make until it is whole. NO_LEAK_CHECK: for a target whose
+# reader cannot give back what it held when such an error unwinds it.
 function(tremaven_fuzz)
   cmake_parse_arguments(F "NO_LEAK_CHECK" "NAME" "SOURCES;LIBS" ${ARGN})
   set(target fuzz_${F_NAME})

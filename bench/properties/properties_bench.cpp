@@ -15,6 +15,10 @@
 //                    the last holding 10,000 children that inherit (refused
 //                    once the chain's copies pass the bound)
 //   waiting-40k      the same with 40,000 children
+//   lines-300k       300,000 short lines, six to a namespace: a name, its
+//                    brace on the next line, an assignment, two bare
+//                    properties and the closing brace
+//   cycles-100k      100,000 namespaces that each inherit themselves
 //
 //   properties_bench [folder] [runs]   writes the files into the folder and
 //                                      times `runs` loads of each (default 5)
@@ -43,6 +47,7 @@ namespace {
 
 struct Run {
     double seconds = 0;
+    double cpuSeconds = 0;  // user + system
     long peakKiB = 0;
     int exitCode = -1;
 };
@@ -62,6 +67,8 @@ Run timeLoad(const std::string& self, const std::string& file)
     if (pid < 0 || wait4(pid, &status, 0, &usage) != pid)
         return run;
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     run.peakKiB = usage.ru_maxrss;
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return run;
@@ -101,6 +108,8 @@ int main(int argc, char** argv)
         {"siblings-200k", siblingsSharingAnId(200000, 250)},
         {"waiting-10k", waitingChain(10000, 240)},
         {"waiting-40k", waitingChain(40000, 240)},
+        {"lines-300k", shortLines(300000)},
+        {"cycles-100k", namespacesInheritingThemselves(100000, false)},
     };
 
     printLoadAverage("before");
@@ -112,14 +121,19 @@ int main(int argc, char** argv)
             timed.push_back(timeLoad(self, path));
         std::sort(timed.begin(), timed.end(), [](const Run& a, const Run& b) { return a.seconds < b.seconds; });
         long peak = 0;
-        for (const Run& run : timed)
+        std::vector<double> cpu;
+        for (const Run& run : timed) {
             peak = std::max(peak, run.peakKiB);
+            cpu.push_back(run.cpuSeconds);
+        }
+        std::sort(cpu.begin(), cpu.end());
         const int code = timed.front().exitCode;
-        std::printf("%-16s %7.1f KB  %-12s  runs %d  min %.3f s  median %.3f s  max %.3f s  peak memory %.1f MiB\n",
+        std::printf("%-16s %7.1f KB  %-12s  runs %d  min %.3f s  median %.3f s  max %.3f s  cpu median %.3f s  "
+                    "peak memory %.1f MiB\n",
                     name.c_str(), double(text.size()) / 1000.0,
                     code == 0 ? "loaded" : code == 255 ? "refused" : ("exit " + std::to_string(code)).c_str(), runs,
                     timed.front().seconds, timed[timed.size() / 2].seconds, timed.back().seconds,
-                    double(peak) / 1024.0);
+                    cpu[cpu.size() / 2], double(peak) / 1024.0);
     }
     printLoadAverage("after");
     return 0;

@@ -34,6 +34,11 @@ constexpr const char* NESTED_TOO_DEEP = "Error parsing properties file: namespac
 // variables carried along by the copies, would otherwise make gigabytes.
 constexpr size_t MAX_INHERITED = 65536;
 constexpr size_t MAX_INHERITED_BYTES = size_t(16) << 20;
+// Namespaces whose parent ids form a cycle, named one warning each; the
+// rest of a file's are counted in one more. A warning is three writes to
+// the standard error stream: a file of many such namespaces would
+// otherwise spend its load writing them.
+constexpr size_t CYCLES_NAMED = 5;
 constexpr const char* WHITESPACE = " \t\n\v\f\r";
 
 bool isWhiteSpace(char c) { return c != '\0' && std::strchr(WHITESPACE, c) != nullptr; }
@@ -78,6 +83,95 @@ ColorText scanColor(const char* text, size_t digits, unsigned int* color)
     *color = static_cast<unsigned int>(std::strtoul(text + 1, nullptr, 16));
     return ColorText::Valid;
 }
+
+// A stream's bytes taken a piece at a time, so that the reader can look at
+// the next character before it decides what a line is without stepping the
+// stream back: each step back was a seek and a system call, at nearly
+// every line, and a stream that cannot seek could not be read at all.
+class LookAhead {
+public:
+    explicit LookAhead(Stream* stream) : _stream(stream), _piece(new char[PIECE]) {}
+
+    // Passes over white space, line ends included; false when the stream
+    // ran out first.
+    bool skipWhiteSpace()
+    {
+        for (;;) {
+            while (_next < _end) {
+                if (!isWhiteSpace(_piece[_next]))
+                    return true;
+                ++_next;
+            }
+            if (!fill())
+                return false;
+        }
+    }
+
+    // Passes over white space and takes the character after it when it
+    // is `c`.
+    bool takeAfterWhiteSpace(char c)
+    {
+        if (!skipWhiteSpace() || _piece[_next] != c)
+            return false;
+        ++_next;
+        return true;
+    }
+
+    // As the C library reads a line: at most capacity - 1 characters,
+    // through the first line feed, then a terminating NUL. False when
+    // nothing is left, or when the stream failed within the line.
+    bool readLine(char* line, int capacity)
+    {
+        size_t length = 0;
+        const size_t most = static_cast<size_t>(capacity) - 1;
+        while (length < most) {
+            if (_next == _end && !fill()) {
+                if (length == 0 || _failed)
+                    return false;
+                break;
+            }
+            const size_t wanted = std::min(most - length, _end - _next);
+            const char* start = _piece.get() + _next;
+            const void* feed = std::memchr(start, '\n', wanted);
+            const size_t count = feed ? static_cast<const char*>(feed) - start + 1 : wanted;
+            std::memcpy(line + length, start, count);
+            length += count;
+            _next += count;
+            if (feed)
+                break;
+        }
+        line[length] = '\0';
+        return true;
+    }
+
+    // The stream ran out at its end, not through a read error.
+    bool ended() const { return _drained && !_failed; }
+
+private:
+    static constexpr size_t PIECE = 64 * 1024;
+
+    // The next piece; false when the stream had nothing more.
+    bool fill()
+    {
+        if (_drained)
+            return false;
+        _next = 0;
+        _end = _stream->read(_piece.get(), 1, PIECE);
+        if (_end < PIECE) {
+            // A short read is the end or an error; the stream tells which
+            // once, here.
+            _drained = true;
+            _failed = !_stream->eof();
+        }
+        return _end > 0;
+    }
+
+    Stream* _stream;
+    std::unique_ptr<char[]> _piece;
+    size_t _next = 0, _end = 0;  // the unread part of the piece
+    bool _drained = false;
+    bool _failed = false;
+};
 
 // What a copy makes: namespaces, properties and variables, and their text.
 struct Amount {
@@ -173,6 +267,8 @@ struct Properties::Inheriting {
     std::set<const Properties*, DepthFirst> waiting{DepthFirst{this}};
     // Everything copied so far, counted before it is copied.
     Amount made;
+    // Namespaces that cannot inherit: their parent ids form a cycle.
+    size_t cycles = 0;
     // Every namespace below the root with an id, by id, each id's in
     // document order, so a parent is found as a search from the root would
     // find it without searching. Built at the first search.
@@ -509,32 +605,19 @@ Properties* Properties::create(const char* url)
     return result;
 }
 
-bool Properties::skipWhiteSpace(Stream* stream)
-{
-    char c;
-    while (stream->read(&c, 1, 1) == 1) {
-        if (!isWhiteSpace(c)) {
-            if (!stream->seek(-1, SEEK_CUR))
-                ENGINE_FATAL("Failed to seek backwards one character after skipping whitespace.");
-            return true;
-        }
-    }
-    return false;
-}
-
 void Properties::readProperties(Stream* stream)
 {
     char line[LINE_CAPACITY];
     bool inComment = false;
     Properties* current = this;  // the namespace being filled
     int depth = 0;               // of `current` below this one
+    LookAhead source(stream);
 
     for (;;) {
-        // The end of the stream ends every open namespace. Only a read that
-        // came up short asks the stream, whose end is a seek away.
-        if (!skipWhiteSpace(stream) && stream->eof())
+        // The end of the stream ends every open namespace.
+        if (!source.skipWhiteSpace() && source.ended())
             return;
-        if (!stream->readLine(line, LINE_CAPACITY))
+        if (!source.readLine(line, LINE_CAPACITY))
             ENGINE_FATAL("Error reading line from file.");
         const std::string_view text(line);
         const std::string_view untrailed = text.substr(0, text.find_last_not_of(WHITESPACE) + 1);
@@ -593,15 +676,11 @@ void Properties::readProperties(Stream* stream)
         }
 
         const bool opens = text.find('{') != std::string_view::npos;
-        char next = 0;
-        if (!opens) {
-            // No brace on this line: one that comes first on the next opens
-            // the namespace; anything else makes this line a bare property.
-            skipWhiteSpace(stream);
-            if (stream->read(&next, 1, 1) == 1 && next != '{' && !stream->seek(-1, SEEK_CUR))
-                ENGINE_FATAL("Failed to seek backwards a single character after testing if the next line starts with '{'.");
-        }
-        if (!opens && next != '{') {
+        // No brace on this line: one that comes first on the next opens the
+        // namespace (and is taken); anything else makes this line a bare
+        // property.
+        const bool opensNext = !opens && source.takeAfterWhiteSpace('{');
+        if (!opens && !opensNext) {
             current->_properties.push_back({name, id});
             continue;
         }
@@ -645,8 +724,9 @@ void Properties::resolveInheritance(Properties* root, Inheriting& inheriting)
             // own inheritance is still waiting on this one, would copy
             // without end (and delete namespaces still being resolved).
             if (inheriting.wouldCycle(this, parent)) {
-                ENGINE_WARN("Namespace '%s' (id '%s') cannot inherit from '%s': the parent ids form a cycle.",
-                        _namespace.c_str(), _id.c_str(), _parentID.c_str());
+                if (++inheriting.cycles <= CYCLES_NAMED)
+                    ENGINE_WARN("Namespace '%s' (id '%s') cannot inherit from '%s': the parent ids form a cycle.",
+                                _namespace.c_str(), _id.c_str(), _parentID.c_str());
             } else {
                 // Each parent waiting on its own parent is a level of
                 // recursion here, like a level of nesting.
@@ -662,6 +742,11 @@ void Properties::resolveInheritance(Properties* root, Inheriting& inheriting)
     }
     for (size_t i = 0; i < _namespaces.size(); ++i)
         _namespaces[i]->resolveInheritance(root, inheriting);
+    if (this == root && inheriting.cycles == CYCLES_NAMED + 1)
+        ENGINE_WARN("1 more namespace cannot inherit from its parent: the parent ids form a cycle.");
+    else if (this == root && inheriting.cycles > CYCLES_NAMED)
+        ENGINE_WARN("%zu more namespaces cannot inherit from their parents: the parent ids form cycles.",
+                    inheriting.cycles - CYCLES_NAMED);
 }
 
 void Properties::inheritFrom(const Properties& parent, Inheriting& inheriting)

@@ -114,8 +114,6 @@ private:
     Properties(const Properties& copy, bool withVariables);
 
     void readProperties(Stream* stream);
-    // False when the stream ran out before a character that is not blank.
-    static bool skipWhiteSpace(Stream* stream);
     void setVariable(const std::string& name, const std::string& value);
     const char* getVariable(const std::string& name, const char* defaultValue) const;
     const std::string* findProperty(const char* name) const;

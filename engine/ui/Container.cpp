@@ -85,15 +85,18 @@ void Container::initialize(const char* typeName, Theme::Style* style, Properties
     if (properties) {
         Properties* layoutSpace = properties->getNamespace("layout", true, false);
         if (layoutSpace) {
+            // Stored before the spacing is read: a spacing that is no number
+            // is a fatal error, and a caller that survives one (the fuzz
+            // targets) gets the layout back through the container.
             const Layout::Type type = parseLayout(layoutSpace->getString("type"));
             if (type == Layout::LAYOUT_FLOW) {
                 FlowLayout* flow = FlowLayout::create();
-                flow->setSpacing(layoutSpace->getInt("horizontalSpacing"), layoutSpace->getInt("verticalSpacing"));
                 _layout = flow;
+                flow->setSpacing(layoutSpace->getInt("horizontalSpacing"), layoutSpace->getInt("verticalSpacing"));
             } else if (type == Layout::LAYOUT_VERTICAL) {
                 VerticalLayout* vertical = VerticalLayout::create();
-                vertical->setSpacing(layoutSpace->getInt("spacing"));
                 _layout = vertical;
+                vertical->setSpacing(layoutSpace->getInt("spacing"));
             }
         } else {
             const Layout::Type type = parseLayout(properties->getString("layout"));

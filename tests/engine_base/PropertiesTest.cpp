@@ -1,8 +1,19 @@
 // The Properties text format: what trees small texts give, inheritance,
 // variables, typed getters, parsers, url paths and the fatal errors.
+#include <algorithm>
+#include <csignal>
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <span>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +22,7 @@
 #include "core/Properties.h"
 #include "math/Vector3.h"
 #include "math/Vector4.h"
+#include "support/FatalUnwinding.h"
 #include "support/PropertiesTexts.h"
 #include "support/TempFolder.h"
 
@@ -19,6 +31,7 @@ using enginetest::engineMessage;
 using enginetest::literal;
 using enginetest::ScratchFile;
 using namespace propertiestexts;
+using namespace std::string_literals;
 
 namespace {
 
@@ -57,43 +70,94 @@ protected:
         return properties ? dump(properties.get()) : "(null)";
     }
 
+    // The tree, or "(fatal error)" where reading it ends in one.
+    std::string treeOrFatal(const std::string& text)
+    {
+        const unwinding::ThrowOnFatal throwing;
+        try {
+            return tree(text);
+        } catch (const unwinding::FatalThrown&) {
+            return "(fatal error)";
+        }
+    }
+
     TempFolder folder;
 };
+
+// A text, the tree it gives and what it shows.
+struct TextCase {
+    const char* what;
+    std::string text;
+    std::string tree;
+};
+
+const TextCase kTexts[] = {
+    {"assignments", "a = 1\n  b=two words  \n", "{a=1;b=two words}"},
+    {"value with equals", "url = a=b=c\n", "{url=a=b=c}"},
+    {"empty value before a line break", "a =\nb = 2\n", "{a=;b=2}"},
+    {"empty value before trailing blanks at the end", "a =   ", "{a=}"},
+    {"duplicates kept in order", "a = 1\na = 2\n", "{a=1;a=2}"},
+    {"bare properties", "flag\nsize big\n", "{flag=;size=big}"},
+    {"line comment", "// x = 1\ny = 2\n", "{y=2}"},
+    {"block comment over lines", "/*\nx = 1\n*/\ny = 2\n", "{y=2}"},
+    {"comment closed at a line end", "/* note\nx = 1\nstill comment */\ny = 2\n", "{y=2}"},
+    // A comment opened and closed on one line runs on to the next line
+    // that begins or ends with "*/".
+    {"one-line comment runs on", "/* note */\nx = 1\ny = 2 */\nz = 3\n", "{z=3}"},
+    {"namespace with id", "form main\n{\n  a = 1\n}\n", "{form#main{a=1}}"},
+    {"brace on the same line", "form main {\n  a = 1\n}\n", "{form#main{a=1}}"},
+    {"brace on the next line after blanks", "form\n\n   {\n a = 1\n}\n", "{form{a=1}}"},
+    {"empty namespace then a property", "style empty {}\nprop = 1\n", "{prop=1;style#empty{}}"},
+    {"empty namespace with blanks inside", "style empty {   }\nnext\n", "{next=;style#empty{}}"},
+    {"empty namespace over two lines", "style empty\n{}\nprop = 1\n", "{prop=1;style#empty{}}"},
+    {"nested", "form f {\n  label a {\n    x = 1\n  }\n  y = 2\n}\nz = 3\n", "{z=3;form#f{y=2;label#a{x=1}}}"},
+    {"end of file closes open namespaces", "a {\n b {\n c = 1\n", "{a{b{c=1}}}"},
+    {"CR LF line ends", "a = 1\r\nns x\r\n{\r\nb = 2\r\n}\r\n", "{a=1;ns#x{b=2}}"},
+    {"tabs and blank lines", "\t\ta\t=\t1\t\n\n\n\tns\tid\t{\n}\n", "{a=1;ns#id{}}"},
+    {"stray closing brace ends the file", "a = 1\n}\nb = 2\n", "{a=1}"},
+};
+
+// Texts where the reader looks past the end of a line before it knows what
+// the line is (a brace on a later line opens a namespace, anything else
+// makes the line a bare property), and where a line ends oddly.
+const TextCase kLookAheadTexts[] = {
+    {"brace after blank CR LF lines", "name id\r\n\r\n \t\r\n{\r\n  a = 1\r\n}\r\n", "{name#id{a=1}}"},
+    {"brace with a property after it", "name\n{x = 1\n}\n", "{name{x=1}}"},
+    {"brace as the last byte", "name\n{", "{name{}}"},
+    {"bare name before a closing brace", "ns\n{\n  flag\n}\nb = 2\n", "{b=2;ns{flag=}}"},
+    {"bare name as the last line without a line end", "a = 1\nflag", "{a=1;flag=}"},
+    {"bare name with blanks to the end", "flag \r\n\t\n  ", "{flag=}"},
+    {"bare names one after another", "one\ntwo 2\r\nthree\n", "{one=;two=2;three=}"},
+    {"a NUL ends what its line says", "a = 1\0junk\nb = 2\n"s, "{a=1;b=2}"},
+    {"namespaces on lines of their own with CR LF", shortLines(12, true),
+     "{group#g0{name=value0;flag=;size=big};group#g1{name=value1;flag=;size=big}}"},
+    // A line is read 2047 characters at a time: the look-ahead comes after
+    // the first 2047, whether the line ends there or not.
+    {"a name of 2047 characters before a brace", std::string(2047, 'n') + "\n{\n  a = 1\n}\n",
+     "{" + std::string(2047, 'n') + "{a=1}}"},
+    {"a name of 2048 characters before a brace", std::string(2048, 'n') + "\n{\n  a = 1\n}\n",
+     "{" + std::string(2047, 'n') + "=;n{a=1}}"},
+};
+
+// Comment lines, `bytes` of them in all (at least 3).
+std::string commentLines(size_t bytes)
+{
+    std::string text;
+    while (bytes > 0) {
+        size_t line = std::min<size_t>(bytes, 1000);
+        if (bytes - line > 0 && bytes - line < 3)
+            line -= 3;  // leaves room for a last "//\n"
+        text += "//" + std::string(line - 3, 'c') + "\n";
+        bytes -= line;
+    }
+    return text;
+}
 
 }  // namespace
 
 TEST_F(PropertiesTest, TextsAndTheTreesTheyGive)
 {
-    const struct {
-        const char* what;
-        const char* text;
-        const char* tree;
-    } cases[] = {
-        {"assignments", "a = 1\n  b=two words  \n", "{a=1;b=two words}"},
-        {"value with equals", "url = a=b=c\n", "{url=a=b=c}"},
-        {"empty value before a line break", "a =\nb = 2\n", "{a=;b=2}"},
-        {"empty value before trailing blanks at the end", "a =   ", "{a=}"},
-        {"duplicates kept in order", "a = 1\na = 2\n", "{a=1;a=2}"},
-        {"bare properties", "flag\nsize big\n", "{flag=;size=big}"},
-        {"line comment", "// x = 1\ny = 2\n", "{y=2}"},
-        {"block comment over lines", "/*\nx = 1\n*/\ny = 2\n", "{y=2}"},
-        {"comment closed at a line end", "/* note\nx = 1\nstill comment */\ny = 2\n", "{y=2}"},
-        // A comment opened and closed on one line runs on to the next line
-        // that begins or ends with "*/".
-        {"one-line comment runs on", "/* note */\nx = 1\ny = 2 */\nz = 3\n", "{z=3}"},
-        {"namespace with id", "form main\n{\n  a = 1\n}\n", "{form#main{a=1}}"},
-        {"brace on the same line", "form main {\n  a = 1\n}\n", "{form#main{a=1}}"},
-        {"brace on the next line after blanks", "form\n\n   {\n a = 1\n}\n", "{form{a=1}}"},
-        {"empty namespace then a property", "style empty {}\nprop = 1\n", "{prop=1;style#empty{}}"},
-        {"empty namespace with blanks inside", "style empty {   }\nnext\n", "{next=;style#empty{}}"},
-        {"empty namespace over two lines", "style empty\n{}\nprop = 1\n", "{prop=1;style#empty{}}"},
-        {"nested", "form f {\n  label a {\n    x = 1\n  }\n  y = 2\n}\nz = 3\n", "{z=3;form#f{y=2;label#a{x=1}}}"},
-        {"end of file closes open namespaces", "a {\n b {\n c = 1\n", "{a{b{c=1}}}"},
-        {"CR LF line ends", "a = 1\r\nns x\r\n{\r\nb = 2\r\n}\r\n", "{a=1;ns#x{b=2}}"},
-        {"tabs and blank lines", "\t\ta\t=\t1\t\n\n\n\tns\tid\t{\n}\n", "{a=1;ns#id{}}"},
-        {"stray closing brace ends the file", "a = 1\n}\nb = 2\n", "{a=1}"},
-    };
-    for (const auto& c : cases)
+    for (const auto& c : kTexts)
         EXPECT_EQ(tree(c.text), c.tree) << c.what;
 }
 
@@ -106,6 +170,84 @@ TEST_F(PropertiesTest, LongLineIsReadAsSeveralLines)
     ASSERT_TRUE(p);
     EXPECT_EQ(std::string(p->getString("a")), value.substr(0, 2043));
     EXPECT_TRUE(p->exists(value.substr(0, 57).c_str()));
+}
+
+TEST_F(PropertiesTest, TextsWhereTheReaderLooksPastALine)
+{
+    for (const auto& c : kLookAheadTexts)
+        EXPECT_EQ(treeOrFatal(c.text), c.tree) << c.what;
+}
+
+// The reader takes the stream 64 KiB at a time and looks ahead within what
+// it took. Comment lines before each text put the end of the first piece at
+// each of its bytes in turn (in a long text: at each byte next to a line
+// end or a brace, and every 50th).
+TEST_F(PropertiesTest, TextsReadAlikeWhereverAPieceOfTheStreamEnds)
+{
+    constexpr size_t piece = 64 * 1024;
+    int wrong = 0;
+    std::string first;
+    const std::span<const TextCase> tables[] = {kTexts, kLookAheadTexts};
+    for (const auto& table : tables) {
+        for (const auto& c : table) {
+            for (size_t at = 0; at <= c.text.size(); ++at) {
+                const auto near = [&](char mark) {
+                    return c.text.find(mark, at < 2 ? 0 : at - 2) <= at + 2;
+                };
+                if (c.text.size() > 300 && at % 50 != 0 && at != c.text.size() && !near('\n') && !near('{'))
+                    continue;
+                const std::string got = treeOrFatal(commentLines(piece - at) + c.text);
+                if (got != c.tree && wrong++ == 0)
+                    first = std::string(c.what) + ", the piece ending " + std::to_string(at) + " bytes in: " + got;
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0) << "first: " << first;
+}
+
+// A named pipe can be read only forwards: a reader that stepped back to
+// look ahead would fail on it at the first line it looked past.
+TEST_F(PropertiesTest, AStreamThatCannotStepBackReadsAlike)
+{
+    ASSERT_EQ(::mkfifo("pipe.properties", 0600), 0);
+    const unwinding::ThrowOnFatal throwing;
+    std::vector<TextCase> cases(std::begin(kLookAheadTexts), std::end(kLookAheadTexts));
+    // And a text of many pieces, which a pipe hands over in parts of its
+    // own: it reads as it does from a file.
+    const std::string many = shortLines(60000, true);
+    cases.push_back({"60,000 lines", many, tree(many)});
+    for (const auto& c : cases) {
+        std::thread writer([&] {
+            // A reader that stops early closes the pipe: the write then
+            // fails rather than ending the program.
+            sigset_t pipeSignal;
+            sigemptyset(&pipeSignal);
+            sigaddset(&pipeSignal, SIGPIPE);
+            pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+            const int fd = ::open("pipe.properties", O_WRONLY | O_CLOEXEC);
+            for (size_t at = 0; fd >= 0 && at < c.text.size();) {
+                const ssize_t wrote = ::write(fd, c.text.data() + at, c.text.size() - at);
+                if (wrote <= 0)
+                    break;
+                at += static_cast<size_t>(wrote);
+            }
+            if (fd >= 0)
+                ::close(fd);
+        });
+        std::string got;
+        try {
+            std::unique_ptr<Properties> p(Properties::create("pipe.properties"));
+            got = p ? dump(p.get()) : "(null)";
+        } catch (const unwinding::FatalThrown&) {
+            got = "(fatal error)";
+        }
+        // Lets a writer still waiting for a reader go; its writes then fail.
+        const int released = ::open("pipe.properties", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (released >= 0)
+            ::close(released);
+        writer.join();
+        EXPECT_EQ(got, c.tree) << c.what;
+    }
 }
 
 TEST_F(PropertiesTest, InheritanceMergesOverTheParent)
@@ -274,6 +416,45 @@ TEST_F(PropertiesTest, ParentCyclesWarnAndSkipThatInheritance)
         EXPECT_NE(testing::internal::GetCapturedStderr().find("gameplay::Properties::resolveInheritance -- "),
                   std::string::npos)
             << c.what;
+    }
+}
+
+// Each namespace whose parent ids form a cycle is a warning of its own up
+// to five; the others are counted in one more line after them.
+TEST_F(PropertiesTest, CycleWarningsNameTheFirstFiveAndCountTheRest)
+{
+    const std::string prefix = "gameplay::Properties::resolveInheritance -- ";
+    const auto named = [&](int k) {
+        const std::string id = "c" + std::to_string(k);
+        return prefix + "Namespace 'n' (id '" + id + "') cannot inherit from '" + id +
+               "': the parent ids form a cycle.\n";
+    };
+    const struct {
+        int cycles;
+        const char* counted;
+    } cases[] = {
+        {1, nullptr},
+        {5, nullptr},
+        {6, "1 more namespace cannot inherit from its parent: the parent ids form a cycle.\n"},
+        {20000, "19995 more namespaces cannot inherit from their parents: the parent ids form cycles.\n"},
+    };
+    for (const auto& c : cases) {
+        // Namespaces that each inherit themselves, between ones that inherit
+        // as they should.
+        const std::string text = namespacesInheritingThemselves(c.cycles, true);
+        std::string expected;
+        for (int k = 0; k < std::min(c.cycles, 5); ++k)
+            expected += named(k);
+        if (c.counted)
+            expected += prefix + c.counted;
+        testing::internal::CaptureStderr();
+        auto p = read(text);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), expected) << c.cycles << " cycles";
+        ASSERT_TRUE(p);
+        int inherited = 0;
+        while (Properties* child = p->getNextNamespace())
+            inherited += child->exists("k");
+        EXPECT_EQ(inherited, 1 + c.cycles) << c.cycles << " cycles";
     }
 }
 

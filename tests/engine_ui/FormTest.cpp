@@ -14,6 +14,7 @@
 #include "ui/ControlFactory.h"
 #include "ui/Form.h"
 #include "ui/JoystickControl.h"
+#include "ui/Layout.h"
 #include "ui/RadioButton.h"
 #include "ui/Slider.h"
 #include "ui/TextBox.h"
@@ -611,6 +612,26 @@ TEST_F(FormTest, AFormEndingInAFatalErrorHoldsNothingOnceUnwound)
     EXPECT_EQ(fatal, 32);
     // Slack for the allocator's own keeping; a leak grows it 32 times.
     EXPECT_LT(grown, 1024);
+}
+
+// Every flow container shares one flow layout. A form whose flow spacing
+// is no number ends in a fatal error after the container took its
+// reference; the reference must come back with the container, or the
+// shared layout is held for good.
+TEST_F(FormTest, AFlowSpacingThatIsNoNumberGivesTheSharedLayoutBack)
+{
+    const unwinding::ThrowOnFatal throwing;
+    FlowLayout* shared = FlowLayout::create();
+    const unsigned int held = shared->getRefCount();
+    testing::internal::CaptureStderr();
+    for (const char* spacing : {"horizontalSpacing = wide", "verticalSpacing = tall"})
+        EXPECT_THROW(load(std::string("    layout\n    {\n        type = LAYOUT_FLOW\n        ") + spacing +
+                          "\n    }\n"),
+                     unwinding::FatalThrown)
+            << spacing;
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(shared->getRefCount(), held);
+    shared->release();
 }
 
 TEST_F(FormTest, AutoSizeWithoutAFontIsStable)

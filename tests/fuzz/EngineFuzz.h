@@ -1,8 +1,9 @@
 // Engine fatal errors as exceptions for the fuzz targets: a fatal error on
 // malformed input is the engine's designed answer (the process ends with a
 // message), not a crash, so a target catches it and goes on to the next
-// input. The engine does not unwind cleanly from one, so what it held at
-// that moment leaks: the targets that use this run without leak checks.
+// input. The loaders hold what they make until it is whole, so unwinding
+// from one gives it all back: these targets are checked for leaks like the
+// others, and a leak on such an input is a fault to mend.
 #pragma once
 
 #include <stdexcept>

@@ -111,4 +111,41 @@ inline std::string waitingChain(int count, int depth)
     return nestedIn(depth, chain) + "e e {}\n";
 }
 
+// "base b" holding k = 1, then `count` namespaces "n c<k> : c<k> {}" that
+// each inherit themselves, each followed by one that inherits b when
+// `heirs`.
+inline std::string namespacesInheritingThemselves(int count, bool heirs)
+{
+    std::string text = "base b\n{\n  k = 1\n}\n";
+    for (int i = 0; i < count; ++i) {
+        const std::string k = std::to_string(i);
+        text.append("n c").append(k).append(" : c").append(k).append(" {}\n");
+        if (heirs)
+            text.append("d : b {}\n");
+    }
+    return text;
+}
+
+// `count` short lines, six to a namespace as a form file writes them:
+// "group g<k>", "{" on the next line, an assignment, two bare properties
+// and "}". Every line ends in CR LF when asked.
+inline std::string shortLines(int count, bool crlf = false)
+{
+    const char* end = crlf ? "\r\n" : "\n";
+    std::string text;
+    for (int line = 0; line < count; ++line) {
+        const std::string k = std::to_string(line / 6);
+        switch (line % 6) {
+        case 0: text.append("group g").append(k); break;
+        case 1: text.append("{"); break;
+        case 2: text.append("    name = value").append(k); break;
+        case 3: text.append("    flag"); break;
+        case 4: text.append("    size big"); break;
+        case 5: text.append("}"); break;
+        }
+        text.append(end);
+    }
+    return text;
+}
+
 }  // namespace propertiestexts
