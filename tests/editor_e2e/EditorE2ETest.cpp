@@ -384,7 +384,8 @@ struct EndSignal {
     int signal;
     bool burst;  // sent again and again until the editor has gone
     // The editor's steps after its windows are short: a burst that can only
-    // do harm there finds them only now and then, so the run is repeated.
+    // do harm there finds them only now and then, so the run is repeated
+    // until this many runs have met a signal after the first.
     int runs;
 };
 
@@ -400,7 +401,11 @@ TEST_P(EditorEndBySignal, EndsItThroughItsOwnEnd)
 {
     const EndSignal& s = GetParam();
     folder.write("app/bin/Scenes/Broken/Scene.xml", "<Scene");
-    for (int run = 0; run < s.runs; ++run) {
+    // On a busy machine the sender may lose the processor after its first
+    // signal until the editor has gone: such a run held no burst and does
+    // not count.
+    int counted = 0;
+    for (int run = 0; counted < s.runs && run < s.runs * 10; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
         fs::remove(work / "Log.html");
         ChildProcess editor = startEditor(work);
@@ -413,10 +418,12 @@ TEST_P(EditorEndBySignal, EndsItThroughItsOwnEnd)
         ASSERT_FALSE(waitForLog(work / "Log.html", "Error: Unable to load scene").empty());
         ASSERT_NE(x.waitFor("OpenSceneWindow"), 0u);
 
-        if (s.burst)
-            EXPECT_GT(editor.signalUntilEnded(s.signal, std::chrono::microseconds(0)), 1);
-        else
+        if (s.burst) {
+            counted += editor.signalUntilEnded(s.signal, std::chrono::microseconds(0)) > 1;
+        } else {
             ASSERT_EQ(::kill(editor.pid(), s.signal), 0);
+            ++counted;
+        }
         EXPECT_EQ(editor.wait(), -2) << "the editor did not end by the signal";
         EXPECT_EQ(editor.endedBySignal(), s.signal);
         const std::string log = folder.read("app/bin/Log.html");
@@ -427,6 +434,7 @@ TEST_P(EditorEndBySignal, EndsItThroughItsOwnEnd)
         ASSERT_FALSE(HasFailure());
         ASSERT_TRUE(x.waitGone("OpenSceneWindow"));
     }
+    EXPECT_EQ(counted, s.runs) << "too few runs met more than one signal";
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EditorEndBySignal,
