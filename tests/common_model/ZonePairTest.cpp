@@ -147,11 +147,11 @@ protected:
     // (made read-only meanwhile; root's child becomes another user first).
     std::string editorReadsWithoutWriting(const std::vector<std::string>& folders) const
     {
-        for (const std::string& f : folders)
-            fs::permissions(f, fs::perms(0555));
         int channel[2];
         if (::pipe(channel) != 0)
             return "no pipe\n";
+        for (const std::string& f : folders)
+            fs::permissions(f, fs::perms(0555));
         const std::string base = absolute(kBase);
         const pid_t child = ::fork();
         if (child == 0) {
