@@ -9,7 +9,9 @@
 
 bool loadXmlDocument(const std::string& path, tinyxml2::XMLDocument& document)
 {
-    std::FILE* stream = os::openFile(path, "rb");
+    // Never waits on a pipe or a device standing in a file's place.
+    os::FileKind found = os::FileKind::File;
+    std::FILE* stream = os::openRegularFile(path, found);
     if (!stream)
         return false;
     const bool parsed = document.LoadFile(stream) == tinyxml2::XML_SUCCESS;

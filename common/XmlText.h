@@ -12,7 +12,8 @@ class XMLNode;
 }
 
 // Parses a file (path resolved as the OS layer does, default tinyxml2
-// settings). False when it cannot be opened or is not well-formed.
+// settings). False when it cannot be opened, is no regular file (a pipe in
+// its place is never waited on) or is not well-formed.
 bool loadXmlDocument(const std::string& path, tinyxml2::XMLDocument& document);
 
 // The text of a child element: the value of its first child node, or "" when

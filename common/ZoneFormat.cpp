@@ -1,5 +1,9 @@
 #include "ZoneFormat.h"
 
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+
 #include "File.h"
 #include "Log.h"
 
@@ -55,6 +59,10 @@ std::string zoneBasePath(const std::string& videoPath)
 
 std::string zoneXmlPath(const std::string& basePath) { return basePath + "-ZoneInfo.xml"; }
 std::string zoneBinaryPath(const std::string& basePath) { return basePath + "-ZoneInfo.bin"; }
+std::vector<std::string> zoneFilePaths(const std::string& basePath)
+{
+    return {zoneXmlPath(basePath), zoneBinaryPath(basePath)};
+}
 
 ZonePoint ZoneFrameRecord::point(uint32_t index) const
 {
@@ -65,23 +73,28 @@ ZonePoint ZoneFrameRecord::point(uint32_t index) const
 bool readZoneBinary(const std::string& basePath,
                     const std::function<bool(const unsigned char* data, size_t size)>& parse)
 {
-    auto file = File::create();
-    if (!file || !file->open(zoneBinaryPath(basePath), "rb"))
+    const std::string path = filesTogetherToRead(zoneFilePaths(basePath))[1];
+    os::FileKind found = os::FileKind::File;
+    std::FILE* file = path.empty() ? nullptr : os::openRegularFile(path, found);
+    if (!file) {
+        if (found != os::FileKind::File)
+            Log::error("Unable to load zone binary %s (%s)", path.c_str(), describeFileError(errno, found).c_str());
         return false;
-    const int size = file->getSize();
-    std::vector<unsigned char> data;
-    bool ok = size >= 1;
-    if (ok) {
-        data.resize(size_t(size));
-        ok = file->read(data.data(), data.size());
     }
-    file->close();
+    os::FileStamp stamp;
+    std::vector<unsigned char> data;
+    bool ok = os::stampOf(file, stamp) && stamp.size >= 1 && stamp.size <= INT_MAX;
+    if (ok) {
+        data.resize(size_t(stamp.size));
+        ok = std::fread(data.data(), 1, data.size(), file) == data.size();
+    }
+    std::fclose(file);
     if (!ok) {
-        Log::error("Unable to load zone binary %s", zoneBinaryPath(basePath).c_str());
+        Log::error("Unable to load zone binary %s", path.c_str());
         return false;
     }
     if (!parse(data.data(), data.size())) {
-        Log::error("Unable to read zone binary %s", zoneBinaryPath(basePath).c_str());
+        Log::error("Unable to read zone binary %s", path.c_str());
         return false;
     }
     return true;

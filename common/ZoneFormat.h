@@ -31,6 +31,9 @@ constexpr uint32_t kPointSize = 8;
 std::string zoneBasePath(const std::string& videoPath);
 std::string zoneXmlPath(const std::string& basePath);
 std::string zoneBinaryPath(const std::string& basePath);
+// Both, in the order a save replaces them (writeFilesTogether); a reader
+// takes the file it reads from filesTogetherToRead of these.
+std::vector<std::string> zoneFilePaths(const std::string& basePath);
 
 // One frame record inside a loaded ".bin" file (valid while the data lives).
 struct ZoneFrameRecord {
@@ -47,10 +50,11 @@ struct ZoneChunk {
     std::vector<ZoneFrameRecord> records;
 };
 
-// Reads the whole ".bin" file of a base path and hands it to `parse`. False
-// without a message when the file does not open; "Unable to load zone
-// binary" when it is empty or cannot be read; "Unable to read zone binary"
-// when `parse` returns false.
+// Reads the whole ".bin" file of a base path (the one a save cut short
+// leaves in its place, while its record stands) and hands it to `parse`.
+// False without a message when there is no file; "Unable to load zone
+// binary" when it is empty, cannot be read or is no regular file (never
+// waited on); "Unable to read zone binary" when `parse` returns false.
 bool readZoneBinary(const std::string& basePath,
                     const std::function<bool(const unsigned char* data, size_t size)>& parse);
 

@@ -11,6 +11,7 @@
 #include "XmlText.h"
 
 #include <tinyxml2.h>
+#include "ZoneFormat.h"
 #include "ZoneManager.h"
 #include "os/EndSignals.h"
 #include "os/os.h"
@@ -170,8 +171,8 @@ std::shared_ptr<ZoneManager> loadZonesOfVideo(const std::string& base, int frame
 {
     // The zone manager takes a names file it cannot parse for a missing one;
     // here that is a failure, so its zones are not lost by the next save.
-    const std::string xmlPath = base + "-ZoneInfo.xml";
-    if (os::isFile(xmlPath)) {
+    const std::string xmlPath = filesTogetherToRead(zoneFilePaths(base))[0];
+    if (!xmlPath.empty() && os::isFile(xmlPath)) {
         tinyxml2::XMLDocument document;
         if (!loadXmlDocument(xmlPath, document)) {
             Log::error("Zone info file %s is corrupt", xmlPath.c_str());

@@ -1,7 +1,6 @@
 #include "SceneManager.h"
 
 #include <cerrno>
-#include <system_error>
 
 #include "File.h"
 #include "Log.h"
@@ -52,8 +51,11 @@ bool SceneManager::save(const std::string& folder)
     os::makeFolders("Scenes");
     os::makeFolders(folder);
     const std::string path = folder + "Scene.xml";
-    if (!writeFileAtomically(path, sceneText(), true)) {
-        const std::string reason = std::system_category().message(errno);
+    // What saves killed before left beside the file goes first, room included.
+    clearKilledSaves({path});
+    os::FileKind found = os::FileKind::File;
+    if (!writeFileAtomically(path, sceneText(), true, true, &found)) {
+        const std::string reason = describeFileError(errno, found);
         Log::error("Unable to save scene file %s (%s)", path.c_str(), reason.c_str());
         return false;
     }

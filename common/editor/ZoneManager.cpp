@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <new>
-#include <system_error>
 
 #include <tinyxml2.h>
 
@@ -32,7 +31,12 @@ std::shared_ptr<ZoneManager> ZoneManager::load(const std::string& basePath, int 
     if (!manager)
         return nullptr;
     manager->frameCount = frameCount;
-    if (basePath.empty() || !manager->loadXml(basePath))
+    if (basePath.empty())
+        return nullptr;
+    // The editor opening the pair finishes what a killed save of it left,
+    // where it may write; a reader reads what that save leaves either way.
+    settleFilesTogether(zoneFilePaths(basePath));
+    if (!manager->loadXml(basePath))
         return nullptr;
     if (withBinary && !manager->loadBinary(basePath))
         return nullptr;
@@ -48,7 +52,8 @@ bool ZoneManager::save()
     }
     const std::string basePath = zoneBasePath(currentVideoPath);
     // The files pair zones by order alone, so they are replaced together:
-    // both are written whole before either replaces its old one, and a
+    // both are written whole before either replaces its old one, a kill at
+    // any step leaves the old pair or the new one to every reader, and a
     // failure leaves the old pair as it was.
     std::string bytes;
     if (!binaryBytes(bytes)) {
@@ -56,10 +61,12 @@ bool ZoneManager::save()
         return false;
     }
     const std::string text = xmlText();
-    const std::vector<FileWrite> files = {{zoneXmlPath(basePath), text, true}, {zoneBinaryPath(basePath), bytes, false}};
+    const std::vector<std::string> paths = zoneFilePaths(basePath);
+    const std::vector<FileWrite> files = {{paths[0], text, true}, {paths[1], bytes, false}};
     size_t failed = 0;
-    if (!writeFilesTogether(files, failed)) {
-        const std::string reason = std::system_category().message(errno);
+    os::FileKind found = os::FileKind::File;
+    if (!writeFilesTogether(files, failed, &found)) {
+        const std::string reason = describeFileError(errno, found);
         Log::error(failed == 0 ? "Unable to save zone info file %s (%s)" : "Unable to save zone binary file %s (%s)",
                    files[failed].path.c_str(), reason.c_str());
         return false;
@@ -178,12 +185,13 @@ bool ZoneManager::writeBinary(const std::string& basePath) const
 bool ZoneManager::loadXml(const std::string& basePath)
 {
     tinyxml2::XMLDocument document;
-    if (!loadXmlDocument(zoneXmlPath(basePath), document))
+    const std::string path = filesTogetherToRead(zoneFilePaths(basePath))[0];
+    if (!loadXmlDocument(path, document))
         return true;  // no zone names yet is not an error
 
     const tinyxml2::XMLNode* root = document.FirstChild();
     if (!root) {
-        Log::error("Zone info file is corrupt: %s", zoneXmlPath(basePath).c_str());
+        Log::error("Zone info file is corrupt: %s", path.c_str());
         return false;
     }
     for (const tinyxml2::XMLNode* child = root->FirstChild(); child; child = child->NextSibling()) {

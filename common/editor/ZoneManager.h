@@ -3,7 +3,9 @@
 // by the branch window) and base + "-ZoneInfo.bin" (names and one polygon
 // per frame, read by the trainer too). Saving builds both files in memory and
 // replaces the old pair together (writeFilesTogether), so a failed save
-// leaves both old files as they were. Main thread only.
+// leaves both old files as they were and a killed one leaves every reader
+// the old pair or the new; opening the pair takes a killed save of it to
+// its end and clears what it left. Main thread only.
 #pragma once
 
 #include <memory>
@@ -15,13 +17,15 @@
 class ZoneManager {
 public:
     static std::shared_ptr<ZoneManager> create();
-    // Reads the ".xml" file (a missing one gives no zones) and, with
-    // `withBinary`, the ".bin" file, padding or cutting every zone to
+    // Settles a save of the pair that was cut short (where this process may
+    // write), then reads the ".xml" file (a missing one gives no zones) and,
+    // with `withBinary`, the ".bin" file, padding or cutting every zone to
     // `frameCount` frames. Empty when a file is refused.
     static std::shared_ptr<ZoneManager> load(const std::string& basePath, int frameCount, bool withBinary);
 
-    // Writes both files of `currentVideoPath`; on failure neither changes
-    // and Log.html says which file failed and why.
+    // Writes both files of `currentVideoPath` (a link in either place stays
+    // a link; anything but a regular file there is refused); on failure
+    // neither changes and Log.html says which file failed and why.
     bool save();
 
     void addZone(const std::shared_ptr<Zone>& zone);

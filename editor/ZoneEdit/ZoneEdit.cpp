@@ -1,6 +1,7 @@
 #include "ZoneEdit.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <new>
 
 #include "Editor.h"
@@ -29,11 +30,14 @@ const wchar_t* const kToolOptions[] = {L"OptionMovePoint", L"OptionAddPoint", L"
 // Whether the files beside the video name at least one zone.
 bool zoneFilesHoldZones(const std::string& basePath)
 {
-    auto binary = File::create();
-    if (binary && binary->open(zoneBinaryPath(basePath), "rb")) {
-        const int size = binary->getSize();
-        binary->close();
-        if (size != 0)
+    // Never waits on a pipe standing in the file's place.
+    const std::string binary = filesTogetherToRead(zoneFilePaths(basePath))[1];
+    os::FileKind found = os::FileKind::File;
+    if (std::FILE* file = binary.empty() ? nullptr : os::openRegularFile(binary, found)) {
+        os::FileStamp stamp;
+        const bool holds = !os::stampOf(file, stamp) || stamp.size != 0;
+        std::fclose(file);
+        if (holds)
             return true;
     }
     auto names = loadZonesOfVideo(basePath, 0, false);

@@ -3,11 +3,13 @@
 #include "os.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include <dirent.h>
@@ -274,6 +276,12 @@ bool isRegular(const struct stat& st, FileKind& found)
 
 }  // namespace
 
+FileKind kindAt(std::string_view path)
+{
+    struct stat st;
+    return statPath(resolvePath(path), st) ? kindOf(st.st_mode) : FileKind::File;
+}
+
 int openRegular(std::string_view path, FileKind& found)
 {
     found = FileKind::File;
@@ -284,6 +292,7 @@ int openRegular(std::string_view path, FileKind& found)
         return -1;
     // Should another thing take the file's place meanwhile, the open does
     // not wait on it and the check below refuses it.
+    fileStep("open", native);
     const int fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return -1;
@@ -498,6 +507,13 @@ std::string findProgram(const std::string& name)
     return {};
 }
 
+bool otherProcessRuns(long pid)
+{
+    if (pid <= 0 || pid == long(::getpid()) || pid != long(pid_t(pid)))
+        return false;
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
 std::string localTimeText()
 {
     std::time_t now = std::time(nullptr);
@@ -507,6 +523,41 @@ std::string localTimeText()
     char text[64];
     const size_t n = std::strftime(text, sizeof text, "%I:%M:%S %p", &local);
     return std::string(text, n);
+}
+
+namespace {
+
+// Set by tests alone; the flag spares every step the lock when none is set.
+std::atomic<bool> stepHooked{false};
+std::mutex stepHookMutex;
+FileStepHook stepHook;
+thread_local bool inStepHook = false;
+
+}  // namespace
+
+void setFileStepHook(FileStepHook hook)
+{
+    const std::lock_guard<std::mutex> lock(stepHookMutex);
+    stepHook = std::move(hook);
+    stepHooked.store(bool(stepHook), std::memory_order_release);
+}
+
+void fileStep(std::string_view step, const std::string& path)
+{
+    if (!stepHooked.load(std::memory_order_acquire) || inStepHook)
+        return;
+    FileStepHook hook;
+    {
+        const std::lock_guard<std::mutex> lock(stepHookMutex);
+        hook = stepHook;
+    }
+    if (!hook)
+        return;
+    const int error = errno;  // a step's caller may still read it
+    inStepHook = true;
+    hook(step, path);
+    inStepHook = false;
+    errno = error;
 }
 
 }  // namespace os

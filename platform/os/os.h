@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,14 +63,16 @@ bool linkTarget(std::string_view path, std::string& target);
 
 // ---- files ---------------------------------------------------------------
 
+// What stands at a path, links followed: File for a regular file and for
+// nothing at all (or nothing that can be looked at).
+enum class FileKind { File, Folder, Pipe, Socket, Device };
+FileKind kindAt(std::string_view path);
+
 // fopen with the Windows mode letters: "t" (text) makes a writing stream
 // store "\n" as CR LF; "b" and "t" are otherwise ignored. Reading is never
 // translated: readers accept CR LF and LF. The descriptor is close-on-exec.
 // Returns null on failure, with errno set.
 std::FILE* openFile(std::string_view path, const char* mode);
-
-// What stands at a path where a file was wanted.
-enum class FileKind { File, Folder, Pipe, Socket, Device };
 
 // Opens an existing regular file for reading, without ever waiting on what
 // stands at `path`: a pipe that no one writes to or a device is refused at
@@ -121,10 +124,27 @@ bool spawnDetached(const std::string& program, const std::vector<std::string>& a
 // there is none. A name with a separator is not searched.
 std::string findProgram(const std::string& name);
 
+// Whether a process with this id runs, other than this one (which asks,
+// so it is not in the middle of anything the answer is about).
+bool otherProcessRuns(long pid);
+
 // ---- time ----------------------------------------------------------------
 
 // The local time as "hh:mm:ss AM" (12-hour clock, leading zero); "" when the
 // time cannot be formatted.
 std::string localTimeText();
+
+// ---- steps, for tests -----------------------------------------------------
+
+// A test's look at each step of ours that changes the file system or opens a
+// file whose place may change hands meanwhile ("create", "write", "flush",
+// "flush folder", "link", "rename", "unlink", "open"), called just before the
+// step with the path it is about. The test may stop the process there or
+// change what stands at the path. Steps taken inside the hook do not call it
+// again. Program code never sets one.
+using FileStepHook = std::function<void(std::string_view step, const std::string& path)>;
+void setFileStepHook(FileStepHook hook);
+// Called by the file code before each such step.
+void fileStep(std::string_view step, const std::string& path);
 
 }  // namespace os

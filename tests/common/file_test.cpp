@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "File.h"
+#include "support/FileSizeLimit.h"
 #include "support/InChild.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
@@ -322,4 +324,51 @@ TEST(KeepBeside, RefusesAPipeAtOnce)
         names.push_back(entry.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"pipe.ini"});
     EXPECT_EQ(describeFileError(EINVAL, os::FileKind::Pipe), "a named pipe stands in its place");
+}
+
+// The kept name is linked to the file by its name after the file was
+// opened: should another file take that name in between, the link would
+// name the newcomer. It is looked at, and the file that was opened is copied
+// instead; the newcomer is left as it is.
+TEST(KeepBeside, AFileSwappedInBeforeTheLinkIsNotKeptInsteadOfTheUsers)
+{
+    TempFolder tmp;
+    tmp.write("user.ini", "mine = 1\n");
+    tmp.write("newcomer.ini", "someone else's = 2\n");
+    os::setFileStepHook([](std::string_view step, const std::string&) {
+        if (step == "link")
+            ::rename("newcomer.ini", "user.ini");
+    });
+    const std::string kept = keepBeside("user.ini", "unread");
+    os::setFileStepHook(nullptr);
+
+    EXPECT_EQ(kept, "user.ini.unread");
+    EXPECT_EQ(tmp.read("user.ini.unread"), "mine = 1\n");
+    EXPECT_EQ(tmp.read("user.ini"), "someone else's = 2\n");
+    EXPECT_NE(statOf("user.ini.unread").st_ino, statOf("user.ini").st_ino);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"user.ini", "user.ini.unread"}));
+}
+
+// A copy that runs out of room (a full disk: the copying child's files
+// cannot grow past 16 KiB) is removed, so no part of a file ever passes for
+// a kept copy.
+TEST(KeepBeside, ACopyThatRunsOutOfRoomIsRemoved)
+{
+    TempFolder tmp;
+    std::string bytes(256 << 10, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = char('a' + i % 23);
+    tmp.write("big.ini", bytes);
+    const int result = runInChild([] {
+        if (!limitFileSize(16 << 10))
+            return 100;
+        return copyIntoNewFile("big.ini", "copy.ini");
+    });
+    EXPECT_EQ(result, EFBIG) << std::strerror(result);
+    EXPECT_FALSE(std::filesystem::exists("copy.ini"));
+    EXPECT_EQ(tmp.read("big.ini"), bytes);
 }

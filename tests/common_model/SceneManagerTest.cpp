@@ -1,5 +1,6 @@
 // The scene and "Scene.xml": the exact file the editor writes, reading it
 // back, the reader's refusals, the first-branch rules, and saves that fail.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -277,4 +278,54 @@ TEST_F(SceneManagerTest, AFailedSaveIsReportedAndLeavesTheOldFile)
     EXPECT_NE(log.find("Unable to save scene file Blocked/Scene/Scene.xml (" + std::string(std::strerror(ENOTDIR)) + ")"),
               std::string::npos)
         << log;
+}
+
+// A folder in the file's place is named as such, as the settings files name
+// it, not by the system's words for the rename that failed.
+TEST_F(SceneManagerTest, AFolderInTheFilesPlaceIsNamedAsSuch)
+{
+    std::filesystem::create_directories("Scenes/Range Day/Scene.xml/inside");
+    EXPECT_FALSE(rangeDay()->save("Scenes/Range Day/"));
+    const std::string log = takeLog();
+    EXPECT_EQ(countOf(log, "Unable to save scene file Scenes/Range Day/Scene.xml (a folder stands in its place)"), 1)
+        << log;
+    int entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("Scenes/Range Day"))
+        ++entries;
+    EXPECT_EQ(entries, 1);  // no temporary file left behind
+}
+
+// A save first removes what killed saves of the scene file left beside it:
+// their temporary files, where the process named in one no longer runs;
+// nothing else.
+TEST_F(SceneManagerTest, ASaveRemovesWhatKilledSavesOfTheFileLeft)
+{
+    const std::string gone = idOfNoProcess();
+    const std::string scene = "Scenes/Range Day/";
+    folder.write(scene + "Scene.xml", "old contents");
+    for (const std::string& name : {"Scene.xml." + gone + "-1.tmp", "Scene.xml." + gone + "-22.tmp"})
+        folder.write(scene + name, "a half-written scene");
+    const std::vector<std::string> others = {
+        "Scene.xml.1-3.tmp",                    // a running process's save
+        "Scene.xml." + gone + "-4.tmp.mine",    // no name a save makes
+        "Scene.xml." + gone + "-x.tmp",
+        "Other.xml." + gone + "-5.tmp",         // another file's
+        "Target-ZoneInfo.xml." + gone + "-6.tmp",
+        "Scene.xml.bak",
+    };
+    for (const std::string& name : others)
+        folder.write(scene + name, "not the scene save's: " + name);
+
+    ASSERT_TRUE(rangeDay()->save(scene));
+    EXPECT_EQ(folder.read(scene + "Scene.xml"), goldenFile("Scene.xml"));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(scene))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> expected = others;
+    expected.push_back("Scene.xml");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+    for (const std::string& name : others)
+        EXPECT_EQ(folder.read(scene + name), "not the scene save's: " + name);
 }

@@ -240,20 +240,21 @@ TEST_F(ZoneManagerTest, AFailedSaveIsReportedAndLeavesBothOldFiles)
 
 // The files pair zones by order alone: a save that fails after the ".xml"
 // could be written (a disk with room for it and not for the ".bin"), or
-// after it has replaced the old one (the ".bin" cannot take its place),
-// must leave the old pair, or a removed zone's neighbour would take its
-// shapes. The line says which file failed and why.
+// where the ".bin" cannot take its place (a folder stands there, refused
+// before anything is written), must leave the old pair, or a removed zone's
+// neighbour would take its shapes. The line says which file failed and why,
+// in the words the settings files use.
 TEST_F(ZoneManagerTest, ASaveThatFailsAfterTheXmlLeavesTheOldPair)
 {
     struct Case {
         const char* name;
         rlim_t limit;         // files cannot grow past this while saving
         bool binIsFolder;     // a folder holding a file stands in the ".bin" file's place
-        int error;
+        std::string reason;
     };
     const Case cases[] = {
-        {"room for the .xml and not the .bin", 8192, false, EFBIG},
-        {"the .bin name taken by a folder", RLIM_INFINITY, true, EISDIR},
+        {"room for the .xml and not the .bin", 8192, false, std::strerror(EFBIG)},
+        {"the .bin name taken by a folder", RLIM_INFINITY, true, "a folder stands in its place"},
     };
     const int frames = 400;
     useDisplay(100, 100, 100, 100);
@@ -316,8 +317,7 @@ TEST_F(ZoneManagerTest, ASaveThatFailsAfterTheXmlLeavesTheOldPair)
             ++entries;
         EXPECT_EQ(entries, 2);  // nothing left behind
         const std::string log = takeLog();
-        EXPECT_NE(log.find("Unable to save zone binary file Scenes/S/Target-ZoneInfo.bin (" +
-                           std::string(std::strerror(c.error)) + ")"),
+        EXPECT_NE(log.find("Unable to save zone binary file Scenes/S/Target-ZoneInfo.bin (" + c.reason + ")"),
                   std::string::npos)
             << log;
     }

@@ -1,12 +1,16 @@
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "os/os.h"
+#include "support/InChild.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -126,6 +130,51 @@ TEST(OsFiles, SameFileComparesFilesNotSpellings)
     EXPECT_TRUE(os::sameFile("dir\\CLIP.ogv", "link.ogv"));
     EXPECT_FALSE(os::sameFile("dir/clip.ogv", "other.ogv"));
     EXPECT_FALSE(os::sameFile("dir/clip.ogv", "missing.ogv"));
+}
+
+// What takes a file's place between the look and the open is refused by
+// the second look, and the open never waits on it: a pipe that no one
+// writes to, swapped in, would hold a reading open for good. In a child,
+// so that waiting fails the test instead of stopping it.
+TEST(OsFiles, WhatTakesAFilesPlaceAfterTheLookIsRefusedWithoutWaiting)
+{
+    struct Case {
+        const char* what;
+        std::function<bool()> swapIn;
+        os::FileKind kind;
+        int error;
+    } cases[] = {
+        {"a named pipe", [] { return ::unlink("settings.ini") == 0 && ::mkfifo("settings.ini", 0666) == 0; },
+         os::FileKind::Pipe, EINVAL},
+        {"a folder", [] { return ::unlink("settings.ini") == 0 && ::mkdir("settings.ini", 0777) == 0; },
+         os::FileKind::Folder, EISDIR},
+        {"a device", [] { return ::unlink("settings.ini") == 0 && ::symlink("/dev/null", "settings.ini") == 0; },
+         os::FileKind::Device, EINVAL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder tmp;
+        tmp.write("settings.ini", "a = 1\n");
+        const int result = runInChild([&c] {
+            bool swapped = false;
+            os::setFileStepHook([&](std::string_view step, const std::string&) {
+                if (step == "open")
+                    swapped = c.swapIn();
+            });
+            os::FileKind found = os::FileKind::File;
+            const int fd = os::openRegular("settings.ini", found);
+            const int error = errno;
+            if (!swapped)
+                return 10;
+            if (fd >= 0)
+                return 11;
+            return found == c.kind && error == c.error ? 0 : 12;
+        });
+        EXPECT_EQ(result, 0) << (result == -1   ? "the open waited on what was swapped in"
+                                 : result == 10 ? "nothing was swapped in"
+                                 : result == 11 ? "what was swapped in was opened"
+                                                : "refused for another reason");
+    }
 }
 
 TEST(OsWildcards, WindowsRules)

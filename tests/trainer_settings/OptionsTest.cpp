@@ -62,10 +62,11 @@ TEST(Options, AFailedSaveIsReportedAndLeavesNoTemporaryFile)
 {
     TempFolder folder;
     const auto options = Options::create();
-    // A folder where the file should be: the new file cannot replace it.
+    // A folder where the file should be: the new file cannot replace it,
+    // and the line names the folder as a reader of the file would.
     std::filesystem::create_directories("Options/SystemOptions.ini");
     EXPECT_FALSE(options->save());
-    expectLogged("Unable to write options file. (Is a directory)");
+    expectLogged("Unable to write options file. (a folder stands in its place)");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator("Options"), std::filesystem::directory_iterator()), 1);
 
     // "Options" is a file: the folder cannot be made.

@@ -14,9 +14,11 @@ class ZoneManager {
 public:
     static std::shared_ptr<ZoneManager> create();
     // The zones of the ".bin" file of `basePath` (the video's folder and name
-    // without extension). Empty when the path is empty, the file is missing
-    // (no message) or it is refused ("Unable to load zone binary", "Unable to
-    // read zone binary").
+    // without extension; while the record of an editor's save cut short
+    // stands beside the pair, the file that save leaves: nothing is written
+    // here). Empty when the path is empty, the file is missing (no message)
+    // or it is refused ("Unable to load zone binary", "Unable to read zone
+    // binary").
     static std::shared_ptr<ZoneManager> load(const std::string& basePath);
 
     bool loadBinary(const std::string& basePath);

@@ -38,8 +38,9 @@ bool WrittenSettingsFile::write(const std::string& text, std::string& why)
         }
         keepBeforeWriting = false;
     }
-    if (!writeFileAtomically(target, text, true)) {
-        why = describeFileError(errno);
+    os::FileKind found = os::FileKind::File;
+    if (!writeFileAtomically(target, text, true, true, &found)) {
+        why = describeFileError(errno, found);
         return false;
     }
     return true;

@@ -1,0 +1,505 @@
+// A video's two zone files through kills, hand changes, links, pipes and
+// failed put-backs. Every reader of the pair (the editor's, with and without
+// the shapes, also where it may not write, and the trainer's) reads the old
+// pair or the new one, never a mix; the next open or save leaves nothing of a
+// killed save behind, and touches nothing else.
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <ostream>
+#include <set>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "File.h"
+#include "ModelTestSupport.h"
+#include "ZoneFormat.h"
+#include "ZoneManager.h"
+#include "os/os.h"
+#include "support/ChildProcess.h"
+#include "support/InChild.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kFrames = 3;
+const std::string kScene = "Scenes/S/";
+const std::string kBase = kScene + "Target";
+const std::string kXml = kBase + "-ZoneInfo.xml";
+const std::string kBin = kBase + "-ZoneInfo.bin";
+
+const std::string kGone = idOfNoProcess();
+
+// One version of a video's zones: its names tell it apart in the ".xml"
+// file, names and points in the ".bin" file.
+std::shared_ptr<ZoneManager> zonesOf(const std::vector<std::string>& names, int at)
+{
+    auto manager = ZoneManager::create();
+    manager->width = 100;
+    manager->height = 100;
+    for (size_t i = 0; i < names.size(); ++i) {
+        auto zone = Zone::create(kFrames);
+        zone->name = names[i];
+        zone->addPoint(1, at + int(i), at);
+        manager->addZone(zone);
+    }
+    return manager;
+}
+
+std::string describe(const std::shared_ptr<ZoneManager>& manager)
+{
+    if (!manager)
+        return "no zones\n";
+    std::string text;
+    for (const auto& zone : manager->zones) {
+        text += "zone " + zone->name;
+        for (const auto& shape : zone->shapes) {
+            text += " |";
+            if (shape)
+                for (const auto& p : shape->points)
+                    text += " " + std::to_string(p.x) + "," + std::to_string(p.y);
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+// What each reader of the pair reads at one moment, in the order they read.
+struct Reading {
+    std::string trainer;            // reads the ".bin" file alone, never writes
+    std::string editorMayNotWrite;  // both loads, in folders it may not write in
+    std::string names;              // the branch window's load: the ".xml" file alone
+    std::string shapes;             // the zone window's load: both files
+    bool operator==(const Reading&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Reading& r)
+{
+    return out << "trainer:\n" << r.trainer << "editor that may not write:\n" << r.editorMayNotWrite
+               << "editor, names:\n" << r.names << "editor, shapes:\n" << r.shapes;
+}
+
+// Where the pair lies: plain files, or links in both places naming files in
+// another folder.
+struct Layout {
+    const char* name;
+    bool linked;
+    std::string xmlTarget() const { return linked ? "Shared/names.xml" : kXml; }
+    std::string binTarget() const { return linked ? "Shared/shapes.bin" : kBin; }
+    std::vector<std::string> folders() const
+    {
+        return linked ? std::vector<std::string>{kScene, "Shared/"} : std::vector<std::string>{kScene};
+    }
+};
+const Layout kLayouts[] = {{"plain files", false}, {"links to another folder", true}};
+
+// Every entry of the folders, by path.
+std::set<std::string> entriesOf(const std::vector<std::string>& folders)
+{
+    std::set<std::string> names;
+    for (const std::string& folder : folders)
+        for (const auto& entry : fs::directory_iterator(folder))
+            names.insert(folder + entry.path().filename().string());
+    return names;
+}
+
+}  // namespace
+
+class ZonePairTest : public ModelTest {
+protected:
+    void SetUp() override
+    {
+        display = std::make_shared<FixedZoneDisplay>(100, 100, 100, 100);
+        setZoneDisplay(display);
+        currentVideoPath = kBase + ".ogv";
+        // Readable for the other user the editor becomes where it may not write.
+        previousMask = ::umask(022);
+        fs::permissions(folder.path(), fs::perms(0755));
+        fs::create_directories(folder.path() / "trainer");
+    }
+    void TearDown() override { ::umask(previousMask); }
+
+    std::string absolute(const std::string& path) const { return (folder.path() / path).string(); }
+
+    // The trainer's zone loading, in a program of its own.
+    std::string trainerReads() const
+    {
+        const std::string out = absolute("trainer/read.txt");
+        fs::remove(out);
+        ChildProcess reader(TRAINER_ZONE_READ, {absolute(kBase), out}, folder.path() / "trainer");
+        const int status = reader.wait(std::chrono::seconds(60));
+        if (status != 0)
+            return "the trainer's reader ended with " + std::to_string(status) + "\n";
+        return folder.read("trainer/read.txt");
+    }
+
+    // The editor's two loads in a child that may not write in `folders`
+    // (made read-only meanwhile; root's child becomes another user first).
+    std::string editorReadsWithoutWriting(const std::vector<std::string>& folders) const
+    {
+        int channel[2];
+        if (::pipe(channel) != 0)
+            return "no pipe\n";
+        for (const std::string& f : folders)
+            fs::permissions(f, fs::perms(0555));
+        const std::string base = absolute(kBase);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(channel[0]);
+            std::string text = "could not become a reader\n";
+            if (::chdir("/") == 0 && becomeOtherUser())
+                text = describe(ZoneManager::load(base, 0, false)) + "with shapes\n" +
+                       describe(ZoneManager::load(base, kFrames, true));
+            const bool written = ::write(channel[1], text.data(), text.size()) == ssize_t(text.size());
+            ::_exit(written ? 0 : 1);
+        }
+        ::close(channel[1]);
+        std::string text;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+            text.append(buffer, size_t(n));
+        ::close(channel[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        for (const std::string& f : folders)
+            fs::permissions(f, fs::perms(0755));
+        return text;
+    }
+
+    Reading readingNow(const Layout& layout) const
+    {
+        Reading r;
+        r.trainer = trainerReads();
+        r.editorMayNotWrite = editorReadsWithoutWriting(layout.folders());
+        r.names = describe(ZoneManager::load(kBase, 0, false));
+        r.shapes = describe(ZoneManager::load(kBase, kFrames, true));
+        return r;
+    }
+
+    // What an earlier killed save of the pair left: to be cleared.
+    std::vector<std::string> earlierLeftovers(const Layout& layout) const
+    {
+        return {layout.binTarget() + "." + kGone + "-9.tmp", layout.xmlTarget() + "." + kGone + "-8.old",
+                layout.xmlTarget() + ".saving." + kGone + "-7.tmp"};
+    }
+
+    // Files beside the pair that no save of it may touch.
+    std::map<std::string, std::string> bystanders(const Layout& layout) const
+    {
+        return {
+            {kScene + "Target-ZoneInfo.xml.bak", "the user's copy"},
+            {kScene + "Other-ZoneInfo.xml." + kGone + "-1.tmp", "another video's killed save"},
+            {kScene + "Target-ZoneInfo.xml." + kGone + "-2.tmp.mine", "no name a save makes"},
+            {kScene + "Scene.xml." + kGone + "-3.tmp", "the scene file's killed save"},
+            {layout.binTarget() + ".1-4.tmp", "a running process's save"},
+            {layout.xmlTarget() + "." + kGone + "-5.old", "an old file a failed put-back named"},
+        };
+    }
+
+    // The folders holding `version` as the pair, what an earlier killed save
+    // left, and the bystanders.
+    void prepare(const Layout& layout, ZoneManager& version)
+    {
+        fs::remove_all("Scenes");
+        fs::remove_all("Shared");
+        fs::create_directories(kScene);
+        if (layout.linked) {
+            fs::create_directories("Shared");
+            fs::create_symlink("../../Shared/names.xml", kXml);
+            fs::create_symlink("../../Shared/shapes.bin", kBin);
+        }
+        ASSERT_TRUE(version.save());
+        const auto leftovers = earlierLeftovers(layout);
+        folder.write(leftovers[0], "the new shapes of a killed save");
+        fs::create_hard_link(layout.xmlTarget(), leftovers[1]);  // the old names it kept
+        folder.write(leftovers[2], "a record being written");
+        for (const auto& [path, bytes] : bystanders(layout))
+            folder.write(path, bytes);
+    }
+
+    // What every reader reads of `version` once it is saved whole.
+    Reading readingOf(const Layout& layout, ZoneManager& version)
+    {
+        prepare(layout, version);
+        return readingNow(layout);
+    }
+
+    // The pair (still links where it was) and the bystanders as they were:
+    // nothing of a killed save, nothing else changed.
+    void expectThePairAndTheBystandersAlone(const Layout& layout)
+    {
+        std::set<std::string> expected = {kXml, kBin};
+        if (layout.linked)
+            expected.insert({layout.xmlTarget(), layout.binTarget()});
+        for (const auto& [path, bytes] : bystanders(layout)) {
+            expected.insert(path);
+            EXPECT_EQ(folder.read(path), bytes) << path;
+        }
+        EXPECT_EQ(entriesOf(layout.folders()), expected);
+        EXPECT_EQ(fs::is_symlink(kXml), layout.linked);
+        EXPECT_EQ(fs::is_symlink(kBin), layout.linked);
+    }
+
+    std::shared_ptr<FixedZoneDisplay> display;
+    mode_t previousMask = 022;
+};
+
+namespace {
+
+// Runs `save` in a child that is killed just before its `step`th step on
+// the file system (those of Log.html not counted). True when it ran through.
+bool savedUnlessKilledAt(int step, const std::function<bool()>& save)
+{
+    const int result = runInChild([&] {
+        int taken = 0;
+        os::setFileStepHook([&taken, step](std::string_view, const std::string& path) {
+            if (fs::path(path).filename().string().rfind("Log.html", 0) != 0 && ++taken == step)
+                ::kill(::getpid(), SIGKILL);
+        });
+        return save() ? 0 : 1;
+    });
+    EXPECT_TRUE(result == 0 || result == -2) << "the save failed or hung: " << result;
+    return result == 0;
+}
+
+}  // namespace
+
+// The save is killed before each of its steps in turn (each create, write,
+// flush, link, rename and removal, the record's own ones too), until one
+// runs through; the new pair changes the number, names and shapes of the
+// zones, so a mix shows in every reader. After each kill: an old file kept
+// for putting back never passes for a new one; every reader reads the old
+// pair or the new, all the same one, and once a kill has left the new pair
+// a later one never leaves the old; the editor's open, or its next save,
+// leaves nothing of the killed save.
+TEST_F(ZonePairTest, AKillAtAnyStepOfASaveLeavesEveryReaderTheOldPairOrTheNew)
+{
+    const auto old = zonesOf({"Head", "Torso"}, 10);
+    const auto edited = zonesOf({"Left", "Middle", "Right"}, 40);
+    const auto later = zonesOf({"Only"}, 70);
+    for (const Layout& layout : kLayouts) {
+        SCOPED_TRACE(layout.name);
+        const Reading oldPair = readingOf(layout, *old);
+        const Reading newPair = readingOf(layout, *edited);
+        const Reading laterPair = readingOf(layout, *later);
+        ASSERT_NE(oldPair, newPair);
+        ASSERT_EQ(oldPair.trainer.find("ended with"), std::string::npos) << oldPair;
+        prepare(layout, *old);
+        const std::string oldNames = folder.read(layout.xmlTarget());
+
+        bool ranThrough = false, leftTheNewPair = false;
+        for (int step = 1; !ranThrough; ++step) {
+            ASSERT_LT(step, 100) << "the save never ran through";
+            SCOPED_TRACE("killed before step " + std::to_string(step));
+
+            prepare(layout, *old);
+            const auto before = entriesOf(layout.folders());
+            ranThrough = savedUnlessKilledAt(step, [&] { return edited->save(); });
+            for (const std::string& path : entriesOf(layout.folders())) {
+                const bool keptOld = !before.count(path) && folder.read(path) == oldNames;
+                EXPECT_TRUE(!keptOld || path.ends_with(".old")) << path << " holds the old names under a new file's name";
+            }
+            const Reading seen = readingNow(layout);
+            EXPECT_TRUE(seen == oldPair || seen == newPair) << "a mix:\n" << seen;
+            EXPECT_FALSE(leftTheNewPair && seen == oldPair) << "an earlier kill left the new pair";
+            leftTheNewPair = leftTheNewPair || seen == newPair;
+            expectThePairAndTheBystandersAlone(layout);
+
+            prepare(layout, *old);
+            savedUnlessKilledAt(step, [&] { return edited->save(); });
+            ASSERT_TRUE(later->save());
+            EXPECT_EQ(readingNow(layout), laterPair);
+            expectThePairAndTheBystandersAlone(layout);
+        }
+        EXPECT_TRUE(leftTheNewPair);
+    }
+    EXPECT_EQ(takeLog().find("Error"), std::string::npos);
+}
+
+// A save killed with its record standing, after which the user changed the
+// pair by hand: the record no longer speaks for the files, so no reader
+// takes the killed save's new file for the one in its place, and the
+// editor's open leaves the user's files as they are and clears the rest.
+TEST_F(ZonePairTest, ARecordOfAPairChangedByHandSinceCountsForNothing)
+{
+    const auto old = zonesOf({"Head", "Torso"}, 10);
+    const auto edited = zonesOf({"Left", "Middle", "Right"}, 40);
+    const auto byHand = zonesOf({"Only"}, 70);
+    const Layout& plain = kLayouts[0];
+    const Reading handPair = readingOf(plain, *byHand);
+    const std::string handXml = folder.read(kXml), handBin = folder.read(kBin);
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    } cases[] = {
+        {"both files replaced", [&] {
+             fs::remove(kXml);
+             fs::remove(kBin);
+             folder.write(kXml, handXml);
+             folder.write(kBin, handBin);
+         }},
+        {"the .bin written over where it stands", [&] { folder.write(kBin, handBin); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prepare(plain, *old);
+        const int result = runInChild([&] {
+            os::setFileStepHook([](std::string_view step, const std::string& path) {
+                if (step == "rename" && path == kBin)
+                    ::kill(::getpid(), SIGKILL);
+            });
+            return edited->save() ? 0 : 1;
+        });
+        ASSERT_EQ(result, -2) << "the save was not killed before the .bin took its place";
+        ASSERT_TRUE(fs::exists(kXml + ".saving"));
+        c.change();
+        const std::string xml = folder.read(kXml);
+
+        EXPECT_EQ(trainerReads(), handPair.trainer);
+        ZoneManager::load(kBase, kFrames, true);
+        EXPECT_EQ(folder.read(kXml), xml);
+        EXPECT_EQ(folder.read(kBin), handBin);
+        EXPECT_EQ(trainerReads(), handPair.trainer);
+        expectThePairAndTheBystandersAlone(plain);
+    }
+}
+
+// A link in either place stays a link and the file it names is written
+// (beside which the save does its work), also when that file does not exist
+// yet. A named pipe in either place is refused at once and named, never
+// replaced and never waited on, by the save or by any reader; the other
+// file stays as it was. In a child, so that waiting fails the test instead
+// of stopping it.
+TEST_F(ZonePairTest, ALinkStaysALinkAndAPipeIsRefusedAtOnce)
+{
+    const auto old = zonesOf({"Head", "Torso"}, 10);
+    const auto edited = zonesOf({"Left", "Middle", "Right"}, 40);
+    const Layout& plain = kLayouts[0];
+    const Reading oldPair = readingOf(plain, *old);
+    const Reading newPair = readingOf(plain, *edited);
+    enum What { Link, LinkToNothingYet, Pipe };
+    struct Case {
+        const char* name;
+        std::string place;
+        What what;
+        const char* line;  // the save's line for a pipe
+    } cases[] = {
+        {"a link in the .xml's place", kXml, Link, ""},
+        {"a link in the .bin's place", kBin, Link, ""},
+        {"a link to no file yet in the .bin's place", kBin, LinkToNothingYet, ""},
+        {"a pipe in the .xml's place", kXml, Pipe, "Unable to save zone info file "},
+        {"a pipe in the .bin's place", kBin, Pipe, "Unable to save zone binary file "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string other = c.place == kXml ? kBin : kXml;
+        fs::remove_all("Scenes");
+        fs::remove_all("Shared");
+        fs::create_directories(kScene);
+        fs::create_directories("Shared");
+        const std::string named = "../../Shared/" + fs::path(c.place).filename().string();
+        if (c.what != Pipe)
+            fs::create_symlink(named, c.place);
+        if (c.what != LinkToNothingYet) {
+            ASSERT_TRUE(old->save());
+        }
+        if (c.what == Pipe) {
+            fs::remove(c.place);
+            ASSERT_EQ(::mkfifo(c.place.c_str(), 0666), 0);
+        }
+        const std::string otherBefore = folder.read(other);
+
+        const int saved = runInChild([&] {
+            Log::resetForTesting();
+            const bool result = edited->save();
+            ZoneManager::load(kBase, 0, false);
+            ZoneManager::load(kBase, kFrames, true);
+            Log::releaseInstance();
+            return result ? 1 : 0;
+        });
+        ASSERT_NE(saved, -1) << "it waited on the pipe";
+        const std::string log = folder.read("Log.html");
+        if (c.what == Pipe) {
+            EXPECT_EQ(saved, 0) << "the save did not report its failure";
+            EXPECT_TRUE(fs::is_fifo(c.place));
+            EXPECT_EQ(folder.read(other), otherBefore);
+            EXPECT_EQ(countOf(log, c.line + c.place + " (a named pipe stands in its place)"), 1) << log;
+            EXPECT_EQ(entriesOf({kScene}), (std::set<std::string>{kXml, kBin}));
+            EXPECT_EQ(trainerReads(), c.place == kBin ? "no zones\n" : oldPair.trainer);
+        } else {
+            EXPECT_EQ(saved, 1) << log;
+            EXPECT_TRUE(fs::is_symlink(c.place));
+            EXPECT_EQ(fs::read_symlink(c.place), named);
+            EXPECT_EQ(readingNow(plain), newPair);
+            EXPECT_EQ(entriesOf({kScene, "Shared/"}),
+                      (std::set<std::string>{kXml, kBin, "Shared/" + fs::path(c.place).filename().string()}));
+        }
+        fs::remove("Log.html");
+    }
+}
+
+// When the .bin cannot take its place after the .xml has taken its own, the
+// old .xml is put back; should that fail too, the line says under which name
+// the old .xml is kept, and that file is left alone from then on.
+TEST_F(ZonePairTest, AFailedPutBackNamesWhereTheOldFileIsKept)
+{
+    const auto old = zonesOf({"Head", "Torso"}, 10);
+    const auto edited = zonesOf({"Left", "Middle", "Right"}, 40);
+    for (const bool putBackBlocked : {false, true}) {
+        SCOPED_TRACE(putBackBlocked ? "the put-back blocked as well" : "the put-back free");
+        fs::remove_all("Scenes");
+        fs::create_directories(kScene);
+        ASSERT_TRUE(old->save());
+        const std::string oldXml = folder.read(kXml);
+        takeLog();
+
+        // A folder takes the .bin's place just before the .bin is renamed
+        // into it, and then, where blocked, the .xml's before it is put back.
+        bool binBlocked = false;
+        os::setFileStepHook([&](std::string_view step, const std::string& path) {
+            if (step != "rename")
+                return;
+            if (path == kBin) {
+                fs::remove(kBin);
+                fs::create_directories(kBin + "/inside");
+                binBlocked = true;
+            } else if (path == kXml && binBlocked && putBackBlocked) {
+                fs::remove(kXml);
+                fs::create_directories(kXml + "/inside");
+            }
+        });
+        const bool saved = edited->save();
+        os::setFileStepHook(nullptr);
+
+        EXPECT_FALSE(saved);
+        const std::string log = takeLog();
+        EXPECT_EQ(countOf(log, "Unable to save zone binary file " + kBin + " (a folder stands in its place)"), 1) << log;
+        const std::string lead = "Unable to put back the old " + kXml + ": it is kept as ";
+        const std::string tail = " (a folder stands in its place)";
+        const size_t at = log.find(lead), end = log.find(tail, at);
+        const bool named = at != std::string::npos && end != std::string::npos;
+        EXPECT_EQ(named, putBackBlocked) << log;
+        if (!putBackBlocked) {
+            EXPECT_EQ(folder.read(kXml), oldXml);
+            EXPECT_EQ(entriesOf({kScene}), (std::set<std::string>{kXml, kBin}));
+        } else if (named) {
+            // the .xml's own name, the save's id and ".old": what it is
+            const std::string keptName = log.substr(at + lead.size(), end - at - lead.size());
+            EXPECT_TRUE(keptName.starts_with(kXml + ".") && keptName.ends_with(".old")) << keptName;
+            EXPECT_EQ(folder.read(keptName), oldXml);
+            ZoneManager::load(kBase, 0, false);
+            EXPECT_EQ(folder.read(keptName), oldXml) << "an open removed the kept old file";
+            EXPECT_EQ(entriesOf({kScene}), (std::set<std::string>{kXml, kBin, keptName}));
+        }
+    }
+}
