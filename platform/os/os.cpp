@@ -312,7 +312,7 @@ std::FILE* openRegularFile(std::string_view path, FileKind& found)
     return file;
 }
 
-std::string describeFileError(int error, FileKind found)
+const char* describeFileKind(FileKind found)
 {
     switch (found) {
     case FileKind::Folder:
@@ -326,6 +326,13 @@ std::string describeFileError(int error, FileKind found)
     case FileKind::File:
         break;
     }
+    return nullptr;
+}
+
+std::string describeFileError(int error, FileKind found)
+{
+    if (const char* kind = describeFileKind(found))
+        return kind;
     return std::system_category().message(error);
 }
 

@@ -84,6 +84,8 @@ std::FILE* openRegularFile(std::string_view path, FileKind& found);
 // when that is no regular file ("a folder stands in its place"), else the
 // system's reason for `error`.
 std::string describeFileError(int error, FileKind found = FileKind::File);
+// What stands in a file's place, in those words; null for a file.
+const char* describeFileKind(FileKind found);
 // Why `path` cannot be opened as a regular file for reading, in those
 // words; empty when it can.
 std::string whyUnreadable(std::string_view path);

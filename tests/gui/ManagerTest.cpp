@@ -128,7 +128,7 @@ TEST_F(ManagerStart, NamesEveryRefusedFontAndWhy)
         {"English cut short", "English", {{"English.ttf", cut}}, false,
          {"Error: Unable to load GUI font GUI/English.ttf: a table runs past the end of the file<"}},
         {"a folder in English's place", nullptr, {{"English.ttf", "/"}}, false,
-         {"Error: Unable to load GUI font GUI/English.ttf: it cannot be read<"}},
+         {"Error: Unable to load GUI font GUI/English.ttf: a folder stands in its place<"}},
         {"no font of the language, English refused", "French", {{"English.ttf", cff}}, false,
          {"Error: Unable to load GUI font GUI/French.ttf: there is no such file<", cffLine}},
         {"the language's font refused, English stands in", "French", {{"French.ttf", cff}, {"English.ttf", english}},
