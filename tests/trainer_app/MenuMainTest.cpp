@@ -305,6 +305,9 @@ TEST(MenuMain, UnderTheSceneListThereIsNothingToDrawAndItsEndWakesTheLoop)
     using gameplay::Platform;
     TempFolder folder;
     std::filesystem::create_directory_symlink(TREMAVEN_SOURCE_DIR "/data/UI", folder.path() / "UI");
+    // a list to show: without a scene folder the list fails at once, and
+    // the turns below would race its end
+    folder.write("Scenes/A/Scene.xml", "<Scene/>");
     startFreshLog();
     selectedScene = "Broken";
     showNotification = false;
