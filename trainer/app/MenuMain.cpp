@@ -109,7 +109,7 @@ void engineFailed(const char* reason)
 
 }  // namespace
 
-void MenuMain::reportDialogFailure()
+void MenuMain::reportDialogThreadFailure()
 {
     // The windows are the end of the start: without them the user can do
     // nothing, so the program ends as a start that failed, not as one the
@@ -169,7 +169,7 @@ void MenuMain::initialize()
     setVsync(true);
     runQuietUpdate(kSharedSettings, "");
     if (!startDialogThread())
-        reportDialogFailure();
+        reportDialogThreadFailure();
 }
 
 void MenuMain::finalize()
@@ -259,7 +259,7 @@ void MenuMain::pollDialogThread()
         quitRequested = true;
         return;
     case DialogThread::Outcome::Failed:
-        reportDialogFailure();
+        reportDialogThreadFailure();
         return;
     case DialogThread::Outcome::Start:
         if (auto camera = getCameraInterface())
@@ -283,7 +283,7 @@ void MenuMain::openSceneList()
         return;
     gameActive = false;
     if (!startDialogThread())
-        reportDialogFailure();
+        reportDialogThreadFailure();
 }
 
 void MenuMain::releaseRun()
@@ -305,7 +305,7 @@ void MenuMain::startScene()
         sceneListNotice = translate(failure) + " " + selectedScene;
         gameActive = false;
         if (!startDialogThread())
-            reportDialogFailure();
+            reportDialogThreadFailure();
         return;
     }
     // a scene that plays, but not all of it as made, is named when the list

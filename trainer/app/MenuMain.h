@@ -57,7 +57,7 @@ private:
     bool startDialogThread();
     // The windows could not be shown (no thread, no window): the program
     // ends as a start that failed, with what the dialog thread reported.
-    void reportDialogFailure();
+    void reportDialogThreadFailure();
     void applyCursor(CursorAutoHide::Change change);
     void releaseRun();
 
