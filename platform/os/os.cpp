@@ -8,7 +8,6 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <system_error>
 #include <thread>
 
 #include <dirent.h>
