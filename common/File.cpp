@@ -1070,23 +1070,6 @@ int copyIntoNewFile(const std::string& source, const std::string& copy, os::File
     return error;
 }
 
-std::string describeFileError(int error, os::FileKind found)
-{
-    switch (found) {
-    case os::FileKind::Folder:
-        return "a folder stands in its place";
-    case os::FileKind::Pipe:
-        return "a named pipe stands in its place";
-    case os::FileKind::Socket:
-        return "a socket stands in its place";
-    case os::FileKind::Device:
-        return "a device stands in its place";
-    case os::FileKind::File:
-        break;
-    }
-    return std::system_category().message(error);
-}
-
 bool listSceneFolders(std::vector<std::string>& names)
 {
     names.clear();

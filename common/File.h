@@ -132,10 +132,8 @@ std::string keepBeside(const std::string& path, const std::string& tag, os::File
 // it, with nothing left behind. `found` as for keepBeside.
 int copyIntoNewFile(const std::string& source, const std::string& copy, os::FileKind* found = nullptr);
 
-// Why a file could not be used, for Log.html: what stands in its place
-// when that is no regular file ("a folder stands in its place"), else the
-// system's reason for `error`.
-std::string describeFileError(int error, os::FileKind found = os::FileKind::File);
+// Why a file could not be used, for Log.html (os/os.h).
+using os::describeFileError;
 
 // The editor's UI language ("English" unless the shared settings say otherwise).
 extern std::string languageName;

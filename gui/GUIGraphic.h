@@ -22,8 +22,8 @@ class XMLDocument;
 class GUIGraphic {
 public:
     // Loads the atlas file at `path`; its image is relative to `folder`
-    // (ending with a separator). Empty on any failure; a missing image is
-    // logged, the rest is silent: the GUI manager fails its start-up on it.
+    // (ending with a separator). Empty on any failure, which is logged with
+    // the file that failed and why: the GUI manager fails its start-up on it.
     static std::shared_ptr<GUIGraphic> create(const std::string& path, const std::string& folder);
 
     bool load(const std::string& path);
@@ -38,10 +38,10 @@ public:
 
     // The sprites of an atlas document, without its image: false when the
     // document has no "TextureAtlas", no "imagePath", or a sprite lacks a
-    // name or a number. Kept apart so the reader is tested and fuzzed
-    // without GL.
+    // name or a number, with why (and its line) in `problem` when given.
+    // Kept apart so the reader is tested and fuzzed without GL.
     static bool readAtlas(const tinyxml2::XMLDocument& document, std::string& imagePath,
-                          std::map<std::string, gameplay::Rectangle>& sprites);
+                          std::map<std::string, gameplay::Rectangle>& sprites, std::string* problem = nullptr);
 
 private:
     explicit GUIGraphic(const std::string& folder) : folder(folder) {}

@@ -2,6 +2,7 @@
 
 #include "GUISoundEngine.h"
 #include "Log.h"
+#include "os/os.h"
 
 namespace {
 
@@ -48,10 +49,14 @@ std::shared_ptr<GUISoundManager> GUISoundManager::create(const std::string& fold
 bool GUISoundManager::load(const std::string& folder)
 {
     for (const SoundFile& entry : soundTable) {
-        std::shared_ptr<GUISound> sound = GUISound::create(folder + entry.file);
+        const std::string path = folder + entry.file;
+        // The engine's loader would only warn on stderr, without the
+        // system's reason; a file it cannot open never reaches it.
+        const std::string problem = os::whyUnreadable(path);
+        std::shared_ptr<GUISound> sound = problem.empty() ? GUISound::create(path) : nullptr;
         if (!sound) {
-            // the engine's warning goes to the standard error stream only
-            Log::error("Unable to load GUI sound %s", (folder + entry.file).c_str());
+            Log::error("Unable to load GUI sound %s: %s", path.c_str(),
+                       problem.empty() ? "it cannot be opened as a sound" : problem.c_str());
             return false;
         }
         sounds.emplace(entry.name, sound);

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "NumberText.h"
+#include "os/os.h"
 #include "TrueTypeCheck.h"
 
 namespace {
@@ -295,16 +296,19 @@ int GlyphAtlas::addFont(const char* name, const char* path, const char** reason)
 {
     const char* ignored;
     const char*& why = reason ? *reason : ignored;
-    FILE* file = fopen(path, "rb");
+    // never waits on a pipe in the font's place
+    os::FileKind found;
+    FILE* file = os::openRegularFile(path, found);
     if (!file) {
-        why = errno == ENOENT ? "there is no such file" : "it cannot be opened";
+        const char* kind = os::describeFileKind(found);
+        why = kind ? kind : errno == ENOENT ? "there is no such file" : std::strerror(errno);
         return -1;
     }
     unsigned char* data = nullptr;
     long size = -1;
     if (fseek(file, 0, SEEK_END) == 0)
         size = ftell(file);
-    // A folder opens and "ends" at a huge offset; an empty file holds no font.
+    // An empty file holds no font.
     why = size == 0 ? "it is empty" : "it cannot be read";
     if (size > 0 && size <= INT_MAX && fseek(file, 0, SEEK_SET) == 0) {
         data = static_cast<unsigned char*>(malloc(static_cast<size_t>(size)));

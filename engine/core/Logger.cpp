@@ -16,6 +16,9 @@ namespace {
 // is the reason the hook is given. Bounded, as a message may be long.
 constexpr size_t kReasonLimit = 8192;
 thread_local std::string errorText;
+// What the error level printed would have been, for a hook that returns.
+thread_local std::string heldText;
+std::atomic<bool> fatalTextHeld{false};
 
 void noteErrorText(const char* text)
 {
@@ -58,8 +61,13 @@ void Logger::log(Level level, const char* message, ...)
     }
     va_end(args);
 
-    if (level == LEVEL_ERROR)
+    if (level == LEVEL_ERROR) {
         noteErrorText(buffer);
+        if (fatalTextHeld.load()) {
+            heldText += buffer;
+            return;
+        }
+    }
     print("%s", buffer);
 }
 
@@ -81,15 +89,24 @@ void setFatalHook(FatalHook hook)
     fatalHook.store(hook);
 }
 
+void holdFatalText(bool held)
+{
+    fatalTextHeld.store(held);
+}
+
 void exitOnError()
 {
     std::fflush(nullptr);
     std::string reason;
     reason.swap(errorText);
+    std::string held;
+    held.swap(heldText);
     while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r'))
         reason.pop_back();
     if (const FatalHook hook = fatalHook.load())
         hook(reason.c_str());
+    if (!held.empty())
+        print("%s", held.c_str());
     std::exit(-1);
 }
 

@@ -36,6 +36,13 @@ int print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 using FatalHook = void (*)(const char* reason);
 void setFatalHook(FatalHook hook);
 
+// While held, the error level is not printed as it is logged: a program that
+// says a fatal end in its own words (one line where a terminal looks) holds it
+// around a step and has its hook say the reason. A hook that returns has the
+// engine's lines printed after it, so nothing is lost. Warnings and
+// information are printed as ever.
+void holdFatalText(bool held);
+
 // "gameplay::Properties::getInt" from a compiler's full function signature
 // such as "int gameplay::Properties::getInt(const char*) const": the name
 // the engine's messages begin with.

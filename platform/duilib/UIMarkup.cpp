@@ -7,7 +7,10 @@
 #include "UIManager.h"
 #include "UIRender.h"
 
+#include "os/os.h"
+
 #include <tinyxml2.h>
+#include <cerrno>
 
 #include <map>
 #include <mutex>
@@ -178,9 +181,11 @@ Control* loadSkinText(std::string_view xml, PaintManager& manager, const CustomC
 Control* loadSkinFile(const std::string& path, PaintManager& manager, const CustomControlFactory& custom,
                       std::string& error)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    // never waits on a pipe in the skin's place; the user learns what to mend
+    os::FileKind found;
+    std::FILE* file = os::openRegularFile(path, found);
     if (!file) {
-        error = path + ": cannot be opened";
+        error = path + ": " + os::describeFileError(errno, found);
         return nullptr;
     }
     std::string text;

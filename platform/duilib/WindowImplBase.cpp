@@ -119,6 +119,12 @@ void WindowImplBase::notify(Notification& notification)
     }
 }
 
+void WindowImplBase::onCreateFailed()
+{
+    std::fprintf(stderr, "DuiLib: window \"%s\" not created: %s\n", toUtf8(windowClassName()).c_str(),
+                 skinError_.c_str());
+}
+
 bool WindowImplBase::loadSkin()
 {
     manager_.resetSkin();
@@ -154,8 +160,7 @@ bool WindowImplBase::create(WindowImplBase* owner, std::wstring_view title, uint
         id_ = detail::registerWindow(this);
     DispatchScope scope;
     if (!loadSkin()) {
-        std::fprintf(stderr, "DuiLib: window \"%s\" not created: %s\n", toUtf8(windowClassName()).c_str(),
-                     skinError_.c_str());
+        onCreateFailed();
         detail::unregisterWindow(id_);
         id_ = 0;
         return false;
@@ -187,7 +192,7 @@ bool WindowImplBase::create(WindowImplBase* owner, std::wstring_view title, uint
     native_ = backend.createWindow(spec, id_);
     if (!native_) {
         skinError_ = "the native window cannot be made";
-        std::fprintf(stderr, "DuiLib: window \"%s\" not created: %s\n", spec.className.c_str(), skinError_.c_str());
+        onCreateFailed();
         Control* root = manager_.root();
         if (root)
             manager_.releaseControl(root);

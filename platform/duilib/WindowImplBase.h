@@ -91,6 +91,9 @@ public:
     // A window built in code instead of from a skin returns its root here
     // (owned by the toolkit afterwards).
     virtual Control* createRootControl() { return nullptr; }
+    // create failed, for the reason skinError() gives. The toolkit says so
+    // on stderr; a program that reports it in its own words overrides this.
+    virtual void onCreateFailed();
 
     // ---- window operations ----
     // Loads the skin and makes the native window. False (and nothing left

@@ -320,6 +320,40 @@ std::FILE* openRegularFile(std::string_view path, FileKind& found)
     return file;
 }
 
+const char* describeFileKind(FileKind found)
+{
+    switch (found) {
+    case FileKind::Folder:
+        return "a folder stands in its place";
+    case FileKind::Pipe:
+        return "a named pipe stands in its place";
+    case FileKind::Socket:
+        return "a socket stands in its place";
+    case FileKind::Device:
+        return "a device stands in its place";
+    case FileKind::File:
+        break;
+    }
+    return nullptr;
+}
+
+std::string describeFileError(int error, FileKind found)
+{
+    if (const char* kind = describeFileKind(found))
+        return kind;
+    return std::system_category().message(error);
+}
+
+std::string whyUnreadable(std::string_view path)
+{
+    FileKind found;
+    const int fd = openRegular(path, found);
+    if (fd < 0)
+        return describeFileError(errno, found);
+    ::close(fd);
+    return {};
+}
+
 bool stampOf(std::FILE* file, FileStamp& out)
 {
     struct stat st;
@@ -433,6 +467,15 @@ bool listMatching(std::string_view pattern, std::vector<DirEntry>& out)
               [](const DirEntry& a, const DirEntry& b) { return lessNoCase(a.name, b.name); });
     out.insert(out.end(), found.begin(), found.end());
     return true;
+}
+
+std::string whyUnlistable(std::string_view folder)
+{
+    DIR* dir = ::opendir(resolvePath(folder).c_str());
+    if (!dir)
+        return std::system_category().message(errno);
+    ::closedir(dir);
+    return {};
 }
 
 bool spawnDetached(const std::string& program, const std::vector<std::string>& arguments,

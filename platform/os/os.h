@@ -83,6 +83,16 @@ int openRegular(std::string_view path, FileKind& found);
 // The same as a reading stream ("r").
 std::FILE* openRegularFile(std::string_view path, FileKind& found);
 
+// Why a file could not be used, for a message: what stands in its place
+// when that is no regular file ("a folder stands in its place"), else the
+// system's reason for `error`.
+std::string describeFileError(int error, FileKind found = FileKind::File);
+// What stands in a file's place, in those words; null for a file.
+const char* describeFileKind(FileKind found);
+// Why `path` cannot be opened as a regular file for reading, in those
+// words; empty when it can.
+std::string whyUnreadable(std::string_view path);
+
 // Which file an open stream writes to, and its size on disk: two stamps
 // are equal only for the same file at the same size.
 struct FileStamp {
@@ -109,6 +119,8 @@ bool wildcardMatch(std::string_view pattern, std::string_view name);
 // name without regard to case. "." and ".." are never listed.
 // False when the folder cannot be read or nothing matches.
 bool listMatching(std::string_view pattern, std::vector<DirEntry>& out);
+// Why `folder` cannot be read, in the system's words; empty when it can.
+std::string whyUnlistable(std::string_view folder);
 
 // ---- processes -----------------------------------------------------------
 

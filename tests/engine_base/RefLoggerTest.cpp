@@ -1,4 +1,6 @@
 // Reference counts and the engine logger.
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -181,6 +183,40 @@ TEST(LoggerDeathTest, ErrorEndsTheProcessAfterTheHook)
             gameplay::failWithoutDevice();
         },
         ::testing::ExitedWithCode(255), "\\[gameplay::failWithoutDevice -- Unable to open OpenAL device\\.\\]$");
+}
+
+namespace {
+[[noreturn]] void sayAndEnd(const char* reason)
+{
+    std::fprintf(stderr, "ended: %s\n", reason);
+    std::exit(1);
+}
+}  // namespace
+
+// Held, the fatal text waits for the hook: a hook that ends the process is
+// the only one to say it; after a hook that returns the engine's lines are
+// printed, so nothing is lost. A warning is never held.
+TEST(LoggerDeathTest, HeldFatalTextIsTheHooksToSay)
+{
+    EXPECT_EXIT(
+        {
+            gameplay::holdFatalText(true);
+            gameplay::setFatalHook(sayAndEnd);
+            gameplay::warnAndContinue(5);
+            gameplay::failFatally("c.png");
+        },
+        ::testing::ExitedWithCode(1),
+        "^" + engineMessage("gameplay::warnAndContinue", "Value 5 is out of range.") +
+            enginetest::literal("ended: gameplay::failFatally -- Cannot load 'c.png'.\n") + "$");
+    EXPECT_EXIT(
+        {
+            gameplay::holdFatalText(true);
+            gameplay::setFatalHook(printReason);
+            gameplay::failFatally("d.png");
+        },
+        ::testing::ExitedWithCode(255),
+        "^" + enginetest::literal("[gameplay::failFatally -- Cannot load 'd.png'.]") +
+            engineMessage("gameplay::failFatally", "Cannot load 'd.png'.") + "$");
 }
 
 TEST(Logger, QualifiedFunctionNames)

@@ -1,9 +1,14 @@
 // The glyph atlas without GL: the skyline packer, the glyph cache, blur,
 // layout and alignment, UTF-8 decoding, and what the callbacks are handed.
+#include <sys/stat.h>
+
 #include <array>
+#include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -14,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include "GlyphAtlas.h"
+#include "support/InChild.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -518,10 +525,52 @@ TEST(GlyphAtlas, RefusesWhatIsNoUsableFont)
     const char* reason = nullptr;
     EXPECT_EQ(a.atlas->addFont("Font", "no-such-font.ttf", &reason), -1);
     EXPECT_STREQ(reason, "there is no such file");
-    reason = nullptr;
-    EXPECT_EQ(a.atlas->addFont("Font", ".", &reason), -1) << "a folder";
-    EXPECT_STREQ(reason, "it cannot be read");
     EXPECT_EQ(a.atlas->addFontMemory("Font", copyOf(font), int(font.size())), 0);
+}
+
+// A font file that cannot be opened is refused with the system's words for
+// it: what stands in its place, or why it may not be read. A pipe there is
+// refused without waiting on it (the child bounds the wait), and a file the
+// user may not read is tried as another user than root.
+TEST(GlyphAtlas, AFontFileThatCannotBeOpenedIsRefusedWithTheSystemsReason)
+{
+    namespace fs = std::filesystem;
+    TempFolder folder;
+    fs::permissions(folder.path(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    const fs::path path = folder.path() / "Font.ttf";
+    struct Case {
+        const char* what;
+        void (*make)(const fs::path&);
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"missing", [](const fs::path&) {}, "there is no such file"},
+        {"a folder in its place", [](const fs::path& p) { fs::create_directory(p); }, "a folder stands in its place"},
+        {"a pipe in its place", [](const fs::path& p) { ::mkfifo(p.c_str(), 0666); },
+         "a named pipe stands in its place"},
+        {"not to be read", [](const fs::path& p) {
+             fs::copy_file(fontPath, p);
+             fs::permissions(p, fs::perms::none);
+         },
+         std::strerror(EACCES)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(path);
+        c.make(path);
+        const int result = runInChild(
+            [&] {
+                if (!becomeOtherUser())
+                    return 10;
+                Atlas a;
+                const char* reason = nullptr;
+                if (a.atlas->addFont("Font", path.c_str(), &reason) != -1)
+                    return 11;
+                return reason && reason == c.reason ? 0 : 12;
+            },
+            std::chrono::seconds(20));
+        EXPECT_EQ(result, 0) << "10: root stayed root, 11: a font was made, 12: another reason, -1: it waited";
+    }
 }
 
 TEST(GlyphAtlas, LoadsTheSmallestFontTheFuzzerStartsFrom)

@@ -128,7 +128,7 @@ TEST_F(ManagerStart, NamesEveryRefusedFontAndWhy)
         {"English cut short", "English", {{"English.ttf", cut}}, false,
          {"Error: Unable to load GUI font GUI/English.ttf: a table runs past the end of the file<"}},
         {"a folder in English's place", nullptr, {{"English.ttf", "/"}}, false,
-         {"Error: Unable to load GUI font GUI/English.ttf: it cannot be read<"}},
+         {"Error: Unable to load GUI font GUI/English.ttf: a folder stands in its place<"}},
         {"no font of the language, English refused", "French", {{"English.ttf", cff}}, false,
          {"Error: Unable to load GUI font GUI/French.ttf: there is no such file<", cffLine}},
         {"the language's font refused, English stands in", "French", {{"French.ttf", cff}, {"English.ttf", english}},
@@ -165,23 +165,44 @@ TEST_F(ManagerStart, NamesEveryRefusedFontAndWhy)
     }
 }
 
+// Each file it cannot do without, and why, is named in the log: the user
+// learns which one to mend.
 TEST_F(ManagerStart, FailsWithoutAnAtlasOrTheClickSound)
 {
     struct Case {
         const char* what;
         const char* file;
-        const char* contents;  // nullptr: removed
-        const char* logged;    // "": nothing
+        const char* contents;  // nullptr: removed; "/": a folder in its place
+        const char* logged;    // the whole line
     };
     const Case cases[] = {
-        {"no click sound", "UI_Click.wav", nullptr, "Unable to load GUI sound GUI/UI_Click.wav"},
-        {"no Edit.xml", "Edit.xml", nullptr, ""},
-        {"no Buttons.xml", "Buttons.xml", nullptr, ""},
-        {"no Dialog.xml", "Dialog.xml", nullptr, ""},
-        {"an atlas image missing", "Dialog.png", nullptr, "Unable to load GUI image GUI/Dialog.png"},
+        {"no click sound", "UI_Click.wav", nullptr,
+         "Error: Unable to load GUI sound GUI/UI_Click.wav: No such file or directory</FONT>"},
+        {"a folder in the click sound's place", "UI_Click.wav", "/",
+         "Error: Unable to load GUI sound GUI/UI_Click.wav: a folder stands in its place</FONT>"},
+        {"no Edit.xml", "Edit.xml", nullptr,
+         "Error: Unable to load GUI atlas GUI/Edit.xml: No such file or directory</FONT>"},
+        {"no Buttons.xml", "Buttons.xml", nullptr,
+         "Error: Unable to load GUI atlas GUI/Buttons.xml: No such file or directory</FONT>"},
+        {"no Dialog.xml", "Dialog.xml", nullptr,
+         "Error: Unable to load GUI atlas GUI/Dialog.xml: No such file or directory</FONT>"},
+        {"an atlas image missing", "Dialog.png", nullptr,
+         "Error: Unable to load GUI image GUI/Dialog.png: No such file or directory</FONT>"},
+        {"a folder in an atlas image's place", "Buttons.png", "/",
+         "Error: Unable to load GUI image GUI/Buttons.png: a folder stands in its place</FONT>"},
         {"a sprite without h", "Edit.xml",
-         "<TextureAtlas imagePath=\"Edit.png\"><sprite n=\"EditCenter\" x=\"0\" y=\"0\" w=\"4\"/></TextureAtlas>", ""},
-        {"a malformed atlas", "Buttons.xml", "<TextureAtlas imagePath=\"Buttons.png\">", ""},
+         "<TextureAtlas imagePath=\"Edit.png\">\n<sprite n=\"EditCenter\" x=\"0\" y=\"0\" w=\"4\"/></TextureAtlas>",
+         "Error: Unable to load GUI atlas GUI/Edit.xml: line 2: sprite \"EditCenter\" has no number in h</FONT>"},
+        {"a sprite without a name", "Dialog.xml",
+         "<TextureAtlas imagePath=\"Dialog.png\"><sprite x=\"0\" y=\"0\" w=\"4\" h=\"4\"/></TextureAtlas>",
+         "Error: Unable to load GUI atlas GUI/Dialog.xml: line 1: a sprite has no name (n)</FONT>"},
+        {"an atlas without its image", "Buttons.xml", "<!-- atlas -->\n<TextureAtlas/>",
+         "Error: Unable to load GUI atlas GUI/Buttons.xml: line 2: the TextureAtlas names no imagePath</FONT>"},
+        {"no atlas in the file", "Buttons.xml", "<textureatlas imagePath=\"Buttons.png\"/>",
+         "Error: Unable to load GUI atlas GUI/Buttons.xml: it holds no TextureAtlas element</FONT>"},
+        {"a malformed atlas", "Buttons.xml", "<TextureAtlas imagePath=\"Buttons.png\">",
+         "Error: Unable to load GUI atlas GUI/Buttons.xml: Error=XML_ERROR_"},
+        {"an empty atlas", "Edit.xml", "", "Error: Unable to load GUI atlas GUI/Edit.xml: Error=XML_ERROR_EMPTY_DOCUMENT"},
     };
     startFreshLog();
     for (const Case& c : cases) {
@@ -190,9 +211,13 @@ TEST_F(ManagerStart, FailsWithoutAnAtlasOrTheClickSound)
         guitest::copyShippedGUI("GUI");
         const std::string path = std::string("GUI/") + c.file;
         std::filesystem::remove(path);
-        if (c.contents)
+        if (c.contents && std::string(c.contents) == "/")
+            std::filesystem::create_directory(path);
+        else if (c.contents)
             std::ofstream(path) << c.contents;
         EXPECT_FALSE(GUIManager::create("GUI"));
-        expectLogged(c.logged);
+        const std::string log = takeLogText();
+        EXPECT_EQ(countOf(log, c.logged), 1) << log;
+        EXPECT_EQ(countOf(log, "Error: "), 1) << "one line, for the file that stopped it\n" << log;
     }
 }

@@ -47,10 +47,15 @@ TEST(Skin, MissingOrBrokenSkinFileFailsCreateWithoutEndingTheProcess)
     TempFolder folder;
     folder.write("UI/English/Broken.xml", "<Window>\n<VerticalLayout>\n<Nonsense/>\n</VerticalLayout>\n</Window>\n");
     FileWindow missing(L"UI/", L"English/Missing.xml");
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(missing.create(nullptr, L"x", Style::Popup, 0));
+    // unless the window says it in its own words, the toolkit does
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "DuiLib: window \"FileWindow\" not created: UI/English/Missing.xml: No such file or directory\n");
     EXPECT_FALSE(missing.isWindow());
     EXPECT_FALSE(missing.skinLoaded);
-    EXPECT_NE(missing.skinError().find("cannot be opened"), std::string::npos) << missing.skinError();
+    // the file and the system's reason
+    EXPECT_EQ(missing.skinError(), "UI/English/Missing.xml: No such file or directory");
 
     FileWindow broken(L"UI/", L"English/Broken.xml");
     EXPECT_FALSE(broken.create(nullptr, L"x", Style::Popup, 0));

@@ -6,12 +6,15 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -30,6 +33,7 @@
 #include "services/ProgramState.h"
 #include "services/Services.h"
 #include "services/SpaceToStart.h"
+#include "support/InChild.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
 #include "x11/Desktop.h"
@@ -301,6 +305,9 @@ TEST(MenuMain, UnderTheSceneListThereIsNothingToDrawAndItsEndWakesTheLoop)
     using gameplay::Platform;
     TempFolder folder;
     std::filesystem::create_directory_symlink(TREMAVEN_SOURCE_DIR "/data/UI", folder.path() / "UI");
+    // a list to show: without a scene folder the list fails at once, and
+    // the turns below would race its end
+    folder.write("Scenes/A/Scene.xml", "<Scene/>");
     startFreshLog();
     selectedScene = "Broken";
     showNotification = false;
@@ -337,6 +344,58 @@ TEST(MenuMain, UnderTheSceneListThereIsNothingToDrawAndItsEndWakesTheLoop)
     selectedScene.clear();
     sceneListNotice.clear();
     showNotification = true;
+}
+
+// The scene list is the end of the start: a thread the system refuses or a
+// window that cannot be made ends the program as a start that failed, with
+// the line logged for it kept for stderr, not as the user's quit. Each case
+// runs in a child, the thread limit being the whole process's; root is
+// exempt from it, so that child gives up root first.
+TEST(MenuMain, AListThatCannotShowEndsTheStartWithItsLine)
+{
+    struct Case {
+        const char* what;
+        bool refuseThreads;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"its window cannot be made", false,
+         "Unable to create window LoadSceneWindow: UI/English/LoadScene.xml: No such file or directory"},
+        {"its thread is refused", true,
+         "Unable to create dialog thread (" + std::system_category().message(EAGAIN) + ")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        folder.write("Scenes/A/Scene.xml", "<Scene/>");  // and no skins at all
+        // the child, maybe as another user, logs here
+        std::filesystem::permissions(folder.path(), std::filesystem::perms::all);
+        const int result = runInChild([&] {
+            startFreshLog();
+            selectedScene = "Broken";
+            showNotification = false;
+            quitRequested = false;
+            TestMenu game(0, 0, 1280, 720);
+            const rlimit none{0, 0};
+            if (c.refuseThreads && (!becomeOtherUser() || ::setrlimit(RLIMIT_NPROC, &none) != 0))
+                return 10;
+            while (gameplay::waitForInputOrWake(-1, 0) != gameplay::WaitResult::Timeout) {
+            }
+            game.startScene();  // cannot start: the list opens again
+            // a limit only so that a lost wake-up fails instead of hanging
+            if (game.isDialogOpen() && gameplay::waitForInputOrWake(-1, 60000) != gameplay::WaitResult::Woken)
+                return 11;
+            game.update(16);
+            if (game.isDialogOpen())
+                return 12;
+            if (!quitRequested)
+                return 13;
+            return game.getStartFailure() == std::vector<std::string>{c.line} ? 0 : 14;
+        });
+        EXPECT_EQ(result, 0) << "10: no thread limit, 11: no wake-up, 12: the list is still open, 13: the program "
+                                "goes on, 14: another line kept";
+        EXPECT_EQ(countOf(folder.read("Log.html"), "Error: " + c.line + "</FONT>"), 1) << folder.read("Log.html");
+    }
 }
 
 TEST(MenuMain, ShutdownSavesTheSettingsAndLeavesTheCameraInactive)
@@ -382,10 +441,11 @@ TEST(MenuMainDeathTest, AWindowThatCannotBeMadeEndsWithOneAndALogLine)
         char* argv[] = {name, nullptr};
         std::exit(trainerMain(1, argv) == 0 ? 3 : 2);
     };
-    // and one line of its own on stderr, where a terminal or a script sees it
+    // and its one line on stderr, where a terminal or a script sees it: the
+    // whole of stderr, the engine's own fatal line held back
     EXPECT_EXIT(startWithoutDisplay(), ::testing::ExitedWithCode(1),
-                "\nTremaven did not start: gameplay::Platform::create -- Failed to open the X display\\.; Unable to "
-                "initialize platform; see /[^\n]*/work folder/Log\\.html\n");
+                "^Tremaven did not start: gameplay::Platform::create -- Failed to open the X display; Unable to "
+                "initialize platform; see /[^\n]*/work folder/Log\\.html\n$");
     // the engine's reason first, then the trainer's line
     const std::string log = folder.read(work + "/Log.html");
     const size_t reason = log.find("Error: gameplay::Platform::create -- Failed to open the X display.</FONT>");
@@ -419,7 +479,7 @@ TEST(MenuMainDeathTest, EndingStartsTheLauncherItCameFrom)
     };
     EXPECT_EXIT(runFromTheLauncher(), ::testing::ExitedWithCode(1),
                 "Tremaven did not start: Unable to read Options/Options\\.ini: No such file or directory; Unable to "
-                "load settings\\.; Unable to initialize system; see /[^\n]*/app/bin/Log\\.html\n");
+                "load settings; Unable to initialize system; see /[^\n]*/app/bin/Log\\.html\n");
     EXPECT_NE(folder.read("app/bin/Log.html").find("Unable to initialize system"), std::string::npos)
         << folder.read("app/bin/Log.html");
     // the launcher runs on its own: wait for what it writes

@@ -7,6 +7,7 @@
 // put them behind it.
 #include <gtest/gtest.h>
 
+#include "support/LogEntry.h"
 #include "support/PrivateXServer.h"
 #include "support/TempFolder.h"
 #include "support/TrainerRun.h"
@@ -401,13 +402,17 @@ TEST_F(TrainerEnd, NoSoundDeviceEndsItWithTheReasonInItsLog)
 }
 
 // How a start is made to fail, as a user's machine or files make it fail.
-enum class Breakage { GuiFontIsCff, NoOptionsFile, CameraBlockIsAFolder, NoGuiAtlas, NoDisplay };
+enum class Breakage { GuiFontIsCff, File, CameraBlockIsAFolder, NoDisplay };
 
 struct StartFailure {
     const char* name;
     Breakage breakage;
     std::vector<std::string> reasons;  // the log's error lines, in order
+    std::string said;                  // the stderr line's words for them
     bool pastSettings;                 // ProgramSettings.ini has been read
+    const char* file = nullptr;        // Breakage::File: the file, below app/bin
+    const char* contents = nullptr;    // what it then holds; null: it is removed
+    bool noticeOff = false;            // the upgrade notice is turned off
 };
 
 void PrintTo(const StartFailure& c, std::ostream* out) { *out << c.name; }
@@ -422,17 +427,22 @@ protected:
     }
 
     // Breaks what the case names; the variables the trainer is to be given.
-    Variables breakIt(Breakage breakage)
+    Variables breakIt(const StartFailure& c)
     {
-        switch (breakage) {
+        if (c.noticeOff)
+            folder.write("app/bin/Options/SystemOptions.ini", "[Options]\nShowNotification = false\n");
+        switch (c.breakage) {
         case Breakage::GuiFontIsCff: {
             const std::string font = read("GUI/English.ttf");
             EXPECT_GT(font.size(), 1000u);
             folder.write("app/bin/GUI/English.ttf", "OTTO" + font.substr(4));  // as a font of CFF outlines begins
             return {};
         }
-        case Breakage::NoOptionsFile:
-            fs::remove(work() / "Options" / "Options.ini");
+        case Breakage::File:
+            EXPECT_TRUE(fs::is_regular_file(work() / c.file)) << c.file << " is not shipped";
+            fs::remove(work() / c.file);
+            if (c.contents)
+                folder.write("app/bin/" + std::string(c.file), c.contents);
             return {};
         case Breakage::CameraBlockIsAFolder: {
             // a folder where the shared block would be made
@@ -441,9 +451,6 @@ protected:
             fs::create_directory(cameraFolder);
             return {{"TREMAVEN_CAMERA_BLOCK", name}};
         }
-        case Breakage::NoGuiAtlas:
-            fs::remove(work() / "GUI" / "Buttons.xml");
-            return {};
         case Breakage::NoDisplay:
             return {{"DISPLAY", ":65531"}};
         }
@@ -453,16 +460,17 @@ protected:
     fs::path cameraFolder;
 };
 
-// Whatever step of the start fails, the trainer ends with 1 and one line on
-// stderr: what that step logged (not what earlier steps logged and ran
-// past), the start's own line, and where the log is; the log has the same
-// lines and is ended. scripts/run then points to the log.
+// Whatever step or window of the start fails, the trainer ends with 1 and
+// one line on stderr, and nothing else there: what that step or window
+// logged (not what earlier steps logged and ran past), and where the log
+// is; the log has the same lines and is ended. scripts/run then points to
+// the log.
 TEST_P(TrainerStartFails, EndsWithOneAndItsReasonsOnStderrAndInTheLog)
 {
     const StartFailure& c = GetParam();
     // a settings file it runs past: named in the log, but not why it ended
     folder.write("app/bin/ProgramSettings.ini", "note = " + std::string(300, 'n') + "\n");
-    const Variables variables = breakIt(c.breakage);
+    const Variables variables = breakIt(c);
     const fs::path errors = folder.path() / "stderr.txt";
     auto trainer = start(variables, errors);
     ASSERT_TRUE(trainer->started());
@@ -471,24 +479,33 @@ TEST_P(TrainerStartFails, EndsWithOneAndItsReasonsOnStderrAndInTheLog)
     const std::string log = read("Log.html");
     size_t at = 0;
     for (const std::string& reason : c.reasons) {
-        const size_t found = log.find("Error: " + reason + "</FONT>", at);
+        const size_t found = log.find(errorEntry(reason), at);
         EXPECT_NE(found, std::string::npos) << reason << "\n" << log;
         at = found == std::string::npos ? at : found;
     }
     EXPECT_EQ(log.substr(log.size() - std::min(log.size(), kLogEnd.size())), kLogEnd) << log;
     EXPECT_EQ(log.find("Unable to read ProgramSettings.ini") != std::string::npos, c.pastSettings) << log;
 
-    std::string expected = "Tremaven did not start: ";
-    for (size_t i = 0; i < c.reasons.size(); ++i)
-        expected += (i ? "; " : "") + c.reasons[i];
-    expected += "; see " + (fs::canonical(work()) / "Log.html").string();
-    const std::string said = folder.read("stderr.txt");
-    EXPECT_EQ(trainerLines(said), std::vector<std::string>{expected}) << said;
+    EXPECT_EQ(folder.read("stderr.txt"), "Tremaven did not start: " + c.said + "; see " +
+                                             (fs::canonical(work()) / "Log.html").string() + "\n");
 
     const std::string explained = whyEnded(work(), 1);
     EXPECT_NE(explained.find("the trainer could not start; the line above says why, Log.html in"),
               std::string::npos)
         << explained;
+}
+
+// A GUI file the start cannot do without, missing.
+StartFailure noGuiFile(const char* name, const char* file, const char* line)
+{
+    return {name, Breakage::File, {line, "Unable to initialize system"}, std::string(line) + "; Unable to initialize system",
+            true, file};
+}
+
+// A window of the scene list's thread that cannot be made.
+StartFailure noWindow(const char* name, const char* file, const char* contents, bool noticeOff, const char* line)
+{
+    return {name, Breakage::File, {line}, line, true, file, contents, noticeOff};
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -498,22 +515,43 @@ INSTANTIATE_TEST_SUITE_P(
                      Breakage::GuiFontIsCff,
                      {"Unable to load GUI font GUI/English.ttf: its outlines are CFF, not TrueType",
                       "Unable to initialize system"},
+                     "Unable to load GUI font GUI/English.ttf: its outlines are CFF, not TrueType; Unable to "
+                     "initialize system",
                      true},
         StartFailure{"NoOptionsFile",
-                     Breakage::NoOptionsFile,
+                     Breakage::File,
                      {"Unable to read Options/Options.ini: No such file or directory", "Unable to load settings.",
                       "Unable to initialize system"},
-                     false},
+                     "Unable to read Options/Options.ini: No such file or directory; Unable to load settings; Unable "
+                     "to initialize system",
+                     false,
+                     "Options/Options.ini"},
         StartFailure{"NoCameraBlock",
                      Breakage::CameraBlockIsAFolder,
                      {"Unable to create camera interface.", "Unable to initialize system"},
+                     "Unable to create camera interface; Unable to initialize system",
                      false},
-        // a step that logs nothing of its own still gives the line
-        StartFailure{"NoGuiAtlas", Breakage::NoGuiAtlas, {"Unable to initialize system"}, true},
+        noGuiFile("NoButtonsAtlas", "GUI/Buttons.xml", "Unable to load GUI atlas GUI/Buttons.xml: No such file or directory"),
+        noGuiFile("NoDialogAtlas", "GUI/Dialog.xml", "Unable to load GUI atlas GUI/Dialog.xml: No such file or directory"),
+        noGuiFile("NoEditAtlas", "GUI/Edit.xml", "Unable to load GUI atlas GUI/Edit.xml: No such file or directory"),
+        noGuiFile("NoButtonsImage", "GUI/Buttons.png", "Unable to load GUI image GUI/Buttons.png: No such file or directory"),
+        noGuiFile("NoDialogImage", "GUI/Dialog.png", "Unable to load GUI image GUI/Dialog.png: No such file or directory"),
+        noGuiFile("NoEditImage", "GUI/Edit.png", "Unable to load GUI image GUI/Edit.png: No such file or directory"),
+        noGuiFile("NoGuiFont", "GUI/English.ttf", "Unable to load GUI font GUI/English.ttf: there is no such file"),
+        noGuiFile("NoClickSound", "GUI/UI_Click.wav",
+                  "Unable to load GUI sound GUI/UI_Click.wav: No such file or directory"),
+        noWindow("NoNoticeSkin", "UI/English/UpgradeAvailable.xml", nullptr, false,
+                 "Unable to create window UpgradeAvailableWindow: UI/English/UpgradeAvailable.xml: No such file or "
+                 "directory"),
+        noWindow("NoListSkin", "UI/English/LoadScene.xml", nullptr, true,
+                 "Unable to create window LoadSceneWindow: UI/English/LoadScene.xml: No such file or directory"),
+        noWindow("RefusedListSkin", "UI/English/LoadScene.xml", "<Window size=\"520,700\"><Gadget/></Window>\n", true,
+                 "Unable to create window LoadSceneWindow: UI/English/LoadScene.xml:1: unknown control <Gadget>"),
         StartFailure{"NoDisplay",
                      Breakage::NoDisplay,
                      {"gameplay::Platform::create -- Failed to open the X display.",
                       "Unable to initialize platform"},
+                     "gameplay::Platform::create -- Failed to open the X display; Unable to initialize platform",
                      false}),
     [](const auto& info) { return std::string(info.param.name); });
 

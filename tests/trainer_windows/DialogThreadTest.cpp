@@ -1,10 +1,16 @@
 // The dialog thread as the main thread drives it, and what runs on it: the
 // notice, the list reopened after a close without a choice, the end asked
 // by the program. Meant to be clean under ThreadSanitizer.
+#include <sys/resource.h>
+
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <string>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -18,7 +24,9 @@
 #include "services/Options.h"
 #include "services/ProgramState.h"
 #include "services/Services.h"
+#include "support/InChild.h"
 #include "support/LogCapture.h"
+#include "support/LogEntry.h"
 #include "support/TempFolder.h"
 #include "windows/DialogThread.h"
 #include "windows/SceneList.h"
@@ -83,21 +91,29 @@ protected:
 TEST_F(DialogThreadTest, OutcomeFollowsTheResultAndTheQuitFlag)
 {
     struct Case {
-        int result;
+        const char* what;
+        DialogsEnd end;
         bool quit;
         DialogThread::Outcome outcome;
     };
-    for (const Case& c : {Case{0, false, DialogThread::Outcome::Start}, Case{1, false, DialogThread::Outcome::Quit},
-                          Case{0, true, DialogThread::Outcome::Quit}}) {
+    const std::vector<std::string> why = {"Unable to create window LoadSceneWindow: a reason"};
+    for (const Case& c : {Case{"a scene chosen", 0, false, DialogThread::Outcome::Start},
+                          Case{"the program ends", 1, false, DialogThread::Outcome::Quit},
+                          Case{"chosen, but the program ends", 0, true, DialogThread::Outcome::Quit},
+                          Case{"the windows failed", DialogsEnd::failed(why), false, DialogThread::Outcome::Failed},
+                          Case{"failed as the program ends", DialogsEnd::failed(why), true,
+                               DialogThread::Outcome::Failed}}) {
+        SCOPED_TRACE(c.what);
         quitRequested = false;
         DialogThread thread;
         EXPECT_EQ(thread.poll(), DialogThread::Outcome::Running) << "no thread yet";
         ASSERT_TRUE(thread.start([&] {
             if (c.quit)
                 quitRequested = true;
-            return c.result;
+            return c.end;
         }));
         EXPECT_EQ(waitFor(thread), c.outcome);
+        EXPECT_EQ(thread.failure(), c.end.failure);
         EXPECT_FALSE(thread.alive());
         EXPECT_EQ(thread.poll(), DialogThread::Outcome::Running) << "reported once";
     }
@@ -218,17 +234,106 @@ TEST_F(DialogThreadTest, StoppingClosesOpenWindowsAndJoins)
     }
 }
 
+// Input that ends with a window open (the display went away) is no choice
+// of the user's: the windows failed, and the log says which one.
 TEST_F(DialogThreadTest, LostDisplayEndsTheProgram)
 {
     for (bool notice : {true, false}) {
+        SCOPED_TRACE(notice ? "at the notice" : "at the list");
         showNotification = notice;
         DialogThread thread;
         ASSERT_TRUE(thread.start([] {
             headless::use();  // and no input at all
             return runDialogs();
         }));
-        EXPECT_EQ(waitFor(thread), DialogThread::Outcome::Quit);
+        EXPECT_EQ(waitFor(thread), DialogThread::Outcome::Failed);
+        const std::string line =
+            std::string("Input ended while window ") + (notice ? "UpgradeAvailableWindow" : "LoadSceneWindow") + " was shown";
+        EXPECT_EQ(thread.failure(), std::vector<std::string>{line});
+        EXPECT_EQ(countOf(takeLogText(), errorEntry(line)), 1) << line;
     }
+}
+
+// A window that cannot be made ends the windows as failed, not as the
+// user's quit, with one line naming the file and why: in the log only, so
+// the trainer says its failed start once on stderr.
+TEST_F(DialogThreadTest, AWindowThatCannotBeMadeFailsNamingItsFile)
+{
+    struct Case {
+        const char* what;
+        bool notice;
+        const char* file;      // below the folder
+        const char* contents;  // null: removed
+        std::string line;
+    };
+    const Case cases[] = {
+        {"the notice's skin missing", true, "UI/English/UpgradeAvailable.xml", nullptr,
+         "Unable to create window UpgradeAvailableWindow: UI/English/UpgradeAvailable.xml: No such file or directory"},
+        {"the list's skin missing", false, "UI/English/LoadScene.xml", nullptr,
+         "Unable to create window LoadSceneWindow: UI/English/LoadScene.xml: No such file or directory"},
+        {"the list's skin refused after the notice", true, "UI/English/LoadScene.xml", "<Window><Gadget/></Window>",
+         "Unable to create window LoadSceneWindow: UI/English/LoadScene.xml:1: unknown control <Gadget>"},
+        {"a folder in the notice's skin's place", true, "UI/English/UpgradeAvailable.xml/", nullptr,
+         "Unable to create window UpgradeAvailableWindow: UI/English/UpgradeAvailable.xml: a folder stands in its "
+         "place"},
+        {"no scene folder", false, "Scenes", nullptr, "Unable to list the scenes in Scenes/: No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all("UI");
+        std::filesystem::copy(TREMAVEN_SOURCE_DIR "/data/UI", "UI", std::filesystem::copy_options::recursive);
+        std::string file = c.file;
+        const bool folderInItsPlace = file.back() == '/';
+        if (folderInItsPlace)
+            file.pop_back();
+        std::filesystem::remove_all(file);
+        if (folderInItsPlace)
+            std::filesystem::create_directory(file);
+        if (c.contents)
+            folder.write(file, c.contents);
+        showNotification = c.notice;
+        DialogThread thread;
+        std::string toolkitSaid;
+        ASSERT_TRUE(thread.start([&] {
+            headless::use();
+            if (c.notice)
+                headless::script([] { press(L"UpgradeAvailableWindow", L"ButtonClose"); });
+            testing::internal::CaptureStderr();
+            DialogsEnd end = runDialogs();
+            toolkitSaid = testing::internal::GetCapturedStderr();
+            return end;
+        }));
+        EXPECT_EQ(waitFor(thread), DialogThread::Outcome::Failed);
+        EXPECT_EQ(thread.failure(), std::vector<std::string>{c.line});
+        EXPECT_EQ(toolkitSaid, "");
+        EXPECT_EQ(countOf(takeLogText(), errorEntry(c.line)), 1) << c.line;
+        if (std::string(c.file) == "Scenes")
+            folder.write("Scenes/First/Scene.xml", "<Scene/>");
+    }
+}
+
+// A service's thread limit refuses the thread: the trainer cannot show its
+// windows and must say why (a child process under a limit of no new thread
+// for its user; root is no such user, so the child gives up root first).
+TEST_F(DialogThreadTest, AThreadThatIsRefusedIsNamedWithTheSystemsReason)
+{
+    const std::string line = "Unable to create dialog thread (" + std::system_category().message(EAGAIN) + ")";
+    // the child, maybe as another user, logs here
+    std::filesystem::permissions(folder.path(), std::filesystem::perms::all);
+    const int result = runInChild([&] {
+        const rlimit none{0, 0};
+        if (!becomeOtherUser() || ::setrlimit(RLIMIT_NPROC, &none) != 0)
+            return 10;
+        DialogThread thread;
+        if (thread.start([] { return 0; }))
+            return 11;
+        if (thread.alive() || thread.poll() != DialogThread::Outcome::Running)
+            return 12;
+        return thread.failure() == std::vector<std::string>{line} ? 0 : 13;
+    });
+    EXPECT_EQ(result, 0) << "10: no limit set, 11: a thread was made, 12: a thread seems alive, 13: another failure";
+    // the child logged on the page of this test's folder
+    EXPECT_EQ(countOf(folder.read("Log.html"), errorEntry(line)), 1) << folder.read("Log.html");
 }
 
 }  // namespace

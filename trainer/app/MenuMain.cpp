@@ -6,6 +6,7 @@
 #include <functional>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "GlobalSettings.h"
@@ -71,8 +72,14 @@ void decorateWindow(const std::string& title)
 void sayStartFailed(const std::vector<std::string>& reasons)
 {
     std::string line = "Tremaven did not start: ";
-    for (size_t i = 0; i < reasons.size(); ++i)
-        line += (i ? "; " : "") + reasons[i];
+    for (size_t i = 0; i < reasons.size(); ++i) {
+        // a reason's own full stop would stand before the next one's ";"
+        std::string_view reason = reasons[i];
+        if (reason.ends_with('.'))
+            reason.remove_suffix(1);
+        line += (i ? "; " : "");
+        line += reason;
+    }
     const std::string log = os::absolutePath("Log.html");
     line += "; see " + (log.empty() ? std::string("Log.html") : log);
     for (char& c : line)
@@ -100,13 +107,16 @@ void engineFailed(const char* reason)
     std::exit(1);
 }
 
-void reportDialogThreadFailure()
+}  // namespace
+
+void MenuMain::reportDialogThreadFailure()
 {
-    // DialogThread::start has logged "Unable to create dialog thread"
+    // The windows are the end of the start: without them the user can do
+    // nothing, so the program ends as a start that failed, not as one the
+    // user quit. What failed is logged already.
+    startFailure = dialogThread.failure();
     quitRequested = true;
 }
-
-}  // namespace
 
 MenuMain::MenuMain(int x, int y, int width, int height)
 {
@@ -247,6 +257,9 @@ void MenuMain::pollDialogThread()
         return;
     case DialogThread::Outcome::Quit:
         quitRequested = true;
+        return;
+    case DialogThread::Outcome::Failed:
+        reportDialogThreadFailure();
         return;
     case DialogThread::Outcome::Start:
         if (auto camera = getCameraInterface())
@@ -441,9 +454,13 @@ int trainerMain(int argc, char** argv)
         return 1;
     }
     gameplay::setFatalHook(engineFailed);
+    // the engine's own fatal line would stand before the trainer's: its
+    // reason is in that line once
+    gameplay::holdFatalText(true);
     creatingPlatform = true;
     gameplay::Platform* platform = gameplay::Platform::create(game);
     creatingPlatform = false;
+    gameplay::holdFatalText(false);
     decorateWindow(game->getTitle());
 
     int exitCode = platform->runMessageLoop();

@@ -39,8 +39,9 @@ public:
     // The dialog thread is running (the scene list or the notice is open).
     bool isDialogOpen() const { return dialogThread.alive(); }
     const std::string& getTitle() const { return title; }
-    // What the start-up logged when it failed (its last line "Unable to
-    // initialize system"); empty when it did not fail.
+    // What the start-up logged when it failed: a step's lines ending with
+    // "Unable to initialize system", or the line of the scene list's window
+    // or thread that could not be made; empty when it did not fail.
     const std::vector<std::string>& getStartFailure() const { return startFailure; }
 
 protected:
@@ -54,6 +55,9 @@ private:
     void pollDialogThread();
     // Stops shots while the windows are open; false when no thread starts.
     bool startDialogThread();
+    // The windows could not be shown (no thread, no window): the program
+    // ends as a start that failed, with what the dialog thread reported.
+    void reportDialogThreadFailure();
     void applyCursor(CursorAutoHide::Change change);
     void releaseRun();
 

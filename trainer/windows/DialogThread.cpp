@@ -3,28 +3,32 @@
 #include <system_error>
 
 #include "Log.h"
+#include "Utility.h"
 #include "platform/Platform.h"
 #include "services/ProgramState.h"
 #include "windows/SceneList.h"
 
 DialogThread::~DialogThread() { stop(); }
 
-bool DialogThread::start(std::function<int()> dialogs)
+bool DialogThread::start(std::function<DialogsEnd()> dialogs)
 {
     stop();
     dialogEndRequested = false;
     finished_ = false;
-    result_ = 1;
+    end_ = DialogsEnd();
+    failure_.clear();
     try {
         thread_ = std::thread([this, dialogs = std::move(dialogs)] {
-            result_ = dialogs();
+            end_ = dialogs();
             finished_.store(true, std::memory_order_release);
             // the main thread may be waiting a long while with nothing to
             // draw; the outcome is for its next turn
             gameplay::Platform::wake();
         });
-    } catch (const std::system_error&) {
-        Log::error("Unable to create dialog thread");
+    } catch (const std::system_error& error) {
+        // a service's thread limit, say: the user must learn why nothing shows
+        failure_ = {formatString("Unable to create dialog thread (%s)", error.code().message().c_str())};
+        Log::error("%s", failure_.front().c_str());
         return false;
     }
     return true;
@@ -35,7 +39,11 @@ DialogThread::Outcome DialogThread::poll()
     if (!thread_.joinable() || !finished_.load(std::memory_order_acquire))
         return Outcome::Running;
     thread_.join();
-    return result_ == 0 && !quitRequested ? Outcome::Start : Outcome::Quit;
+    if (!end_.failure.empty()) {
+        failure_ = std::move(end_.failure);
+        return Outcome::Failed;
+    }
+    return end_.code == 0 && !quitRequested ? Outcome::Start : Outcome::Quit;
 }
 
 void DialogThread::stop()
@@ -47,17 +55,20 @@ void DialogThread::stop()
     dialogEndRequested = false;
 }
 
-int runDialogs()
+DialogsEnd runDialogs()
 {
     if (showNotification) {
         auto notice = UpgradeAvailable::create();
-        if (!notice || !notice->show() || notice->endedByProgram())
-            return 1;
+        if (!notice->show() || notice->endedByProgram())
+            return notice->ending();
     }
     for (;;) {
-        auto list = LoadScene::create();
-        if (!list || !list->show() || list->endedByProgram())
-            return 1;
+        std::string failure;
+        auto list = LoadScene::create(&failure);
+        if (!list)
+            return DialogsEnd::failed({failure});
+        if (!list->show() || list->endedByProgram())
+            return list->ending();
         switch (list->choice()) {
         case LoadScene::Choice::Load:
             return 0;

@@ -4,6 +4,7 @@
 #include "Log.h"
 #include "Translations.h"
 #include "Utility.h"
+#include "os/EndSignals.h"
 #include "os/os.h"
 #include "services/CameraInterface.h"
 #include "services/GameSettings.h"
@@ -93,18 +94,36 @@ void TrainerWindow::endByProgram()
     close(0);
 }
 
+void TrainerWindow::fail(const std::string& line)
+{
+    Log::error("%s", line.c_str());
+    failure_.push_back(line);
+}
+
+void TrainerWindow::onCreateFailed()
+{
+    fail("Unable to create window " + toUtf8(windowClassName()) + ": " + skinError());
+}
+
+DialogsEnd TrainerWindow::ending() const
+{
+    return failure_.empty() ? DialogsEnd(1) : DialogsEnd::failed(failure_);
+}
+
 bool TrainerWindow::runModal(const wchar_t* caption)
 {
+    failure_.clear();
     if (const unsigned long game = x11::findWindow("gameplay", gameWindowTitle))
         setForeignOwner(game);
-    if (!create(nullptr, caption, kDialogStyle, kDialogExStyle)) {
-        Log::error("Unable to create window %s: %s", toUtf8(windowClassName()).c_str(), skinError().c_str());
+    if (!create(nullptr, caption, kDialogStyle, kDialogExStyle))
         return false;
-    }
     centerWindow();
     // the modal loop ends when the window closes; the quit message its
     // destruction posts ends the thread's loop
     const bool closed = showModal() != -1 && messageLoop() >= 0;
+    // No one chose to end: the window was lost, not answered.
+    if (!closed && !endedByProgram_ && !os::endSignal())
+        fail("Input ended while window " + toUtf8(windowClassName()) + " was shown");
     if (isWindow()) {
         // Input ended with the window still open: the display is gone. Its
         // destruction posts the quit message the loop above never took;
@@ -177,11 +196,17 @@ LoadScene::LoadScene() : TrainerWindow("LoadScene.xml")
     mapNotification(L"killfocus", &LoadScene::ignore);
 }
 
-std::shared_ptr<LoadScene> LoadScene::create()
+std::shared_ptr<LoadScene> LoadScene::create(std::string* failure)
 {
     std::shared_ptr<LoadScene> window(new LoadScene());
-    if (!window->loadSceneList())
+    if (!window->loadSceneList()) {
+        const std::string why = os::whyUnlistable("Scenes");
+        const std::string line = "Unable to list the scenes in Scenes/: " + (why.empty() ? "it cannot be read" : why);
+        Log::error("%s", line.c_str());
+        if (failure)
+            *failure = line;
         return nullptr;
+    }
     return window;
 }
 

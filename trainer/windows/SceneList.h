@@ -6,6 +6,7 @@
 #pragma once
 
 #include "DuiLib.h"
+#include "windows/DialogThread.h"
 
 #include <memory>
 #include <string>
@@ -24,18 +25,30 @@ public:
     // Closed by the end timer rather than by the user.
     bool endedByProgram() const { return endedByProgram_; }
     void endByProgram();
+    // The window could not be made (the toolkit's reason, logged here
+    // rather than on stderr: the trainer says its failed start once).
+    void onCreateFailed() override;
+
+    // What the dialog thread ends with once show returned false or the
+    // program closed the window: the program ends, as asked, or the window
+    // failed, with the line logged for it.
+    DialogsEnd ending() const;
 
 protected:
     explicit TrainerWindow(std::string skinName) : skinName_(std::move(skinName)) {}
     // Creates the window over the game window, centred, and runs its loop
     // until the window is gone. False when it could not be made or input
-    // ended first (the display went away).
+    // ended first (the display went away, or an end signal came).
     bool runModal(const wchar_t* caption);
     void ignore(DuiLib::Notification&) {}
 
 private:
+    void fail(const std::string& line);
+
     std::string skinName_;
     bool endedByProgram_ = false;
+    // Why the window failed; empty when it did not.
+    std::vector<std::string> failure_;
 };
 
 class UpgradeAvailable : public TrainerWindow {
@@ -56,8 +69,9 @@ class LoadScene : public TrainerWindow {
 public:
     enum class Choice { None, Load, Update, UpdateScenes, Exit };
 
-    // Empty when "Scenes/" cannot be listed.
-    static std::shared_ptr<LoadScene> create();
+    // Empty when "Scenes/" cannot be listed; the line logged for it in
+    // `failure` when given.
+    static std::shared_ptr<LoadScene> create(std::string* failure = nullptr);
     // The folders of "Scenes/" holding a file "Scene.xml" and no file
     // "Replaced", in listing order.
     bool loadSceneList();
