@@ -2,6 +2,7 @@
 // in every state, and which clip a free worker serves. Run under the
 // sanitizer builds (address and thread).
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <random>
 
@@ -172,6 +173,131 @@ TEST(TheoraThreads, APlayingClipIsDecodedWhilePreparedClipsAreHeld)
         EXPECT_EQ(frame->getFrameNumber(), 0);
         EXPECT_EQ(shownNumber(frame), 0);
     }
+}
+
+// Records the clip of each step a worker takes, in order, and holds the
+// steps of one clip while told to.
+class StepRecorder {
+public:
+    void step(TheoraVideoClip* clip)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        taken.push_back(clip);
+        changed.notify_all();
+        if (clip != held)
+            return;
+        holding = true;
+        changed.notify_all();
+        changed.wait(lock, [this] { return held == nullptr; });
+        holding = false;
+    }
+    void hold(TheoraVideoClip* clip)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        held = clip;
+    }
+    bool waitHolding()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(20), [this] { return holding; });
+    }
+    // Forgets the steps so far and lets the held one go on.
+    void forgetAndRelease()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        taken.clear();
+        held = nullptr;
+        changed.notify_all();
+    }
+    // The first `count` steps recorded, waiting (bounded) for them.
+    std::vector<TheoraVideoClip*> first(size_t count)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait_for(lock, std::chrono::seconds(20), [&] { return taken.size() >= count; });
+        return std::vector<TheoraVideoClip*>(taken.begin(),
+                                             taken.begin() + std::ptrdiff_t(std::min(count, taken.size())));
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<TheoraVideoClip*> taken;
+    TheoraVideoClip* held = nullptr;
+    bool holding = false;
+};
+
+struct RecorderRelease {
+    StepRecorder& recorder;
+    ~RecorderRelease() { recorder.forgetAndRelease(); }
+};
+
+// Waits (bounded) until the clip holds `count` decoded frames.
+bool waitReady(TheoraVideoClip* clip, int count)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (clip->getNumReadyFrames() < count && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return clip->getNumReadyFrames() == count;
+}
+
+// With four clips wanting a frame each, the one worker takes the playing
+// clips first and then the waiting ones, in each kind the one whose decoded
+// pictures run out soonest first: here a waiting clip runs out before one
+// of the playing ones, and the clips were made in another order.
+TEST(TheoraThreads, AFreeWorkerTakesPlayingClipsFirstAndTheOneRunningOutSoonest)
+{
+    TempFolder folder;
+    testvideo::VideoSpec spec;
+    spec.width = 96;
+    spec.height = 64;
+    spec.frames = 10;
+    spec.fpsNumerator = 30;
+    makeClip("fast.ogv", spec);
+    spec.fpsNumerator = 10;
+    makeClip("slow.ogv", spec);
+
+    StepRecorder recorder;
+    TheoraVideoManager manager(1);
+    RecorderRelease release{recorder};
+    manager.setStepHook([&recorder](TheoraVideoClip* clip) { recorder.step(clip); });
+    // Made paused, one at a time, each with its queue filled before the
+    // next: `holder` and the ones to play keep one frame while paused, the
+    // waiting ones two.
+    const auto make = [&](const char* file, int pausedFrames) {
+        TheoraVideoClip* clip = manager.createVideoClip(file, TheoraOutputRgb, 2, pausedFrames, true);
+        EXPECT_NE(clip, nullptr) << file;
+        EXPECT_TRUE(clip && waitReady(clip, pausedFrames)) << file;
+        return clip;
+    };
+    TheoraVideoClip* holder = make("fast.ogv", 1);
+    TheoraVideoClip* slowPlaying = make("slow.ogv", 1);
+    TheoraVideoClip* fastPlaying = make("fast.ogv", 1);
+    TheoraVideoClip* slowWaiting = make("slow.ogv", 2);
+    TheoraVideoClip* fastWaiting = make("fast.ogv", 2);
+    ASSERT_FALSE(HasFailure());
+    const std::map<TheoraVideoClip*, std::string> names = {{holder, "holder"},
+                                                           {slowPlaying, "slow playing"},
+                                                           {fastPlaying, "fast playing"},
+                                                           {slowWaiting, "slow waiting"},
+                                                           {fastWaiting, "fast waiting"}};
+
+    // The worker is held at a step of `holder` while the others come to
+    // want a frame each. The clocks stand at 0: the playing clips hold
+    // frame 0 (a lead of 1/30 s and 1/10 s), the waiting ones frame 1
+    // (2/30 s and 2/10 s).
+    recorder.hold(holder);
+    holder->popFrame();
+    ASSERT_TRUE(recorder.waitHolding()) << "no worker came to the holder's step";
+    slowPlaying->play();
+    fastPlaying->play();
+    slowWaiting->popFrame();
+    fastWaiting->popFrame();
+    recorder.forgetAndRelease();
+
+    std::vector<std::string> order;
+    for (TheoraVideoClip* clip : recorder.first(4))
+        order.push_back(names.at(clip));
+    EXPECT_EQ(order, (std::vector<std::string>{"fast playing", "slow playing", "fast waiting", "slow waiting"}));
 }
 
 }  // namespace
