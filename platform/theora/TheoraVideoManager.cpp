@@ -109,6 +109,12 @@ void TheoraVideoManager::setStepHook(std::function<void(TheoraVideoClip*)> hook)
     stepHook = std::move(hook);
 }
 
+void TheoraVideoManager::setHandOverHook(std::function<void(TheoraVideoClip*)> hook)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    handOverHook = std::move(hook);
+}
+
 TheoraVideoClip* TheoraVideoManager::pickClip(bool& waiting)
 {
     const bool mayServeWaiting = workerCount < 2 || waitingSteps + 1 < workerCount;

@@ -61,6 +61,10 @@ public:
     // (a frame, or a seek and its frame), with no lock held; it may block.
     // Set before the first clip is made and not changed after.
     void setStepHook(std::function<void(TheoraVideoClip*)> hook);
+    // For tests: called on a worker when it has decoded a frame, before it
+    // hands the frame over, with no lock held; it may block. Set before the
+    // first clip is made and not changed after.
+    void setHandOverHook(std::function<void(TheoraVideoClip*)> hook);
 
 private:
     friend class TheoraVideoClip;
@@ -86,8 +90,9 @@ private:
     size_t nextPick = 0;   // under mutex, written by the worker that picks
     int waitingSteps = 0;  // under mutex: workers now decoding for a waiting clip
     // Under mutex: set by the program's thread before the first clip; fixed
-    // from then on, so a worker calls it without the lock.
+    // from then on, so a worker calls them without the lock.
     std::function<void(TheoraVideoClip*)> stepHook;
+    std::function<void(TheoraVideoClip*)> handOverHook;
     bool quit = false;  // under mutex: set once, by the destructor
     // The program's thread only: made in the constructor, joined in the
     // destructor; workers never look at it.

@@ -300,4 +300,112 @@ TEST(TheoraThreads, AFreeWorkerTakesPlayingClipsFirstAndTheOneRunningOutSoonest)
     EXPECT_EQ(order, (std::vector<std::string>{"fast playing", "slow playing", "fast waiting", "slow waiting"}));
 }
 
+// Holds a worker that is about to hand over a frame of one clip while that
+// clip holds `readyFrames` decoded frames, until released.
+class HandOverGate {
+public:
+    void handOver(TheoraVideoClip* clip)
+    {
+        int frames;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (clip != held)
+                return;
+            frames = readyFrames;
+        }
+        if (clip->getNumReadyFrames() < frames)
+            return;
+        std::unique_lock<std::mutex> lock(mutex);
+        holding = true;
+        changed.notify_all();
+        changed.wait(lock, [this] { return held == nullptr; });
+    }
+    void hold(TheoraVideoClip* clip, int frames)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        held = clip;
+        readyFrames = frames;
+    }
+    bool waitHolding()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(20), [this] { return holding; });
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        held = nullptr;
+        changed.notify_all();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    TheoraVideoClip* held = nullptr;
+    int readyFrames = 0;
+    bool holding = false;
+};
+
+struct GateRelease {
+    HandOverGate& gate;
+    ~GateRelease() { gate.release(); }
+};
+
+// A clip paused while a worker decodes its next frame, with as many frames
+// decoded as a paused clip keeps, keeps no more than that: the frame in
+// flight is dropped, and decoded again when the clip plays on.
+TEST(TheoraThreads, APauseWhileAFrameIsDecodedKeepsOnlyThePausedQueue)
+{
+    TempFolder folder;
+    testvideo::VideoSpec spec;
+    spec.width = 96;
+    spec.height = 64;
+    spec.frames = 20;
+    spec.keyframeInterval = 8;
+    const testvideo::VideoInfo info = makeClip("clip.ogv", spec);
+
+    StepRecorder recorder;
+    HandOverGate gate;
+    FlatOutTimer flatOut;
+    TheoraVideoManager manager(1);
+    RecorderRelease releaseSteps{recorder};
+    GateRelease releaseHandOver{gate};
+    manager.setStepHook([&recorder](TheoraVideoClip* clip) { recorder.step(clip); });
+    manager.setHandOverHook([&gate](TheoraVideoClip* clip) { gate.handOver(clip); });
+    // `marker` shows, by its step, when the worker has ended the one before.
+    TheoraVideoClip* marker = manager.createVideoClip("clip.ogv", TheoraOutputRgb, 0, 1, true);
+    ASSERT_NE(marker, nullptr);
+    ASSERT_TRUE(waitReady(marker, 1));
+    TheoraVideoClip* clip = manager.createVideoClip("clip.ogv", TheoraOutputRgb, 8, 2, true);
+    ASSERT_NE(clip, nullptr);
+    clip->setAutoRestart(false);
+    ASSERT_TRUE(waitReady(clip, 2));
+
+    // Playing, the clip wants frame 2; it is paused while that frame is on
+    // its way into the queue.
+    gate.hold(clip, 2);
+    clip->play();
+    ASSERT_TRUE(gate.waitHolding()) << "no worker came to hand over frame 2";
+    clip->pause();
+    recorder.hold(marker);
+    marker->popFrame();
+    gate.release();
+    ASSERT_TRUE(recorder.waitHolding()) << "the worker never went on to the next clip";
+    EXPECT_EQ(clip->getNumReadyFrames(), 2);
+    recorder.forgetAndRelease();
+
+    clip->setTimer(&flatOut);
+    clip->play();
+    for (int expected = 0; expected < info.frameCount; ++expected) {
+        TheoraVideoFrame* frame = waitForFrame(manager, clip);
+        ASSERT_NE(frame, nullptr) << "waiting for " << expected;
+        ASSERT_EQ(frame->getFrameNumber(), expected);
+        ASSERT_EQ(shownNumber(frame), info.paintedNumber[size_t(expected)]);
+        clip->popFrame();
+    }
+    EXPECT_EQ(waitForFrame(manager, clip), nullptr);
+    EXPECT_TRUE(clip->isDone());
+    clip->setTimer(nullptr);
+}
+
 }  // namespace
