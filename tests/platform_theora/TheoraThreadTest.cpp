@@ -2,6 +2,7 @@
 // in every state, and which clip a free worker serves. Run under the
 // sanitizer builds (address and thread).
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <random>
@@ -175,33 +176,35 @@ TEST(TheoraThreads, APlayingClipIsDecodedWhilePreparedClipsAreHeld)
     }
 }
 
-// Records the clip of each step a worker takes, in order, and holds the
-// steps of one clip while told to.
-class StepRecorder {
+// Stands in a kit hook: records the clip of each call, in order, and holds
+// the worker there while the clip is the one to hold and `when` (if given)
+// says so, until released.
+class ClipHold {
 public:
-    void step(TheoraVideoClip* clip)
+    void reach(TheoraVideoClip* clip)
     {
         std::unique_lock<std::mutex> lock(mutex);
         taken.push_back(clip);
         changed.notify_all();
-        if (clip != held)
+        if (clip != held || (when && !when()))
             return;
         holding = true;
         changed.notify_all();
         changed.wait(lock, [this] { return held == nullptr; });
         holding = false;
     }
-    void hold(TheoraVideoClip* clip)
+    void hold(TheoraVideoClip* clip, std::function<bool()> condition = {})
     {
         std::lock_guard<std::mutex> lock(mutex);
         held = clip;
+        when = std::move(condition);
     }
     bool waitHolding()
     {
         std::unique_lock<std::mutex> lock(mutex);
         return changed.wait_for(lock, std::chrono::seconds(20), [this] { return holding; });
     }
-    // Forgets the steps so far and lets the held one go on.
+    // Forgets the calls so far and lets the held one go on.
     void forgetAndRelease()
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -209,7 +212,7 @@ public:
         held = nullptr;
         changed.notify_all();
     }
-    // The first `count` steps recorded, waiting (bounded) for them.
+    // The clips of the first `count` calls, waiting (bounded) for them.
     std::vector<TheoraVideoClip*> first(size_t count)
     {
         std::unique_lock<std::mutex> lock(mutex);
@@ -223,12 +226,15 @@ private:
     std::condition_variable changed;
     std::vector<TheoraVideoClip*> taken;
     TheoraVideoClip* held = nullptr;
+    std::function<bool()> when;
     bool holding = false;
 };
 
-struct RecorderRelease {
-    StepRecorder& recorder;
-    ~RecorderRelease() { recorder.forgetAndRelease(); }
+// Lets a held worker go on the way out, also after a failed assertion, so
+// that the manager's workers can finish before the manager goes.
+struct HoldRelease {
+    ClipHold& hold;
+    ~HoldRelease() { hold.forgetAndRelease(); }
 };
 
 // Waits (bounded) until the clip holds `count` decoded frames.
@@ -256,10 +262,10 @@ TEST(TheoraThreads, AFreeWorkerTakesPlayingClipsFirstAndTheOneRunningOutSoonest)
     spec.fpsNumerator = 10;
     makeClip("slow.ogv", spec);
 
-    StepRecorder recorder;
+    ClipHold steps;
     TheoraVideoManager manager(1);
-    RecorderRelease release{recorder};
-    manager.setStepHook([&recorder](TheoraVideoClip* clip) { recorder.step(clip); });
+    HoldRelease release{steps};
+    manager.setStepHook([&steps](TheoraVideoClip* clip) { steps.reach(clip); });
     // Made paused, one at a time, each with its queue filled before the
     // next: `holder` and the ones to play keep one frame while paused, the
     // waiting ones two.
@@ -285,71 +291,20 @@ TEST(TheoraThreads, AFreeWorkerTakesPlayingClipsFirstAndTheOneRunningOutSoonest)
     // want a frame each. The clocks stand at 0: the playing clips hold
     // frame 0 (a lead of 1/30 s and 1/10 s), the waiting ones frame 1
     // (2/30 s and 2/10 s).
-    recorder.hold(holder);
+    steps.hold(holder);
     holder->popFrame();
-    ASSERT_TRUE(recorder.waitHolding()) << "no worker came to the holder's step";
+    ASSERT_TRUE(steps.waitHolding()) << "no worker came to the holder's step";
     slowPlaying->play();
     fastPlaying->play();
     slowWaiting->popFrame();
     fastWaiting->popFrame();
-    recorder.forgetAndRelease();
+    steps.forgetAndRelease();
 
     std::vector<std::string> order;
-    for (TheoraVideoClip* clip : recorder.first(4))
+    for (TheoraVideoClip* clip : steps.first(4))
         order.push_back(names.at(clip));
     EXPECT_EQ(order, (std::vector<std::string>{"fast playing", "slow playing", "fast waiting", "slow waiting"}));
 }
-
-// Holds a worker that is about to hand over a frame of one clip while that
-// clip holds `readyFrames` decoded frames, until released.
-class HandOverGate {
-public:
-    void handOver(TheoraVideoClip* clip)
-    {
-        int frames;
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            if (clip != held)
-                return;
-            frames = readyFrames;
-        }
-        if (clip->getNumReadyFrames() < frames)
-            return;
-        std::unique_lock<std::mutex> lock(mutex);
-        holding = true;
-        changed.notify_all();
-        changed.wait(lock, [this] { return held == nullptr; });
-    }
-    void hold(TheoraVideoClip* clip, int frames)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        held = clip;
-        readyFrames = frames;
-    }
-    bool waitHolding()
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(20), [this] { return holding; });
-    }
-    void release()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        held = nullptr;
-        changed.notify_all();
-    }
-
-private:
-    std::mutex mutex;
-    std::condition_variable changed;
-    TheoraVideoClip* held = nullptr;
-    int readyFrames = 0;
-    bool holding = false;
-};
-
-struct GateRelease {
-    HandOverGate& gate;
-    ~GateRelease() { gate.release(); }
-};
 
 // A clip paused while a worker decodes its next frame, with as many frames
 // decoded as a paused clip keeps, keeps no more than that: the frame in
@@ -364,14 +319,12 @@ TEST(TheoraThreads, APauseWhileAFrameIsDecodedKeepsOnlyThePausedQueue)
     spec.keyframeInterval = 8;
     const testvideo::VideoInfo info = makeClip("clip.ogv", spec);
 
-    StepRecorder recorder;
-    HandOverGate gate;
+    ClipHold steps, handOvers;
     FlatOutTimer flatOut;
     TheoraVideoManager manager(1);
-    RecorderRelease releaseSteps{recorder};
-    GateRelease releaseHandOver{gate};
-    manager.setStepHook([&recorder](TheoraVideoClip* clip) { recorder.step(clip); });
-    manager.setHandOverHook([&gate](TheoraVideoClip* clip) { gate.handOver(clip); });
+    HoldRelease releaseSteps{steps}, releaseHandOvers{handOvers};
+    manager.setStepHook([&steps](TheoraVideoClip* clip) { steps.reach(clip); });
+    manager.setHandOverHook([&handOvers](TheoraVideoClip* clip) { handOvers.reach(clip); });
     // `marker` shows, by its step, when the worker has ended the one before.
     TheoraVideoClip* marker = manager.createVideoClip("clip.ogv", TheoraOutputRgb, 0, 1, true);
     ASSERT_NE(marker, nullptr);
@@ -383,16 +336,16 @@ TEST(TheoraThreads, APauseWhileAFrameIsDecodedKeepsOnlyThePausedQueue)
 
     // Playing, the clip wants frame 2; it is paused while that frame is on
     // its way into the queue.
-    gate.hold(clip, 2);
+    handOvers.hold(clip, [clip] { return clip->getNumReadyFrames() >= 2; });
     clip->play();
-    ASSERT_TRUE(gate.waitHolding()) << "no worker came to hand over frame 2";
+    ASSERT_TRUE(handOvers.waitHolding()) << "no worker came to hand over frame 2";
     clip->pause();
-    recorder.hold(marker);
+    steps.hold(marker);
     marker->popFrame();
-    gate.release();
-    ASSERT_TRUE(recorder.waitHolding()) << "the worker never went on to the next clip";
+    handOvers.forgetAndRelease();
+    ASSERT_TRUE(steps.waitHolding()) << "the worker never went on to the next clip";
     EXPECT_EQ(clip->getNumReadyFrames(), 2);
-    recorder.forgetAndRelease();
+    steps.forgetAndRelease();
 
     clip->setTimer(&flatOut);
     clip->play();
