@@ -248,7 +248,7 @@ bool writeVideo(const std::string& path, const VideoSpec& spec, VideoInfo* info,
     auto pullAudioPages = [&](bool flush) {
         while (flush ? ogg_stream_flush(&as, &page) : ogg_stream_pageout(&as, &page)) {
             const ogg_int64_t gp = ogg_page_granulepos(&page);
-            takePage(audioPages, page, gp < 0 ? 0 : double(gp) / spec.audioRate);
+            takePage(audioPages, page, (gp < 0 ? 0 : double(gp) / spec.audioRate) + spec.audioPagesLate);
         }
     };
     auto encodeAudio = [&](int64_t upTo, bool last) {

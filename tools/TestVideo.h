@@ -22,6 +22,10 @@ struct VideoSpec {
     int quality = 48;           // Theora quality, 0..63
     int audioChannels = 0;      // 0: no sound; else 1 or 2
     int audioRate = 44100;
+    // Each sound page goes among the pictures this many seconds after the
+    // ones it plays with, as some muxers place sound: a reader meets the
+    // first sound that far into the file.
+    double audioPagesLate = 0.0;
     // (source frame, count): after that picture, `count` zero-length packets
     // repeat it. Each repeat is a frame of its own in the stream.
     std::vector<std::pair<int, int>> repeats;

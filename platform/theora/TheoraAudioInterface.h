@@ -24,6 +24,8 @@ public:
     virtual void queueSamples(float* samples, int count) = 0;
 
 protected:
+    // Fixed at construction (on the program's thread, before any worker
+    // sees the clip); read anywhere.
     TheoraVideoClip* clip;
     int channels;
     int frequency;

@@ -428,13 +428,19 @@ bool TheoraDecoder::nextVideoPacket(ogg_packet& packet, int64_t& frame)
             page.header_len = 27 + long(bytes[26]);
             page.body = bytes.data() + page.header_len;
             page.body_len = long(bytes.size()) - page.header_len;
-            ogg_stream_pagein(&video_, &page);
+            streamVideoPage(page);
             heldVideoPages_.pop_front();
             continue;
         }
         if (!routeNextPage(false))
             return false;
     }
+}
+
+void TheoraDecoder::streamVideoPage(ogg_page& page)
+{
+    ogg_stream_pagein(&video_, &page);
+    videoBytesStreamed_ += page.header_len + page.body_len;
 }
 
 bool TheoraDecoder::routeNextPage(bool holdVideo)
@@ -447,7 +453,7 @@ bool TheoraDecoder::routeNextPage(bool holdVideo)
         std::vector<unsigned char>& bytes = heldVideoPages_.emplace_back(page.header, page.header + page.header_len);
         bytes.insert(bytes.end(), page.body, page.body + page.body_len);
     } else if (serial == videoSerial_) {
-        ogg_stream_pagein(&video_, &page);
+        streamVideoPage(page);
     } else if (audio_ && serial == audioSerial_) {
         handleAudioPage(page);
     }
@@ -491,7 +497,7 @@ bool TheoraDecoder::startDecodingAt(const PageInfo& start, int64_t keyframe, int
         if (!readPage(page) || ogg_page_serialno(&page) != videoSerial_)
             return false;
         // Every packet that ends on this page comes before the keyframe.
-        ogg_stream_pagein(&video_, &page);
+        streamVideoPage(page);
         ogg_packet packet;
         while (ogg_stream_packetout(&video_, &packet) != 0) {
         }

@@ -73,6 +73,12 @@ public:
     // empty while none. Decoding goes on past it with what can be read.
     const std::string& damage() const { return damage_; }
 
+    // For tests: bytes of video pages past the headers put into the picture
+    // stream so far, and the video pages read past for the sound that wait
+    // to go in.
+    int64_t videoBytesStreamed() const { return videoBytesStreamed_; }
+    size_t videoPagesHeld() const { return heldVideoPages_.size(); }
+
 private:
     struct PageInfo {
         int64_t offset = -1;
@@ -85,6 +91,7 @@ private:
     bool startDecodingAt(const PageInfo& start, int64_t keyframe, int64_t target, int64_t audioFrom);
     void restartAt(int64_t offset);
     bool nextVideoPacket(ogg_packet& packet, int64_t& frame);
+    void streamVideoPage(ogg_page& page);  // into video_, counted
     // Reads the next page: a sound page is decoded, a video page goes to the
     // video stream, or when `holdVideo` waits in heldVideoPages_.
     bool routeNextPage(bool holdVideo);
@@ -123,6 +130,7 @@ private:
     // packets are taken: the stream's buffer grows by a page at a time, and
     // holding megabytes there would copy them again at every page.
     std::deque<std::vector<unsigned char>> heldVideoPages_;
+    int64_t videoBytesStreamed_ = 0;
     bool decodedPending_ = false;  // a seek decoded its target; decodeFrame hands it out
     bool picture_ = false;         // a packet decoded since the last restart: the planes hold a picture
     int pendingNumber_ = 0;

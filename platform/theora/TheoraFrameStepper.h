@@ -103,11 +103,18 @@ private:
     // The caller moved on: the worker has something to look at.
     void wakeWorker();
 
+    // Who writes what: the caller's thread sets everything up in open and
+    // clears it in close, with no worker running; in between, the fields
+    // from here to `stop` are under mutex (caller and worker alike), except
+    // where a line says otherwise, and the rest are fixed or one thread's.
     mutable std::mutex mutex;
     std::condition_variable changed;  // a picture kept or given up, work asked for, the worker idle, stop
-    Cursor front;             // for the pictures asked for: the caller's (short runs) or the worker's
+    // For the pictures asked for: the caller's (short runs) or the worker's.
+    // The thread that set frontBusy uses it outside the lock; `next` is
+    // written and read under mutex. Its decoder is fixed from open to close.
+    Cursor front;
     bool frontBusy = false;   // a thread decodes with `front` outside the lock
-    Cursor back;              // the worker's, for the frames before the one shown
+    Cursor back;              // the worker's alone, for the frames before the one shown
     std::map<int, Kept> cache;
     std::set<int> missing;    // frames that have no picture of their own
     std::string damage;       // the first a decoder met
@@ -115,22 +122,26 @@ private:
     int wanted = -1;          // a frame asked for that the worker decodes
     bool idle = true;
     bool stop = false;
-    std::thread worker;
+    std::thread worker;       // the caller's: started in open, joined in close
 
     // The kept pictures live in one mapping of fixed slots: fresh memory
-    // faulted in 4 KB pages costs more than the decoding itself.
+    // faulted in 4 KB pages costs more than the decoding itself. Fixed from
+    // open to close, but for the slots' bytes (written by the thread that
+    // keeps a picture, under mutex, into a slot nobody uses) and slotUsers.
     uint8_t* arena = nullptr;
     size_t arenaBytes = 0;
     uint8_t* slotBase = nullptr;
     size_t slotBytes = 0;
     size_t pictureBytes = 0;
-    std::vector<int> slotUsers;  // per slot: the cache entry and a conversion reading it
+    std::vector<int> slotUsers;  // under mutex: per slot, the cache entry and a conversion reading it
     int capacity = 0;            // pictures kept at most
     int reachBack = 0;           // frames before the one shown that the worker decodes ahead
 
+    // Fixed from open to close; budget from construction.
     size_t budget;
     int width = 0, height = 0, numFrames = 0;
     PictureRegion region;
-    std::vector<uint8_t> rgb;  // the caller's
+    // The caller's thread only.
+    std::vector<uint8_t> rgb;
     int decodedByCaller = 0;
 };

@@ -264,12 +264,14 @@ int TheoraVideoClip::queueLimit() const
 
 // A clip that is paused keeps only a short queue: frames past it are dropped
 // and decoded again from where they were, with the sound going on from what
-// was already handed out, so nothing is heard twice.
+// was already handed out, so nothing is heard twice. A frame the first
+// segment's lane decodes now would join the queue when done: it counts.
 void TheoraVideoClip::trimLocked()
 {
     const size_t limit = size_t(queueLimit());
-    if (ready.size() > limit) {
-        const int from = ready[limit]->frameNumber;
+    const bool frontInFlight = !segments.empty() && lanes[size_t(segments.front().lane)].busy;
+    if (ready.size() + (frontInFlight ? 1 : 0) > limit) {
+        const int from = ready.size() > limit ? ready[limit]->frameNumber : ready.back()->frameNumber + 1;
         while (ready.size() > limit) {
             TheoraVideoFrame* f = ready.back();
             ready.pop_back();
@@ -484,6 +486,8 @@ void TheoraVideoClip::decodeStep()
         }
     }
 
+    if (manager->handOverHook)
+        manager->handOverHook(this);
     std::lock_guard<std::mutex> lock(mutex);
     // Before a restart may drop this step's frame: the damage is the file's.
     if (damage.empty() && lane.decoder)

@@ -117,12 +117,15 @@ private:
     // A decoder and whether a worker is using it. With several workers and
     // no sound, a clip decodes keyframe intervals side by side, one lane each.
     struct Lane {
-        std::unique_ptr<TheoraDecoder> decoder;  // the busy worker's alone
-        bool busy = false;
+        // The worker's that set `busy`, and nobody else's; lane 0's is opened
+        // on the program's thread before any worker sees the clip, and what
+        // it read from the file's headers is fixed from then on.
+        std::unique_ptr<TheoraDecoder> decoder;
+        bool busy = false;  // under mutex
     };
     // A run of frames from a start up to (not including) `end`, decoded by
     // one lane. The first segment feeds `ready`; later ones wait in
-    // `frames` until those before them are done.
+    // `frames` until those before them are done. All of it under mutex.
     struct Segment {
         unsigned id = 0;
         int lane = 0;
@@ -172,6 +175,8 @@ private:
     void handAudioLocked();
     void wakeWorkers();
 
+    // Fixed before any worker sees the clip (the constructor and open, on
+    // the program's thread); read by every thread without a lock.
     TheoraVideoManager* manager;
     const std::string name;
     int width = 0, height = 0, numFrames = 0;
@@ -180,7 +185,11 @@ private:
     const int precachedFrames, pausedFrames;
 
     std::mutex mutex;
+    // The vector is fixed once attachAudio has run (before any worker sees
+    // the clip); each lane as Lane says.
     std::vector<Lane> lanes;  // lane 0 opens with the clip; others on first use
+    // From here to audioResume: under mutex. The program's thread and the
+    // workers write them, each where its operations say.
     std::deque<Segment> segments;  // in frame order; empty at the end of the stream
     unsigned nextSegmentId = 1;
     bool noMoreSplits = false;   // no keyframe found ahead: until the next restart
@@ -193,14 +202,16 @@ private:
     int displayedFrames = 0;
     int droppedFrames = 0;
     TheoraTimer ownTimer;
-    TheoraTimer* timer = &ownTimer;
-    TheoraAudioInterface* audioInterface = nullptr;  // owned
-    std::string damage;               // set once, from a lane's decoder
-    std::vector<float> decodedAudio;  // lane 0's worker only
+    TheoraTimer* timer = &ownTimer;  // changed by the program's thread (setTimer); workers read the clock
+    // Owned. Set by attachAudio before any worker sees the clip, fixed
+    // after; its queueSamples is called under mutex.
+    TheoraAudioInterface* audioInterface = nullptr;
+    std::string damage;  // set once, from a lane's decoder, under mutex
+    std::vector<float> decodedAudio;  // no lock: the worker that holds lane 0 alone
     std::vector<float> pendingAudio;  // decoded while paused
     int64_t audioStart = 0;           // sample at which this seek's sound starts
     int64_t audioHanded = 0;          // samples per channel handed on (or pending) since then
     int64_t audioResume = -1;         // for the next seek: sound already handed up to here
 
-    int busyWorkers = 0;  // guarded by the manager's mutex
+    int busyWorkers = 0;  // under the manager's mutex: workers count their steps in it
 };

@@ -25,7 +25,12 @@ public:
 
 private:
     friend class TheoraVideoClip;
+    // Fixed at construction.
     int width, height;
+    // The pixels are written, with no lock, by the one worker that took the
+    // frame to decode into; frameNumber and timeToDisplay by that worker
+    // under the clip's mutex as it hands the frame over. From then until the
+    // frame goes back to the clip, nobody writes them.
     std::unique_ptr<uint8_t[]> buffer;
     int frameNumber = 0;
     float timeToDisplay = 0.0f;

@@ -11,9 +11,12 @@ constexpr int kDefaultPrecachedFrames = 8;  // about a quarter second, ahead of 
 constexpr int kDefaultPausedFrames = 2;
 }  // namespace
 
-TheoraVideoManager::TheoraVideoManager(int numWorkerThreads)
+TheoraVideoManager::TheoraVideoManager(int numWorkerThreads) : workerCount(std::max(numWorkerThreads, 1))
 {
-    for (int i = 0; i < std::max(numWorkerThreads, 1); ++i)
+    // The workers count on workerCount, fixed by now; the vector that grows
+    // here is this thread's alone.
+    workers.reserve(size_t(workerCount));
+    for (int i = 0; i < workerCount; ++i)
         workers.emplace_back([this] { workerLoop(); });
 }
 
@@ -41,7 +44,7 @@ TheoraVideoClip* TheoraVideoManager::createVideoClip(const std::string& filename
     }
     auto* clip = new TheoraVideoClip(this, filename,
                                      precachedFrames > 0 ? precachedFrames : kDefaultPrecachedFrames,
-                                     pausedFrames > 0 ? pausedFrames : kDefaultPausedFrames, int(workers.size()));
+                                     pausedFrames > 0 ? pausedFrames : kDefaultPausedFrames, workerCount);
     std::string error;
     if (!clip->open(audioFactory != nullptr, error)) {
         std::fprintf(stderr, "TheoraVideoManager: %s: %s\n", filename.c_str(), error.c_str());
@@ -106,9 +109,15 @@ void TheoraVideoManager::setStepHook(std::function<void(TheoraVideoClip*)> hook)
     stepHook = std::move(hook);
 }
 
+void TheoraVideoManager::setHandOverHook(std::function<void(TheoraVideoClip*)> hook)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    handOverHook = std::move(hook);
+}
+
 TheoraVideoClip* TheoraVideoManager::pickClip(bool& waiting)
 {
-    const bool mayServeWaiting = workers.size() < 2 || waitingSteps + 1 < int(workers.size());
+    const bool mayServeWaiting = workerCount < 2 || waitingSteps + 1 < workerCount;
     TheoraVideoClip* best = nullptr;
     TheoraVideoClip::Demand bestDemand;
     size_t bestAt = 0;
@@ -156,7 +165,7 @@ void TheoraVideoManager::workerLoop()
         clipIdle.notify_all();
         // A step can open work for another lane (a segment moved up), and a
         // waiting clip's step ending frees a worker for the others.
-        if (workers.size() > 1)
+        if (workerCount > 1)
             workAvailable.notify_all();
     }
 }

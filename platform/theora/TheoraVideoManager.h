@@ -4,7 +4,8 @@
 // for opening files (Windows path spellings resolve).
 //
 // Threads: construct, create and destroy clips, set the factory and update
-// from one thread (the program's). The workers only decode.
+// from one thread (the program's). The workers only decode. Each field
+// below says who writes it and when it becomes fixed.
 #pragma once
 
 #include <condition_variable>
@@ -54,12 +55,16 @@ public:
     void setAudioInterfaceFactory(TheoraAudioInterfaceFactory* factory);
     TheoraAudioInterfaceFactory* getAudioInterfaceFactory() const { return audioFactory; }
 
-    int getNumWorkerThreads() const { return int(workers.size()); }
+    int getNumWorkerThreads() const { return workerCount; }
 
     // For tests: called on a worker before each step of a clip's decoding
     // (a frame, or a seek and its frame), with no lock held; it may block.
     // Set before the first clip is made and not changed after.
     void setStepHook(std::function<void(TheoraVideoClip*)> hook);
+    // For tests: called on a worker when it has decoded a frame, before it
+    // hands the frame over, with no lock held; it may block. Set before the
+    // first clip is made and not changed after.
+    void setHandOverHook(std::function<void(TheoraVideoClip*)> hook);
 
 private:
     friend class TheoraVideoClip;
@@ -73,15 +78,25 @@ private:
     TheoraVideoClip* pickClip(bool& waiting);
     void wake();
 
-    std::mutex mutex;  // guards clips, each clip's busyWorkers, waitingSteps, quit
-    std::condition_variable workAvailable;
-    std::condition_variable clipIdle;
+    // Fixed before the first worker starts; every thread reads it.
+    const int workerCount;
+    // Guards what is marked "under mutex", each clip's busyWorkers too.
+    std::mutex mutex;
+    std::condition_variable workAvailable;  // a clip may have work, or quit
+    std::condition_variable clipIdle;       // a worker ended a step
+    // Under mutex: the program's thread adds and removes, workers read. The
+    // program's thread, the one writer, also reads it without the lock.
     std::vector<TheoraVideoClip*> clips;
-    size_t nextPick = 0;
-    int waitingSteps = 0;  // workers now decoding for a waiting clip
+    size_t nextPick = 0;   // under mutex, written by the worker that picks
+    int waitingSteps = 0;  // under mutex: workers now decoding for a waiting clip
+    // Under mutex: set by the program's thread before the first clip; fixed
+    // from then on, so a worker calls them without the lock.
     std::function<void(TheoraVideoClip*)> stepHook;
-    bool quit = false;
+    std::function<void(TheoraVideoClip*)> handOverHook;
+    bool quit = false;  // under mutex: set once, by the destructor
+    // The program's thread only: made in the constructor, joined in the
+    // destructor; workers never look at it.
     std::vector<std::thread> workers;
-    TheoraAudioInterfaceFactory* audioFactory = nullptr;
+    TheoraAudioInterfaceFactory* audioFactory = nullptr;  // the program's thread only
     std::string lastError;  // the program's thread only, like createVideoClip
 };

@@ -49,7 +49,9 @@ public:
     long firstSound = -1;
     int callsWhilePaused = 0;
     int outOfRange = 0;
-    bool flatOut = false;
+    // Set by the test while a worker may read the clock (choosing what to
+    // decode), without the clip's mutex.
+    std::atomic<bool> flatOut{false};
     std::atomic<int> overlaps{0};
 
 private:

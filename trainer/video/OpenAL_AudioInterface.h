@@ -56,18 +56,22 @@ private:
     void flush();
     void dropQueue();
 
+    // Fixed at construction.
     const int capacity;
-    int count = 0;
-    std::unique_ptr<int16_t[]> samples;
-    float sourceOffset = 0;
-    float sound = 0;  // seconds: sourceOffset and the played buffers
-    bool started = false;  // the clock has stepped since the clip was made or sought
-    std::deque<Queued> queue;
+    std::unique_ptr<int16_t[]> samples;  // the pointer; the samples as `count`
     ALuint source;
     unsigned int contextStamp;
+    // Under the clip's mutex, written by a worker (queueSamples) and by the
+    // main thread (seek; updateTimer takes played buffers off the queue).
+    int count = 0;
+    std::deque<Queued> queue;
     int queuedSamples = 0;
     int playedSamples = 0;
+    bool started = false;  // the clock has stepped since the clip was made or sought; a worker reads it
     bool bufferFailed = false;  // seen on a worker, logged on the main thread
+    // The main thread's alone (it holds the clip's mutex for them too).
+    float sourceOffset = 0;
+    float sound = 0;  // seconds: sourceOffset and the played buffers
     bool failureLogged = false;
 };
 
