@@ -680,12 +680,10 @@ TEST(X11, ClipboardTextCrossesConnectionsThroughTheServer)
         const bool owned = d && XGetSelectionOwner(d, x11::atom(d, "CLIPBOARD")) != 0;
         ownership = owned ? Owned : NotOwned;
         if (owned)
-            pumpUntil([&] { return done.load(); }, 5000);
+            pumpUntil([&] { return done.load(); });
         readByOwner = PaintManager::clipboardText();
     });
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (ownership == Waiting && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    waitUntil([&] { return ownership != Waiting; }, kWaitBound, std::chrono::milliseconds(5));
     std::thread reader([&] {
         if (ownership == Owned) {
             selectBackend(BackendKind::X11);
