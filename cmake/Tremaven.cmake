@@ -2,8 +2,9 @@
 
 # tremaven_test(NAME name LABEL unit|gl|x11|e2e SOURCES ... LIBS ...
 #               [PROPERTIES prop value ...])
-# One GoogleTest program; every test case becomes a ctest test with the label,
-# run in the test's own build folder so tests that write files stay apart.
+# One GoogleTest program, with the test programs' sanitizer defaults; every
+# test case becomes a ctest test with the label, run in the test's own build
+# folder so tests that write files stay apart.
 # PROPERTIES are further ctest properties of every case (one value each).
 function(tremaven_test)
   cmake_parse_arguments(T "" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS;PROPERTIES" ${ARGN})
@@ -13,7 +14,7 @@ function(tremaven_test)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
-  add_executable(${T_NAME} ${T_SOURCES})
+  add_executable(${T_NAME} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/SanitizerDefaults.cpp)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${T_NAME} PRIVATE

@@ -167,11 +167,9 @@ std::vector<std::string> Log::ErrorWatch::take()
 Log::Log()
 {
     // Where the folder keeps the page from being deleted (a locked-down
-    // install), it is emptied instead: it is then written in place, and the
-    // previous run's page must never pass for this run's.
-    if (!os::removeFile(kPageName) && (errno == EACCES || errno == EPERM)) {
-        [[maybe_unused]] const int emptied = ::truncate(os::resolvePath(kPageName).c_str(), 0);
-    }
+    // install), the first entry writes this run's page over it in place;
+    // until then the previous run's page stays whole.
+    os::removeFile(kPageName);
     writeHeader();
     write(Information, "Logging started");
 }
@@ -295,8 +293,11 @@ bool Log::rewrite(const std::string& footer, int& error)
 }
 
 // From the start of the page, over what it held, and the rest of a longer
-// page cut off. Only a page that exists: where none can be made beside it,
-// none can be made at all.
+// page cut off after. What the old page held past the new one is blanked in
+// the same write, so a kill before the cut leaves this run's page followed
+// by spaces: never an empty page, never the end of another run after this
+// one's. Only a page that exists: where none can be made beside it, none
+// can be made at all.
 bool Log::rewriteInPlace(const std::string& bytes, size_t footer, int& error)
 {
     std::FILE* file = os::openFile(kPageName, "r+b");
@@ -305,8 +306,13 @@ bool Log::rewriteInPlace(const std::string& bytes, size_t footer, int& error)
     const int fd = ::fileno(file);
     os::FileStamp stamp;
     size_t done = 0;
-    const bool ok = os::stampOf(file, stamp) && writeWithRoom(fd, bytes, 0, off_t(stamp.size), done) &&
-                    ::ftruncate(fd, off_t(bytes.size())) == 0;
+    bool ok = os::stampOf(file, stamp);
+    if (ok) {
+        std::string over = bytes;
+        if (stamp.size > (long long)bytes.size())
+            over.append(size_t(stamp.size) - bytes.size(), ' ');
+        ok = writeWithRoom(fd, over, 0, off_t(stamp.size), done) && ::ftruncate(fd, off_t(bytes.size())) == 0;
+    }
     if (!ok)
         error = errno;
     else if (os::stampOf(file, stamp) && stamp.size == (long long)bytes.size())

@@ -155,13 +155,15 @@ TEST(FilesWrittenTogether, AFailureAtEitherStepLeavesBothOldFilesAndNothingElse)
         {"the second's name taken by a folder", false, RLIM_INFINITY, false, true, EISDIR},
         {"the same, with no first file before", false, RLIM_INFINITY, true, true, EISDIR},
     };
+    std::string notRun;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempFolder tmp;
         const std::filesystem::path pair = tmp.path() / "pair";
         std::filesystem::create_directory(pair);
         if (c.smallDisk && ::mount("tremaven-test", pair.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=32k") != 0) {
-            std::fprintf(stderr, "[ NOTE ] %s: no small file system here (%s)\n", c.name, std::strerror(errno));
+            notRun += std::string(notRun.empty() ? "" : "; ") + c.name + ": no small file system to fill here (" +
+                      std::strerror(errno) + ")";
             continue;
         }
         struct Unmount {
@@ -201,4 +203,7 @@ TEST(FilesWrittenTogether, AFailureAtEitherStepLeavesBothOldFilesAndNothingElse)
             EXPECT_EQ(contentsOf(pair), before);
         }
     }
+    // the other cases ran; the one that could not is not passed over unseen
+    if (!notRun.empty())
+        GTEST_SKIP() << notRun;
 }

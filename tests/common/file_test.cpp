@@ -284,6 +284,8 @@ TEST(KeepBeside, CopyKeepsEveryByteAndEveryHole)
 // another than root, in a child.
 TEST(KeepBeside, CopiesAFileTheUserMayNotLink)
 {
+    if (!canBecomeOtherUser())
+        GTEST_SKIP() << "needs a file of another user, and only root can run a child as one";
     std::ifstream guard("/proc/sys/fs/protected_hardlinks");
     int protectedLinks = 0;
     guard >> protectedLinks;

@@ -1,14 +1,13 @@
 // The hand-back to the launcher: small scripts stand in for the launcher and
 // the fall-back menus and record where and how they were started.
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include "Utility.h"
 #include "support/TempFolder.h"
+#include "support/Wait.h"
 
 namespace fs = std::filesystem;
 
@@ -36,15 +35,11 @@ protected:
     }
 
     // What the started program recorded: tag, folder, argument count; "" when
-    // nothing started within a few seconds.
+    // nothing started.
     std::string started()
     {
-        for (int i = 0; i < 300; ++i) {
-            if (fs::exists(tmp.path() / "started"))
-                return tmp.read("started");
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return {};
+        waitUntil([this] { return fs::exists(tmp.path() / "started"); });
+        return tmp.read("started");
     }
 
     std::string record(const std::string& tag, const std::string& folder)
@@ -114,7 +109,7 @@ TEST_F(LauncherHandBack, FallBackChain)
         if (*c.expectTag) {
             EXPECT_EQ(started(), record(c.expectTag, c.expectFolder));
         } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            ASSERT_TRUE(noChildLeft());
             EXPECT_FALSE(fs::exists(tmp.path() / "started"));
         }
     }
@@ -128,8 +123,7 @@ TEST_F(LauncherHandBack, StartProcessSplitsArgumentsWithoutAShell)
     ::chmod((tmp.path() / "Updater.exe").c_str(), 0755);
     fs::current_path(tmp.path());
     ASSERT_TRUE(startProcess("Updater.exe", "-check  $(id)", ""));
-    for (int i = 0; i < 300 && !fs::exists(out); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    waitUntil([&out] { return fs::exists(out); });
     EXPECT_EQ(tmp.read("args"), "[-check]\n[$(id)]\n");
     EXPECT_FALSE(startProcess("", "", ""));
     EXPECT_FALSE(startProcess("Missing.exe", "", ""));

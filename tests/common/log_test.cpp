@@ -505,12 +505,41 @@ TEST(LogOnAFullDisk, WithTheShippedIntervalWaitingEntriesAreWrittenSoon)
 
 // ---- a folder the user may not create files in ------------------------------
 
+namespace {
+
+// The page a previous run left, longer than this run's first page.
+std::string previousRunsPage()
+{
+    std::string previous;
+    while (previous.size() < 20000)
+        previous += "<P>previous run</P>";
+    return previous;
+}
+
+// Locks the test's folder: nothing can be made or deleted in it. `page`,
+// when given, is left there as Log.html, which the child's user (another
+// one, where the test runs as root) may write.
+::testing::AssertionResult lockFolder(const TempFolder& tmp, const std::string* page)
+{
+    const std::string name = (tmp.path() / "Log.html").string();
+    if (page) {
+        tmp.write("Log.html", *page);
+        if (::geteuid() == 0 && ::chown(name.c_str(), kOtherUser, kOtherUser) != 0)
+            return ::testing::AssertionFailure() << "chown: " << std::strerror(errno);
+    }
+    if (::chmod(tmp.path().c_str(), 0555) != 0)
+        return ::testing::AssertionFailure() << "chmod: " << std::strerror(errno);
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
 // A locked-down install: the working folder takes no new file (and lets
 // none be deleted), but holds a Log.html the user may write. From the
 // first entry on the page is this run's, written in place, and grows as
 // anywhere; a page written over meanwhile is written whole again, over all
-// it held; a full disk there empties the previous run's page rather than
-// let it pass for this run's, and the page follows once there is room.
+// it held; on a full disk there the previous run's page stays as it was,
+// never emptied, and this run's page follows once there is room.
 TEST(LogInALockedFolder, ThisRunsPageIsWrittenInPlace)
 {
     struct Case {
@@ -526,19 +555,11 @@ TEST(LogInALockedFolder, ThisRunsPageIsWrittenInPlace)
         {"a page written over", true, false, true, 0},
         {"no page", false, false, false, EACCES},
     };
-    std::string previous;
-    while (previous.size() < 20000)
-        previous += "<P>previous run</P>";
+    const std::string previous = previousRunsPage();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempFolder tmp;
-        if (c.page) {
-            tmp.write("Log.html", previous);
-            if (::geteuid() == 0) {
-                ASSERT_EQ(::chown((tmp.path() / "Log.html").c_str(), kOtherUser, kOtherUser), 0);
-            }
-        }
-        ASSERT_EQ(::chmod(tmp.path().c_str(), 0555), 0);
+        ASSERT_TRUE(lockFolder(tmp, c.page ? &previous : nullptr));
         const auto pageNow = [&tmp]() -> std::optional<std::string> {
             if (!std::filesystem::exists(tmp.path() / "Log.html"))
                 return std::nullopt;
@@ -560,7 +581,7 @@ TEST(LogInALockedFolder, ThisRunsPageIsWrittenInPlace)
         });
         std::optional<std::string> atFirst, atEnd;
         if (c.page) {
-            atFirst = c.fullDisk ? "" : pageWith({errorEntry("first")});
+            atFirst = c.fullDisk ? previous : pageWith({errorEntry("first")});
             atEnd = pageWith({errorEntry("first"), errorEntry("second"), kEnded});
         }
         ASSERT_TRUE(child.stopped()) << "the child ended with " << child.end();
@@ -583,6 +604,17 @@ namespace {
 // holds at least what *heldPage holds is counted.
 std::atomic<const std::string*> heldPage{nullptr};
 std::atomic<int> tornMoments{0};
+
+// A step of writing a file at which the process that set it is killed, the
+// step not taken: for a child that is to die at that moment of its log.
+enum class FileStep { None, Write, Cut };
+std::atomic<FileStep> killAtStep{FileStep::None};
+
+void killIfAt(FileStep step)
+{
+    if (killAtStep == step)
+        ::raise(SIGKILL);
+}
 
 void lookAtThePage()
 {
@@ -611,6 +643,7 @@ extern "C" ssize_t pwrite(int fd, const void* data, size_t count, off_t at)
 {
     static const auto forward = next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
     lookAtThePage();
+    killIfAt(FileStep::Write);
     return forward(fd, data, count, at);
 }
 
@@ -618,7 +651,50 @@ extern "C" int ftruncate(int fd, off_t length)
 {
     static const auto forward = next<int (*)(int, off_t)>("ftruncate");
     lookAtThePage();
+    killIfAt(FileStep::Cut);
     return forward(fd, length);
+}
+
+// A locked folder's run killed at a step of its first write in place: before
+// the write the previous run's page is there as it was; after it, before the
+// cut, this run's page, followed only by blanks where the longer previous
+// page went on. Never an empty page, never two runs in one.
+TEST(LogInALockedFolder, AKillDuringTheFirstWriteInPlaceLeavesOneWholePage)
+{
+    struct Case {
+        const char* name;
+        FileStep killedAt;
+        bool previousLeft;
+    };
+    const Case cases[] = {
+        {"killed before the write", FileStep::Write, true},
+        {"killed before the cut", FileStep::Cut, false},
+    };
+    const std::string previous = previousRunsPage();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder tmp;
+        ASSERT_TRUE(lockFolder(tmp, &previous));
+        startFreshLog();
+        LoggingChild child([&c] {
+            if (!becomeOtherUser())
+                return 90;
+            killAtStep = c.killedAt;
+            Log::error("first");
+            return 0;
+        });
+        ASSERT_EQ(child.end(), -1) << "the child was not killed at its step";
+        const std::string page = tmp.read("Log.html");
+        if (c.previousLeft) {
+            EXPECT_EQ(page, previous);
+            continue;
+        }
+        const size_t end = page.find("\r\n");
+        ASSERT_NE(end, std::string::npos) << "no whole page: " << page.substr(0, 80);
+        EXPECT_EQ(maskTimes(page.substr(0, end + 2)), pageWith({})) << "the log's first line, as it starts";
+        const size_t after = page.find_first_not_of(' ', end + 2);
+        EXPECT_EQ(after, std::string::npos) << "after this run's page: " << page.substr(after, 40);
+    }
 }
 
 // A real full disk, where this machine lets a test mount a small file system

@@ -175,6 +175,9 @@ const ProblemCase problemCases[] = {
      "a = " + std::string(200, 'v') + std::string(1, '\0') + "v\nb = 2\n", "line 1 holds a NUL byte"},
     {"a bad line before a NUL byte", "bad\nx = \0\n"s,
      "line 1 is not a section header, a name = value line or a comment"},
+    // The line up to its NUL byte parses: the bad line after it must not
+    // pass for the first.
+    {"a NUL byte, then a bad line", "a = 1\nb = 2\0 note\nbad\n"s, "line 2 holds a NUL byte"},
     {"a header without ]", "a = 1\r\n\r\n[broken\r\nb = 2\r\n",
      "line 3 is not a section header, a name = value line or a comment"},
     {"only the first bad line is named", "x\ny\n",

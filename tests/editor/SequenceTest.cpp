@@ -1,10 +1,9 @@
 // The screen sequence as a table: from a screen, with what the user does in
 // its window, to the next screen (or the end of the editor).
 #include "EditorFixture.h"
+#include "support/Wait.h"
 
-#include <chrono>
 #include <functional>
-#include <thread>
 
 using namespace DuiLib;
 
@@ -205,13 +204,9 @@ TEST_F(Sequence, LauncherIsStartedAtTheEndOnlyWhenTheCommandLineAsksForIt)
         EXPECT_EQ(editorMain(c.commandLine), c.exitCode);
         if (!c.skin)
             std::filesystem::rename(work / "UI-hidden", work / "UI");
-        // The menu runs on its own; give it a moment to leave its mark.
-        bool launched = false;
-        for (int i = 0; i < (c.launched ? 200 : 20) && !launched; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            launched = std::filesystem::exists(top / "launched");
-        }
-        EXPECT_EQ(launched, c.launched);
+        // The menu runs on its own: once it has ended, its mark is there.
+        ASSERT_TRUE(noChildLeft());
+        EXPECT_EQ(std::filesystem::exists(top / "launched"), c.launched);
         EXPECT_FALSE(getSceneManager());  // released at the end
     }
     std::filesystem::current_path(top);

@@ -12,6 +12,7 @@
 #include "ZoneManager.h"
 #include "support/ChildProcess.h"
 #include "support/TempFolder.h"
+#include "support/Wait.h"
 
 // Last: Xlib's macros (None, Status...) must not meet the headers above.
 #include "support/XDriver.h"
@@ -201,7 +202,8 @@ TEST_F(EditorE2E, CreateASceneWithBranchesVideoZonesAndActionsThenReopenIt)
         clickControl(branches, "BranchList.xml", L"ButtonAddVideo");
         chooseFiles("sound.ogv");
         EXPECT_FALSE(fs::exists(work / "Scenes" / sceneName / "sound.ogv"));
-        EXPECT_GT(messagePixels(branches, "BranchList.xml", L"LabelProblem"), 50);
+        EXPECT_TRUE(waitUntil([&] { return messagePixels(branches, "BranchList.xml", L"LabelProblem") > 50; }))
+            << "no message in its colour";
         shoot(branches, "BranchListRefusedImport");
         clickControl(branches, "BranchList.xml", L"ButtonAddVideo");
         chooseFiles("full.ogv");
@@ -212,7 +214,8 @@ TEST_F(EditorE2E, CreateASceneWithBranchesVideoZonesAndActionsThenReopenIt)
         // Import the generated videos through the open-file dialog.
         clickControl(branches, "BranchList.xml", L"ButtonAddVideo");
         chooseFiles("\"clip.ogv\" \"other.ogv\"");
-        EXPECT_EQ(messagePixels(branches, "BranchList.xml", L"LabelProblem"), 0);
+        EXPECT_TRUE(waitUntil([&] { return messagePixels(branches, "BranchList.xml", L"LabelProblem") == 0; }))
+            << "the message stayed";
         ASSERT_TRUE(fs::is_regular_file(work / "Scenes" / sceneName / "clip.ogv"));
         ASSERT_TRUE(fs::is_regular_file(work / "Scenes" / sceneName / "other.ogv"));
 
@@ -340,9 +343,6 @@ TEST_F(EditorE2E, CreateASceneWithBranchesVideoZonesAndActionsThenReopenIt)
         Window branches = x.waitFor("QuorlanWindow");
         ASSERT_NE(branches, 0u);
         x.moveTo(0, 0);
-        x.settle(400);
-        cairo_surface_t* shown = x.grab(branches);
-        ASSERT_NE(shown, nullptr);
 
         languageName = "English";
         setTranslations(Translations::create("Translations.ini", "English"));
@@ -355,19 +355,28 @@ TEST_F(EditorE2E, CreateASceneWithBranchesVideoZonesAndActionsThenReopenIt)
         expected->showWindow(true);
         processPendingMessages();
         expected->paintNow();
-        const int width = cairo_image_surface_get_width(shown);
-        const int height = cairo_image_surface_get_height(shown);
-        const int stride = cairo_image_surface_get_stride(shown);
-        const unsigned char* data = cairo_image_surface_get_data(shown);
-        int differing = 0;
-        for (int y = 0; y < height; ++y)
-            for (int px = 0; px < width; ++px) {
-                const uint32_t a = reinterpret_cast<const uint32_t*>(data + y * stride)[px] & 0xFFFFFF;
-                const uint32_t b = headless::pixel(*expected, {px, y}) & 0xFFFFFF;
-                differing += a != b;
-            }
-        cairo_surface_destroy(shown);
-        EXPECT_LT(differing, width * height / 200) << differing << " of " << width * height << " pixels differ";
+        // the editor's window, once it has drawn what it loaded
+        int differing = -1, width = 0, height = 0;
+        const auto looksAlike = [&] {
+            x.settle();
+            cairo_surface_t* shown = x.grab(branches);
+            if (!shown)
+                return false;
+            width = cairo_image_surface_get_width(shown);
+            height = cairo_image_surface_get_height(shown);
+            const int stride = cairo_image_surface_get_stride(shown);
+            const unsigned char* data = cairo_image_surface_get_data(shown);
+            differing = 0;
+            for (int y = 0; y < height; ++y)
+                for (int px = 0; px < width; ++px) {
+                    const uint32_t a = reinterpret_cast<const uint32_t*>(data + y * stride)[px] & 0xFFFFFF;
+                    const uint32_t b = headless::pixel(*expected, {px, y}) & 0xFFFFFF;
+                    differing += a != b;
+                }
+            cairo_surface_destroy(shown);
+            return differing < width * height / 200;
+        };
+        EXPECT_TRUE(waitUntil(looksAlike)) << differing << " of " << width * height << " pixels differ";
         setSceneManager(nullptr);
         setTranslations(nullptr);
 

@@ -6,6 +6,7 @@
 #include "support/LogCapture.h"
 #include "support/Pump.h"
 #include "support/TempFolder.h"
+#include "support/Wait.h"
 
 #include "Log.h"
 #include "TestVideo.h"
@@ -164,13 +165,13 @@ struct ZoneEditFixture : ::testing::Test {
     int shownFrameNumber(int expected)
     {
         int shown = -1;
-        for (int attempt = 0; attempt < 300 && shown != expected; ++attempt) {
-            window->videoControl()->invalidate();
-            window->paintNow();
-            shown = readVideoPixels();
-            if (shown != expected)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        waitUntil(
+            [&] {
+                window->videoControl()->invalidate();
+                window->paintNow();
+                return (shown = readVideoPixels()) == expected;
+            },
+            kWaitBound, std::chrono::milliseconds(5));
         return shown;
     }
     int readVideoPixels()

@@ -85,16 +85,17 @@ TEST_F(ZoneEditOnX11, ShowsTheFrameAndZoneOnScreen)
     const Rect video = window->videoControl()->pos().offset(client.left, client.top);
     const int expected = info.paintedNumber[24];
     int shown = -1;
-    for (int attempt = 0; attempt < 200 && shown != expected; ++attempt) {
-        DuiLib::processPendingMessages();
-        window->paintNow();
-        XSync(d, False);
-        const auto rgb = grab(d, video, "");
-        shown = rgb.empty() ? -1 : testvideo::readFrameNumber(rgb.data(), video.width(), video.height(),
-                                                              video.width() * 3);
-        if (shown != expected)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    waitUntil(
+        [&] {
+            DuiLib::processPendingMessages();
+            window->paintNow();
+            XSync(d, False);
+            const auto rgb = grab(d, video, "");
+            shown = rgb.empty() ? -1 : testvideo::readFrameNumber(rgb.data(), video.width(), video.height(),
+                                                                  video.width() * 3);
+            return shown == expected;
+        },
+        kWaitBound, std::chrono::milliseconds(20));
     EXPECT_EQ(shown, expected);
     const char* shots = std::getenv("TREMAVEN_SHOTS");
     const std::string name = window->getDisplayWidth() == 1280 ? "ZoneEdit.png" : "ZoneEditSmall.png";
@@ -124,12 +125,7 @@ TEST_F(ZoneEditOnX11, EachStepReachesTheScreenWhole)
     };
     auto waitForFrame = [&](int frame) {
         const int expected = info.paintedNumber[size_t(frame)];
-        int shown = shownNumber();
-        for (int attempt = 0; attempt < 250 && shown != expected; ++attempt) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            shown = shownNumber();
-        }
-        return shown == expected;
+        return waitUntil([&] { return shownNumber() == expected; }, kWaitBound, std::chrono::milliseconds(20));
     };
     const int keyframe = info.keyframes[2];
     window->gotoFrame(keyframe);

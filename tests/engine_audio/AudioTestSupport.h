@@ -21,6 +21,7 @@
 #include "audio/OpenAL.h"
 #include "core/Stream.h"
 #include "support/TempFolder.h"
+#include "support/Wait.h"
 
 namespace gameplay {
 
@@ -125,15 +126,9 @@ inline ALint sourceValue(ALuint source, ALenum what) { return alValue<ALint>(alG
 inline float sourceFloat(ALuint source, ALenum what) { return alValue<ALfloat>(alGetSourcef, source, what); }
 
 // Polls until `done` holds or `limit` passes; true when it held.
-inline bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10))
+inline bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = kWaitBound)
 {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return waitUntil(done, limit, std::chrono::milliseconds(5));
 }
 
 // The silent device unless the test's environment chose another.

@@ -25,6 +25,7 @@
 #include "graphics/Texture.h"
 #include "math/Vector4.h"
 #include "support/TempFolder.h"
+#include "support/Wait.h"
 #include "x11/DisplayMode.h"
 
 using namespace gameplay;
@@ -424,7 +425,7 @@ TEST(EngineWindow, TheLoopInitializesOnceDrawsSpritesAndEndsWithZeroOnQuit)
 }
 
 // Sends input through XTest once its first frame has run, and quits when
-// the input has come back or after a few seconds.
+// the input has come back (or it never will).
 class InputGame : public RecordingGame {
 public:
     InputGame(TestDisplay& test, std::function<void(TestDisplay&, Window)> send, size_t expectedCount)
@@ -443,7 +444,7 @@ protected:
             test.flush();
             return;
         }
-        if (input().size() >= expectedCount || std::chrono::steady_clock::now() - started > std::chrono::seconds(5))
+        if (input().size() >= expectedCount || std::chrono::steady_clock::now() - started > kWaitBound)
             quit();
     }
     void render(float) override {}

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "UiTestSupport.h"
+#include "support/Wait.h"
 #include "game/Game.h"
 #include "input/Gamepad.h"
 #include "ui/Button.h"
@@ -198,20 +199,21 @@ TEST_F(GamepadTest, HeldDownMovesTheFocusAtMostOncePer300Milliseconds)
     ASSERT_TRUE(pad->isButtonDown(Gamepad::BUTTON_DOWN));
     Form::setFocusControl(form->findControl("b0"));
 
-    using Clock = std::chrono::steady_clock;
+    // Routed every few milliseconds until the focus has moved three times,
+    // however long a loaded machine takes for that.
     std::vector<double> moves;
     Control* focus = Form::getFocusControl();
-    const auto start = Clock::now();
-    while (Clock::now() - start < std::chrono::milliseconds(1100)) {
-        EXPECT_TRUE(Form::routeGamepadEvent(pad));
-        if (Form::getFocusControl() != focus) {
-            focus = Form::getFocusControl();
-            moves.push_back(Game::getAbsoluteTime());
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_GE(moves.size(), 2u);
-    EXPECT_LE(moves.size(), 4u);
+    waitUntil(
+        [&] {
+            EXPECT_TRUE(Form::routeGamepadEvent(pad));
+            if (Form::getFocusControl() != focus) {
+                focus = Form::getFocusControl();
+                moves.push_back(Game::getAbsoluteTime());
+            }
+            return moves.size() == 3;
+        },
+        kWaitBound, std::chrono::milliseconds(5));
+    ASSERT_EQ(moves.size(), 3u);
     // Read just after each routing call, so a few milliseconds of slack.
     for (size_t i = 1; i < moves.size(); ++i)
         EXPECT_GT(moves[i] - moves[i - 1], 290.0) << i;

@@ -7,6 +7,7 @@
 #include "TestWindow.h"
 #include "support/Pump.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -141,6 +142,22 @@ TEST(Pump, WorkThatRenewsItselfWaitsForTheNextPass)
         }
         window.destroyWindow();
     }
+}
+
+// Pumping until idle gives up on a message whose handler keeps posting the
+// next: the test fails after the passes it was given, instead of hanging.
+TEST(Pump, UntilIdleFailsWhenWorkKeepsRenewingItself)
+{
+    useHeadless();
+    BusyWindow window(kVideoSkin);
+    ASSERT_TRUE(openWithVideo(window));
+    Message press;
+    press.type = MessageType::KeyDown;
+    press.key = 'A';
+    postMessage(window.windowId(), press);
+    EXPECT_NONFATAL_FAILURE(pumpUntilIdle(5), "the toolkit still had work after 5 passes");
+    EXPECT_EQ(window.presses, 5) << "one message a pass";
+    window.destroyWindow();
 }
 
 TEST(Pump, AQuitInTheQueueWaitsForTheLoopAndHoldsWhatCameAfterIt)

@@ -10,6 +10,7 @@
 #include "support/DrawingWatch.h"
 #include "support/PrivateXServer.h"
 #include "support/TempFolder.h"
+#include "support/Wait.h"
 
 #include "DuiLib.h"
 #include "os/EndSignals.h"
@@ -100,7 +101,7 @@ Probe* addProbe(WindowImplBase& window, std::function<void()> run, unsigned ms =
 }
 
 // Pumps the calling thread's toolkit until `done` or the time runs out.
-bool pumpUntil(const std::function<bool()>& done, int ms = 3000)
+bool pumpUntil(const std::function<bool()>& done, int ms = kWaitBound.count() * 1000)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (std::chrono::steady_clock::now() < end) {
@@ -110,6 +111,17 @@ bool pumpUntil(const std::function<bool()>& done, int ms = 3000)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return done();
+}
+
+// Whether some client holds the pointer: then `other` cannot take it.
+bool pointerHeld(Display* other)
+{
+    const int taken = XGrabPointer(other, DefaultRootWindow(other), False, ButtonPressMask, GrabModeAsync,
+                                   GrabModeAsync, None, None, CurrentTime);
+    if (taken == GrabSuccess)
+        XUngrabPointer(other, CurrentTime);
+    XSync(other, False);
+    return taken == AlreadyGrabbed;
 }
 
 // The top-level window whose WM_CLASS is `className`, seen from `d`.
@@ -466,7 +478,11 @@ void sampleSkinOnTheServer()
     // reaches nothing else.
     fakeClick(d, centreOf(window, L"ComboZone"));
     ASSERT_TRUE(pumpUntil([&] { return combo->isDroppedDown() && findByClass(d, "ComboDropWindow"); }));
-    pumpUntil([] { return false; }, 100);
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    const bool held = pumpUntil([&] { return pointerHeld(other); });
+    XCloseDisplay(other);
+    ASSERT_TRUE(held) << "the drop-down did not take the pointer";
     fakeClick(d, centreOf(window, L"ButtonLoadScene"));
     ASSERT_TRUE(pumpUntil([&] { return !combo->isDroppedDown(); }));
     EXPECT_EQ(combo->currentSelection(), 1);
@@ -492,9 +508,10 @@ void sampleSkinOnTheServer()
             spare = static_cast<KeyCode>(code);
     ASSERT_NE(spare, 0);
     KeySym eacute[] = {XK_eacute, XK_Eacute};
+    // The server tells every connection of the change before the key it
+    // makes, so the toolkit reads the key with the new mapping.
     XChangeKeyboardMapping(d, spare, 2, eacute, 1);
     XSync(d, False);
-    pumpUntil([] { return false; }, 100);  // the mapping change reaches our connection
     XTestFakeKeyEvent(d, spare, True, CurrentTime);
     XTestFakeKeyEvent(d, spare, False, CurrentTime);
     XFlush(d);
@@ -663,12 +680,10 @@ TEST(X11, ClipboardTextCrossesConnectionsThroughTheServer)
         const bool owned = d && XGetSelectionOwner(d, x11::atom(d, "CLIPBOARD")) != 0;
         ownership = owned ? Owned : NotOwned;
         if (owned)
-            pumpUntil([&] { return done.load(); }, 5000);
+            pumpUntil([&] { return done.load(); });
         readByOwner = PaintManager::clipboardText();
     });
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (ownership == Waiting && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    waitUntil([&] { return ownership != Waiting; }, kWaitBound, std::chrono::milliseconds(5));
     std::thread reader([&] {
         if (ownership == Owned) {
             selectBackend(BackendKind::X11);

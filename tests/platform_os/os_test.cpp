@@ -12,6 +12,7 @@
 #include "os/os.h"
 #include "support/InChild.h"
 #include "support/TempFolder.h"
+#include "support/Wait.h"
 
 namespace {
 
@@ -34,13 +35,12 @@ void writeWith(const char* path, const char* mode, const char* text)
 // Waits (bounded) for a file another process writes.
 std::string awaitFile(const TempFolder& tmp, const std::string& name)
 {
-    for (int i = 0; i < 500; ++i) {
-        std::string text = tmp.read(name);
-        if (!text.empty() && text.back() == '\n')
-            return text;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return {};
+    std::string text;
+    const bool whole = waitUntil([&] {
+        text = tmp.read(name);
+        return !text.empty() && text.back() == '\n';
+    });
+    return whole ? text : std::string();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 
 #include "TheoraTestSupport.h"
+#include "support/Wait.h"
 
 namespace {
 
@@ -266,8 +267,10 @@ TEST(TheoraClip, PausedClipsKeepAShortQueue)
         ASSERT_NE(clip, nullptr);
         clips.push_back(clip);
     }
-    // Let some fill a full queue first, as a clip that played a while does.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Let them fill a full queue first (8 frames), as a clip that played a
+    // while does.
+    for (TheoraVideoClip* clip : clips)
+        ASSERT_TRUE(waitUntil([clip] { return clip->getNumReadyFrames() >= 8; }));
     for (TheoraVideoClip* clip : clips)
         clip->pause();
     for (TheoraVideoClip* clip : clips)
@@ -378,7 +381,7 @@ TEST(TheoraClip, ParallelDecodingKeepsFramesInOrder)
     // A pause keeps a short queue; play goes on where it stopped.
     clip->seekToFrame(10);
     playFrom(10, 5);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(waitUntil([clip] { return clip->getNumReadyFrames() > 2; })) << "a full queue for the pause to cut";
     clip->pause();
     waitUntilSettled(clip, 1);
     EXPECT_LE(clip->getNumReadyFrames(), 2);

@@ -19,6 +19,10 @@
 // and ownership count for it.
 constexpr uid_t kOtherUser = 65534;
 
+// Whether a child can become kOtherUser: only root may change its user. A
+// test that needs a second user skips, saying so, where it cannot.
+inline bool canBecomeOtherUser() { return ::geteuid() == 0; }
+
 // Makes the calling process (a child) the user kOtherUser, with no groups
 // but its own; a process that is not root meets the modes already. False
 // when the system refused.

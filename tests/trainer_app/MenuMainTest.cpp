@@ -36,6 +36,7 @@
 #include "support/InChild.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
+#include "support/Wait.h"
 #include "x11/Desktop.h"
 
 namespace {
@@ -484,7 +485,6 @@ TEST(MenuMainDeathTest, EndingStartsTheLauncherItCameFrom)
         << folder.read("app/bin/Log.html");
     // the launcher runs on its own: wait for what it writes
     const auto launched = folder.path() / "launcher/launched.txt";
-    for (int i = 0; i < 500 && !std::filesystem::exists(launched); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    waitUntil([&launched] { return std::filesystem::exists(launched); });
     EXPECT_EQ(folder.read("launcher/launched.txt"), "started\n");
 }

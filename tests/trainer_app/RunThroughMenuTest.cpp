@@ -7,15 +7,6 @@
 
 using namespace gametest;
 
-#if defined(__SANITIZE_ADDRESS__)
-// With a game object and a run drawn through Mesa in one process, the leak
-// check at exit often stops with "Tracer caught signal 11" on a dynamic TLS
-// block that gcc 12's sanitizer runtime recorded wrongly (a start of 0xfcf);
-// without its __tls_get_addr bookkeeping the check runs through. The
-// environment's ASAN_OPTIONS still come on top of this.
-extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
-#endif
-
 namespace {
 
 class TestMenu : public MenuMain {

@@ -216,6 +216,8 @@ TEST(UnreadSettings, NoCopyWhenNothingOfTheUsersWouldBeLost)
 // they are.
 TEST(UnreadSettings, AFileThatCannotBeKeptIsNotWrittenOver)
 {
+    if (!canBecomeOtherUser())
+        GTEST_SKIP() << "needs a file of another user, and only root can run a child as one";
     const std::string padding = []() {
         std::string lines;
         while (lines.size() < 60000)

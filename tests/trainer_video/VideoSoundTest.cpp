@@ -194,12 +194,17 @@ TEST_F(VideoSoundTest, AClipsToneIsPlayedAndPausingSilencesIt)
     const int key = loadClip("A.ogv", 1, 44100);
     ASSERT_NE(key, -1);
     player->playClip(0, player->findClip(key));
-    runFor(0.8);
+    // The clock follows the sound: ten frames shown, 0.4 s of tone played,
+    // however long a loaded machine took to start it.
+    runUntilFrame(10);
     const int shownBeforePause = player->getCurrentFrame();
+    ASSERT_GE(shownBeforePause, 10) << "the clip did not play";
+    const auto pausedAt = std::chrono::steady_clock::now();
     player->setCurrentPaused(true);
     runFor(1.0);
     EXPECT_EQ(player->getCurrentFrame(), shownBeforePause);  // the clock held
     player->setCurrentPaused(false);
+    const double paused = std::chrono::duration<double>(std::chrono::steady_clock::now() - pausedAt).count();
     runFor(0.8);
     runUntilFrame(shownBeforePause + 10);
     EXPECT_GE(player->getCurrentFrame(), shownBeforePause + 10);
@@ -207,9 +212,9 @@ TEST_F(VideoSoundTest, AClipsToneIsPlayedAndPausingSilencesIt)
     const Wave wave = finish();
     ASSERT_GT(wave.rate, 0);
     EXPECT_GT(shareAt(wave, 440), 0.5);
-    // Tone on both sides of about a second of silence.
-    EXPECT_GT(longestGap(wave), 0.8);
-    EXPECT_LT(longestGap(wave), 1.3);
+    // Tone on both sides of the silence the pause held, as long as it was.
+    EXPECT_GT(longestGap(wave), paused - 0.2);
+    EXPECT_LT(longestGap(wave), paused + 0.3);
     EXPECT_GT(heardSeconds(wave), longestGap(wave) + 0.6);
 }
 
@@ -220,7 +225,8 @@ TEST_F(VideoSoundTest, TheReplayIsSilent)
     scene->branchManager->segments = {{"A.ogv", 60, 0}};
     player->startReplay();
     player->resumeReplay();
-    for (int i = 0; i < 40; ++i) {
+    // The replay steps every frame: as fast as the clip is decoded.
+    for (int i = 0; i < 1000 && player->getCurrentFrame() <= 30; ++i) {
         player->update(0.04f);
         player->render();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -28,6 +28,7 @@
 #include "support/LogCapture.h"
 #include "support/LogEntry.h"
 #include "support/TempFolder.h"
+#include "support/Wait.h"
 #include "windows/DialogThread.h"
 #include "windows/SceneList.h"
 
@@ -59,16 +60,12 @@ protected:
         finishLog();
     }
 
-    // Polls as the main thread's frames do, for at most five seconds.
+    // Polls as the main thread's frames do, until the thread has an outcome.
     static DialogThread::Outcome waitFor(DialogThread& thread)
     {
-        for (int i = 0; i < 500; ++i) {
-            const auto outcome = thread.poll();
-            if (outcome != DialogThread::Outcome::Running)
-                return outcome;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return DialogThread::Outcome::Running;
+        auto outcome = DialogThread::Outcome::Running;
+        waitUntil([&] { return (outcome = thread.poll()) != DialogThread::Outcome::Running; });
+        return outcome;
     }
 
     static WindowImplBase* windowOf(const std::wstring& className)

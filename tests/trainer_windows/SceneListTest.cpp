@@ -1,10 +1,8 @@
 #include <sys/stat.h>
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -24,6 +22,7 @@
 #include "services/SpaceToStart.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
+#include "support/Wait.h"
 #include "windows/SceneList.h"
 #include "windows/Updater.h"
 
@@ -100,12 +99,8 @@ protected:
     }
     std::string awaitFile(const std::string& relative) const
     {
-        for (int i = 0; i < 300; ++i) {
-            if (std::filesystem::exists(folder.path() / relative))
-                return folder.read(relative);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return {};
+        waitUntil([&] { return std::filesystem::exists(folder.path() / relative); });
+        return folder.read(relative);
     }
 
     TempFolder folder;
@@ -470,10 +465,13 @@ TEST_F(SceneListTest, DownloadPageOpensOnlySecureAddressesAsOneArgument)
         EXPECT_EQ(openDownloadPage("Settings/Settings.ini"), c.opened);
         if (c.opened) {
             EXPECT_EQ(awaitFile("opened.txt"), std::string(c.value) + "\n");
+        } else {
+            ASSERT_TRUE(noChildLeft());
+            EXPECT_FALSE(std::filesystem::exists(folder.path() / "opened.txt"));
         }
     }
     ::setenv("PATH", oldPath.c_str(), 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(noChildLeft());
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "opened.txt"));
 }
 
@@ -497,7 +495,7 @@ TEST_F(SceneListTest, QuietUpdateUnlessUpdatesAreDisabled)
         if (c.started) {
             EXPECT_EQ(awaitFile("quiet.txt"), "-quiet\n");
         } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            ASSERT_TRUE(noChildLeft());
             EXPECT_FALSE(std::filesystem::exists(folder.path() / "quiet.txt"));
         }
     }

@@ -6,13 +6,12 @@
 #include <X11/Xutil.h>
 #include <sys/stat.h>
 
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "support/LogCapture.h"
 #include "support/PrivateXServer.h"
 #include "support/TempFolder.h"
+#include "support/Wait.h"
 #include "windows/Updater.h"
 #include "x11/Connection.h"
 
@@ -45,6 +44,7 @@ Window mappedWindow(Display* display, const char* title)
 TEST(UpdaterWindow, AnOpenUpdaterIsRaisedAndNoSecondOneStarts)
 {
     PrivateXServer server;
+    const int servers = unreapedChildren();
     ThreadDisplayGuard closeFirst;
     TempFolder folder;
     startFreshLog();
@@ -68,10 +68,9 @@ TEST(UpdaterWindow, AnOpenUpdaterIsRaisedAndNoSecondOneStarts)
         else
             runUpdaterCheck("");
         XSync(display, False);
-        for (int i = 0; i < 100 && topmostChild(display) != updater; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        waitUntil([&] { return topmostChild(display) == updater; });
         EXPECT_EQ(topmostChild(display), updater);
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        ASSERT_TRUE(noChildLeft(servers));
         const auto record = std::filesystem::path(c.script).parent_path() / "started.txt";
         EXPECT_FALSE(std::filesystem::exists(folder.path() / record)) << "a second updater started";
         XCloseDisplay(display);
