@@ -580,10 +580,12 @@ enum class Course { Forward, Back, Void };
 
 struct FoundSave {
     std::vector<std::string> targets;  // where each file is replaced, links followed
-    std::string recordPath;
     SaveRecord record;
     std::vector<Stage> stages;
     Course course = Course::Void;
+
+    // Beside the first file, so in a folder of the files.
+    std::string recordPath() const { return targets.front() + kRecordSuffix; }
 };
 
 std::string folderOf(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
@@ -596,14 +598,6 @@ std::vector<std::string> foldersOf(const std::vector<std::string>& paths)
         if (std::find(folders.begin(), folders.end(), folderOf(path)) == folders.end())
             folders.push_back(folderOf(path));
     return folders;
-}
-
-// Everything a save touches: its targets and its record.
-std::vector<std::string> pathsOf(const FoundSave& save)
-{
-    std::vector<std::string> paths = save.targets;
-    paths.push_back(save.recordPath);
-    return paths;
 }
 
 Stage stageOf(const std::string& target, const RecordedFile& file)
@@ -633,8 +627,7 @@ Course courseOf(const std::vector<Stage>& stages)
 bool findSave(const std::vector<std::string>& targets, FoundSave& save)
 {
     save.targets = targets;
-    save.recordPath = targets.front() + kRecordSuffix;
-    const int fd = ::open(save.recordPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = ::open(save.recordPath().c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat st {};
@@ -745,7 +738,7 @@ bool carryOut(FoundSave& save, size_t& failed)
         if (!file.kept.empty() && !notPutBack && isOurs(save.targets[i] + file.kept, file.keptId))
             removeOurs(save.targets[i] + file.kept);
     }
-    removeOurs(save.recordPath);
+    removeOurs(save.recordPath());
     errno = error;
     return error == 0;
 }
@@ -754,7 +747,7 @@ bool carryOut(FoundSave& save, size_t& failed)
 // touches, so that taking it forward or back is not stopped half-way.
 bool mayChange(const FoundSave& save)
 {
-    const std::vector<std::string> folders = foldersOf(pathsOf(save));
+    const std::vector<std::string> folders = foldersOf(save.targets);
     return std::all_of(folders.begin(), folders.end(), [](const std::string& folder) {
         return ::faccessat(AT_FDCWD, folder.empty() ? "." : folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
     });
@@ -891,16 +884,17 @@ void flushFolder(const std::string& folder)
 bool writeRecord(const FoundSave& save)
 {
     std::string temporary;
-    if (!writeTemporaryFile(save.recordPath, recordText(save.record), false, true, temporary))
+    const std::string path = save.recordPath();
+    if (!writeTemporaryFile(path, recordText(save.record), false, true, temporary))
         return false;
-    os::fileStep("rename", save.recordPath);
-    if (::rename(temporary.c_str(), save.recordPath.c_str()) != 0) {
+    os::fileStep("rename", path);
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
         const int error = errno;
         removeOurs(temporary);
         errno = error;
         return false;
     }
-    for (const std::string& folder : foldersOf(pathsOf(save)))
+    for (const std::string& folder : foldersOf(save.targets))
         flushFolder(folder);
     return true;
 }
@@ -992,7 +986,6 @@ bool writeFilesTogether(const std::vector<FileWrite>& files, size_t& failed, os:
         if (!identityOf(save.targets[i] + file.fresh, file.freshId))
             return stop(i);
     }
-    save.recordPath = save.targets.front() + kRecordSuffix;
     if (!writeRecord(save))
         return stop(0);
     save.stages.assign(files.size(), Stage::Waiting);
