@@ -3,20 +3,23 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <charconv>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <system_error>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "Log.h"
+#include "SaveSteps.h"
 #include "Utility.h"
 #include "os/os.h"
+
+using saveSteps::kKeptSuffix;
+using saveSteps::kNewSuffix;
+using saveSteps::removeOurs;
 
 std::string languageName = "English";
 
@@ -52,13 +55,6 @@ PathParts splitPath(const std::string& path)
     return parts;
 }
 
-// The names a save makes beside the file it replaces: "<file>.<pid>-<n>.tmp"
-// for the new file while it is written, "<file>.<pid>-<n>.old" for the old
-// one kept to be put back. The writer's id in the name tells whoever finds
-// one later whether a running process may still be at work on it.
-constexpr const char* kNewSuffix = ".tmp";
-constexpr const char* kKeptSuffix = ".old";
-
 // A suffix no file beside is likely to have yet; the callers claim the name
 // exclusively and try another when it is taken.
 std::string uniqueSuffix(const char* kind)
@@ -67,8 +63,9 @@ std::string uniqueSuffix(const char* kind)
     return formatString(".%d-%u%s", int(::getpid()), counter++, kind);
 }
 
-// The writer's id when `suffix` is one that uniqueSuffix(kind) makes, else 0.
-long writerOf(std::string_view suffix, std::string_view kind)
+}  // namespace
+
+long saveSteps::writerOf(std::string_view suffix, std::string_view kind)
 {
     if (suffix.size() <= kind.size() + 3 || suffix[0] != '.' || !suffix.ends_with(kind))
         return 0;
@@ -83,6 +80,14 @@ long writerOf(std::string_view suffix, std::string_view kind)
     return std::strtol(std::string(suffix.substr(0, dash)).c_str(), nullptr, 10);
 }
 
+void saveSteps::removeOurs(const std::string& path)
+{
+    os::fileStep("unlink", path);
+    ::unlink(path.c_str());
+}
+
+namespace {
+
 // A new, empty file next to `target` under a name no other file has. It is
 // created like any new file (0666 under the process's umask), so the umask,
 // which every thread's new files depend on, is never changed to learn it.
@@ -96,13 +101,6 @@ int createTemporaryFile(const std::string& target, std::string& name)
             return fd;
     }
     return -1;
-}
-
-// Removes a file of ours, a step like any other.
-void removeOurs(const std::string& path)
-{
-    os::fileStep("unlink", path);
-    ::unlink(path.c_str());
 }
 
 // Copies the bytes of `in` (`size` of them) into `out` at the same places;
@@ -355,13 +353,7 @@ bool writeAllAt(int fd, const char* data, size_t size, long long offset, size_t&
     return true;
 }
 
-namespace {
-
-// Writes `content` whole into a new temporary file beside `target`, flushed
-// (to disk with `toDisk`) and closed with every step checked; the file has
-// the permissions of the one it is to replace. Its name in `temporary`; on
-// failure false, errno saying why, and nothing left behind.
-bool writeTemporaryFile(const std::string& target, std::string_view content, bool textMode, bool toDisk,
+bool saveSteps::writeTemporaryFile(const std::string& target, std::string_view content, bool textMode, bool toDisk,
                         std::string& temporary)
 {
     const int fd = createTemporaryFile(target, temporary);
@@ -407,10 +399,7 @@ bool writeTemporaryFile(const std::string& target, std::string_view content, boo
     return ok;
 }
 
-// The file now at `target`, kept under a fresh name beside it so that it can
-// be put back: a second name where the file system gives one, else a copy.
-// `kept` is "" when there is no file to keep.
-bool keepForPuttingBack(const std::string& target, std::string& kept)
+bool saveSteps::keepForPuttingBack(const std::string& target, std::string& kept)
 {
     kept.clear();
     struct stat st {};
@@ -431,482 +420,6 @@ bool keepForPuttingBack(const std::string& target, std::string& kept)
     return true;
 }
 
-// ---- files saved together ---------------------------------------------------
-//
-// Once every new file is whole on disk (and the old ones that may need
-// putting back are kept), a small record beside the first target says which
-// new file replaces which, and how to know each file again; it is flushed
-// before the first file is replaced and removed after the last. Whoever next
-// finds it, and may write there, takes the save to its end from it (or, when
-// a file cannot take its place, puts every replaced file back); a reader that
-// may not write reads the files it names. So after a kill at any moment
-// every reader sees the old files or the new ones, never a mix.
-
-constexpr const char* kRecordSuffix = ".saving";
-constexpr const char* kRecordHead = "files saved together";
-constexpr size_t kRecordLimit = 64 * 1024;
-
-// What tells one file from another at a path: its inode, and the size and
-// time of the last change of its bytes, so that a file written over in place
-// by hand does not pass for the one recorded. Not the device, whose number
-// may change from one start of the system to the next.
-struct Identity {
-    unsigned long long inode = 0;
-    long long size = -1;
-    long long changed = 0;  // nanoseconds
-    bool operator==(const Identity&) const = default;
-};
-
-bool identityOf(const std::string& path, Identity& out)
-{
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return false;
-    out = {static_cast<unsigned long long>(st.st_ino), static_cast<long long>(st.st_size),
-           static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
-    return true;
-}
-
-bool isOurs(const std::string& path, const Identity& identity)
-{
-    Identity now;
-    return identityOf(path, now) && now == identity;
-}
-
-// One file of a save, as the record gives it. Names are suffixes to the
-// target's own path, so a record can name nothing but a save's own files.
-struct RecordedFile {
-    std::string fresh;  // the new file: target + fresh
-    Identity freshId;
-    bool hadOld = false;  // a file stood at the target when the save began
-    Identity oldId;
-    std::string kept;  // the old file kept for putting back: target + kept; "" none
-    Identity keptId;
-};
-
-struct SaveRecord {
-    long writer = 0;
-    std::vector<RecordedFile> files;
-};
-
-std::string identityText(const Identity& id) { return formatString("%llu:%lld:%lld", id.inode, id.size, id.changed); }
-
-std::string recordText(const SaveRecord& record)
-{
-    std::string text = std::string(kRecordHead) + "\n" + formatString("writer %ld\n", record.writer);
-    for (const RecordedFile& file : record.files)
-        text += "file " + file.fresh + " " + identityText(file.freshId) + " " +
-                (file.hadOld ? identityText(file.oldId) : std::string("-")) + " " +
-                (file.kept.empty() ? std::string("- -") : file.kept + " " + identityText(file.keptId)) + "\n";
-    return text + "end\n";
-}
-
-std::vector<std::string_view> wordsOf(std::string_view line)
-{
-    std::vector<std::string_view> words;
-    for (size_t at = 0; at <= line.size();) {
-        const size_t space = std::min(line.find(' ', at), line.size());
-        words.push_back(line.substr(at, space - at));
-        at = space + 1;
-    }
-    return words;
-}
-
-template <class Number>
-bool numberOf(std::string_view text, Number& out)
-{
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
-    return !text.empty() && error == std::errc() && end == text.data() + text.size();
-}
-
-bool parseIdentity(std::string_view text, Identity& out)
-{
-    const size_t first = text.find(':');
-    const size_t second = first == std::string_view::npos ? first : text.find(':', first + 1);
-    return second != std::string_view::npos && numberOf(text.substr(0, first), out.inode) &&
-           numberOf(text.substr(first + 1, second - first - 1), out.size) && numberOf(text.substr(second + 1), out.changed);
-}
-
-// The record of a save of `count` files; false for anything else, a record
-// of another number of files or one that names what its writer would not.
-bool parseRecord(std::string_view text, size_t count, SaveRecord& out)
-{
-    std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        const size_t end = text.find('\n');
-        if (end == std::string_view::npos)
-            return false;  // every line ends, the last one too
-        lines.push_back(text.substr(0, end));
-        text.remove_prefix(end + 1);
-    }
-    if (lines.size() != count + 3 || lines[0] != kRecordHead || lines.back() != "end")
-        return false;
-    const auto head = wordsOf(lines[1]);
-    if (head.size() != 2 || head[0] != "writer" || !numberOf(head[1], out.writer) || out.writer <= 0)
-        return false;
-    out.files.clear();
-    for (size_t i = 0; i < count; ++i) {
-        const auto words = wordsOf(lines[2 + i]);
-        RecordedFile file;
-        if (words.size() != 6 || words[0] != "file" || writerOf(words[1], kNewSuffix) != out.writer ||
-            !parseIdentity(words[2], file.freshId))
-            return false;
-        file.fresh = words[1];
-        file.hadOld = words[3] != "-";
-        if (file.hadOld && !parseIdentity(words[3], file.oldId))
-            return false;
-        if (words[4] != "-" || words[5] != "-") {
-            if (writerOf(words[4], kKeptSuffix) != out.writer || !parseIdentity(words[5], file.keptId))
-                return false;
-            file.kept = words[4];
-        }
-        out.files.push_back(std::move(file));
-    }
-    return true;
-}
-
-// Where each file of a recorded save stands now.
-enum class Stage {
-    New,      // the new file has taken its place
-    Waiting,  // the old file (or none) is in its place, the new one beside it
-    Old,      // the old file (or none) is in its place, no new one beside it
-    Other,    // something the save did not leave: the files were changed since
-};
-
-// What the record asks for: the rest of the files into their places, every
-// replaced file put back (a save that failed or was being undone), or nothing
-// (the files were changed by hand since: the record no longer speaks for them).
-enum class Course { Forward, Back, Void };
-
-struct FoundSave {
-    std::vector<std::string> targets;  // where each file is replaced, links followed
-    std::string recordPath;
-    SaveRecord record;
-    std::vector<Stage> stages;
-    Course course = Course::Void;
-};
-
-std::string folderOf(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
-
-// The folders of the paths, each once ("" the working folder).
-std::vector<std::string> foldersOf(const std::vector<std::string>& paths)
-{
-    std::vector<std::string> folders;
-    for (const std::string& path : paths)
-        if (std::find(folders.begin(), folders.end(), folderOf(path)) == folders.end())
-            folders.push_back(folderOf(path));
-    return folders;
-}
-
-// Everything a save touches: its targets and its record.
-std::vector<std::string> pathsOf(const FoundSave& save)
-{
-    std::vector<std::string> paths = save.targets;
-    paths.push_back(save.recordPath);
-    return paths;
-}
-
-Stage stageOf(const std::string& target, const RecordedFile& file)
-{
-    Identity now;
-    const bool there = identityOf(target, now);
-    if (there && now == file.freshId)
-        return Stage::New;
-    const bool old = file.hadOld ? there && (now == file.oldId || (!file.kept.empty() && now == file.keptId)) : !there;
-    if (!old)
-        return Stage::Other;
-    return isOurs(target + file.fresh, file.freshId) ? Stage::Waiting : Stage::Old;
-}
-
-// Files are replaced in order, so a save under way has a run of new files and
-// the rest waiting; any other mix of new and old is a save being undone.
-Course courseOf(const std::vector<Stage>& stages)
-{
-    if (std::find(stages.begin(), stages.end(), Stage::Other) != stages.end())
-        return Course::Void;
-    const auto rest = std::find_if(stages.begin(), stages.end(), [](Stage s) { return s != Stage::New; });
-    return std::all_of(rest, stages.end(), [](Stage s) { return s == Stage::Waiting; }) ? Course::Forward : Course::Back;
-}
-
-// The record beside `targets`, read without waiting on whatever stands at
-// its name; false when there is none (or nothing that reads as one).
-bool findSave(const std::vector<std::string>& targets, FoundSave& save)
-{
-    save.targets = targets;
-    save.recordPath = targets.front() + kRecordSuffix;
-    const int fd = ::open(save.recordPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st {};
-    std::string text;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && size_t(st.st_size) <= kRecordLimit) {
-        text.resize(size_t(st.st_size));
-        size_t done = 0;
-        while (done < text.size()) {
-            const ssize_t n = ::pread(fd, text.data() + done, text.size() - done, off_t(done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            done += size_t(n);
-        }
-        text.resize(done);
-    }
-    ::close(fd);
-    if (text.empty() || !parseRecord(text, targets.size(), save.record))
-        return false;
-    save.stages.clear();
-    for (size_t i = 0; i < targets.size(); ++i)
-        save.stages.push_back(stageOf(targets[i], save.record.files[i]));
-    save.course = courseOf(save.stages);
-    return true;
-}
-
-// The file a reader should read for file `i` of a found save: its own name
-// (`given`) unless the save is to be taken forward or back; "" for no file.
-std::string fileToRead(const FoundSave& save, size_t i, const std::string& given)
-{
-    const RecordedFile& file = save.record.files[i];
-    const std::string& target = save.targets[i];
-    if (save.course == Course::Forward && save.stages[i] == Stage::Waiting)
-        return target + file.fresh;
-    if (save.course == Course::Back && save.stages[i] == Stage::New) {
-        if (!file.hadOld)
-            return {};
-        if (!file.kept.empty() && isOurs(target + file.kept, file.keptId))
-            return target + file.kept;
-    }
-    return given;
-}
-
-// Every replaced file of a save put back, the last first; each that is
-// becomes Old. One that cannot be stays New, and the line says where its
-// old file is kept (a name that is then left alone: the old bytes are
-// nowhere else).
-void putBack(FoundSave& save)
-{
-    for (size_t i = save.targets.size(); i-- > 0;) {
-        if (save.stages[i] != Stage::New)
-            continue;
-        const RecordedFile& file = save.record.files[i];
-        const std::string& target = save.targets[i];
-        if (!file.hadOld) {
-            os::fileStep("unlink", target);
-            if (::unlink(target.c_str()) != 0 && errno != ENOENT)
-                Log::error("Unable to remove %s, which a failed save left in its place (%s)", target.c_str(),
-                           describeFileError(errno).c_str());
-            else
-                save.stages[i] = Stage::Old;
-            continue;
-        }
-        const std::string kept = target + file.kept;
-        if (file.kept.empty() || !isOurs(kept, file.keptId))
-            continue;  // nothing of the old file is left to put back
-        os::fileStep("rename", target);
-        if (::rename(kept.c_str(), target.c_str()) != 0) {
-            const int error = errno;
-            Log::error("Unable to put back the old %s: it is kept as %s (%s)", target.c_str(), kept.c_str(),
-                       describeFileError(error, os::kindAt(target)).c_str());
-        } else {
-            save.stages[i] = Stage::Old;
-        }
-    }
-}
-
-// Takes a found save to its end: the files still waiting into their places
-// in order, or, once one cannot go, every replaced file put back; then what
-// the record names goes, and the record last, so that a kill in between
-// leaves a record that asks for nothing more. True when every file took its
-// place; else false with errno, and `failed` telling which file could not.
-bool carryOut(FoundSave& save, size_t& failed)
-{
-    int error = 0;
-    failed = save.targets.size();
-    for (size_t i = 0; save.course == Course::Forward && i < save.targets.size(); ++i) {
-        if (save.stages[i] != Stage::Waiting)
-            continue;
-        const std::string fresh = save.targets[i] + save.record.files[i].fresh;
-        os::fileStep("rename", save.targets[i]);
-        if (::rename(fresh.c_str(), save.targets[i].c_str()) != 0) {
-            error = errno;
-            failed = i;
-            save.course = Course::Back;
-        } else {
-            save.stages[i] = Stage::New;
-        }
-    }
-    if (save.course == Course::Back)
-        putBack(save);
-    for (size_t i = 0; i < save.targets.size(); ++i) {
-        const RecordedFile& file = save.record.files[i];
-        if (isOurs(save.targets[i] + file.fresh, file.freshId))
-            removeOurs(save.targets[i] + file.fresh);
-        const bool notPutBack = save.course == Course::Back && save.stages[i] == Stage::New;
-        if (!file.kept.empty() && !notPutBack && isOurs(save.targets[i] + file.kept, file.keptId))
-            removeOurs(save.targets[i] + file.kept);
-    }
-    removeOurs(save.recordPath);
-    errno = error;
-    return error == 0;
-}
-
-// Whether this process may make and remove names in every folder a save
-// touches, so that taking it forward or back is not stopped half-way.
-bool mayChange(const FoundSave& save)
-{
-    const std::vector<std::string> folders = foldersOf(pathsOf(save));
-    return std::all_of(folders.begin(), folders.end(), [](const std::string& folder) {
-        return ::faccessat(AT_FDCWD, folder.empty() ? "." : folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
-    });
-}
-
-// A name a save of `targets` makes beside one of them (or beside the
-// record, next to the first): whose it is, and for which target.
-struct Leftover {
-    long writer = 0;
-    size_t target = 0;
-    bool kept = false;  // an old file kept for putting back
-};
-
-bool leftoverOf(const std::vector<std::string>& targets, const std::string& name, Leftover& out)
-{
-    for (size_t i = 0; i < targets.size(); ++i) {
-        if (name.size() <= targets[i].size() || name.compare(0, targets[i].size(), targets[i]) != 0)
-            continue;
-        std::string_view suffix(name);
-        suffix.remove_prefix(targets[i].size());
-        const std::string_view record = kRecordSuffix;
-        out = {writerOf(suffix, kNewSuffix), i, false};
-        if (out.writer == 0)
-            out = {writerOf(suffix, kKeptSuffix), i, true};
-        if (out.writer == 0 && i == 0 && suffix.starts_with(record))
-            out = {writerOf(suffix.substr(record.size()), kNewSuffix), i, false};
-        if (out.writer != 0)
-            return true;
-    }
-    return false;
-}
-
-// Whether two paths hold the same bytes (the same file, or equal ones).
-bool sameContent(const std::string& a, const std::string& b)
-{
-    struct stat sa {}, sb {};
-    if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0 || !S_ISREG(sa.st_mode) || !S_ISREG(sb.st_mode))
-        return false;
-    if (sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino)
-        return true;
-    if (sa.st_size != sb.st_size)
-        return false;
-    const int fa = ::open(a.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    const int fb = fa < 0 ? -1 : ::open(b.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    bool same = fb >= 0;
-    char bufferA[16384], bufferB[16384];
-    for (off_t at = 0; same && at < sa.st_size;) {
-        const ssize_t na = ::pread(fa, bufferA, sizeof bufferA, at);
-        const ssize_t nb = na <= 0 ? -1 : ::pread(fb, bufferB, size_t(na), at);
-        same = na > 0 && nb == na && std::memcmp(bufferA, bufferB, size_t(na)) == 0;
-        at += na;
-    }
-    if (fa >= 0)
-        ::close(fa);
-    if (fb >= 0)
-        ::close(fb);
-    return same;
-}
-
-// Removes what saves of `targets` that were killed left beside them: only the
-// names such a save makes, only where their writer no longer runs, never one
-// in `keep`, and a kept old file only while the same bytes stand in its
-// target's place (otherwise it may be the one copy left of them: a put-back
-// that failed named it). One listing of each folder.
-void clearLeftovers(const std::vector<std::string>& targets, const std::vector<std::string>& keep = {})
-{
-    for (const std::string& folder : foldersOf(targets)) {
-        std::vector<os::DirEntry> entries;
-        if (!os::listMatching(folder + "*", entries))
-            continue;
-        for (const os::DirEntry& entry : entries) {
-            const std::string path = folder + entry.name;
-            Leftover leftover;
-            if (!entry.isFolder && leftoverOf(targets, path, leftover) && !os::otherProcessRuns(leftover.writer) &&
-                std::find(keep.begin(), keep.end(), path) == keep.end() &&
-                (!leftover.kept || sameContent(path, targets[leftover.target])))
-                removeOurs(path);
-        }
-    }
-}
-
-// Takes a save of `targets` that was cut short to its end, when no running
-// process is at it and this one may write there, then clears what killed
-// saves left. True when no record stands any more; else false with errno.
-bool settle(const std::vector<std::string>& targets)
-{
-    FoundSave save;
-    int error = 0;
-    if (findSave(targets, save)) {
-        size_t failed = 0;
-        if (os::otherProcessRuns(save.record.writer))
-            error = EBUSY;
-        else if (!mayChange(save))
-            error = EACCES;
-        else
-            carryOut(save, failed);
-    }
-    std::vector<std::string> keep;
-    if (error != 0)
-        for (size_t i = 0; i < targets.size(); ++i) {
-            keep.push_back(targets[i] + save.record.files[i].fresh);
-            keep.push_back(targets[i] + save.record.files[i].kept);
-        }
-    clearLeftovers(targets, keep);
-    errno = error;
-    return error == 0;
-}
-
-// Each path with links followed, as a save replaces it; false with errno.
-bool targetsOf(const std::vector<std::string>& paths, std::vector<std::string>& targets)
-{
-    targets.clear();
-    for (const std::string& path : paths) {
-        std::string target;
-        if (!os::linkTarget(path, target))
-            return false;
-        targets.push_back(std::move(target));
-    }
-    return !targets.empty();
-}
-
-void flushFolder(const std::string& folder)
-{
-    os::fileStep("flush folder", folder);
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);  // some file systems cannot flush a folder; the record is still whole
-        ::close(fd);
-    }
-}
-
-// The record written whole beside its place and renamed into it, so a half
-// record never counts, then flushed with the names of the new files.
-bool writeRecord(const FoundSave& save)
-{
-    std::string temporary;
-    if (!writeTemporaryFile(save.recordPath, recordText(save.record), false, true, temporary))
-        return false;
-    os::fileStep("rename", save.recordPath);
-    if (::rename(temporary.c_str(), save.recordPath.c_str()) != 0) {
-        const int error = errno;
-        removeOurs(temporary);
-        errno = error;
-        return false;
-    }
-    for (const std::string& folder : foldersOf(pathsOf(save)))
-        flushFolder(folder);
-    return true;
-}
-
-}  // namespace
-
 bool writeFileAtomically(const std::string& path, const std::string& content, bool textMode, bool toDisk,
                          os::FileKind* found)
 {
@@ -914,7 +427,7 @@ bool writeFileAtomically(const std::string& path, const std::string& content, bo
         *found = os::FileKind::File;
     const std::string target = os::resolvePath(path);
     std::string temporary;
-    if (!writeTemporaryFile(target, content, textMode, toDisk, temporary))
+    if (!saveSteps::writeTemporaryFile(target, content, textMode, toDisk, temporary))
         return false;
     os::fileStep("rename", target);
     if (!os::replaceFile(temporary, target)) {
@@ -926,110 +439,6 @@ bool writeFileAtomically(const std::string& path, const std::string& content, bo
         return false;
     }
     return true;
-}
-
-bool writeFilesTogether(const std::vector<FileWrite>& files, size_t& failed, os::FileKind* found)
-{
-    failed = files.size();
-    if (found)
-        *found = os::FileKind::File;
-    FoundSave save;
-    const auto fail = [&failed](size_t index, int error) {
-        failed = index;
-        errno = error;
-        return false;
-    };
-    std::vector<std::string> paths;
-    for (const FileWrite& file : files)
-        paths.push_back(file.path);
-    if (!targetsOf(paths, save.targets))
-        return files.empty() || fail(save.targets.size(), errno);
-    // Anything but a regular file in a file's place is the user's: refused
-    // before anything is written, never replaced and never waited on.
-    for (size_t i = 0; i < save.targets.size(); ++i) {
-        const os::FileKind kind = os::kindAt(save.targets[i]);
-        if (kind != os::FileKind::File) {
-            if (found)
-                *found = kind;
-            return fail(i, kind == os::FileKind::Folder ? EISDIR : EINVAL);
-        }
-    }
-    // A save cut short before is finished first; one that cannot be stays as
-    // it is, so its record is never written over.
-    if (!settle(save.targets))
-        return fail(0, errno);
-
-    // Every new file whole on disk before any old one is touched.
-    std::vector<std::string> made;  // removed again should the save stop before its record stands
-    const auto stop = [&](size_t index) {
-        const int error = errno;
-        for (const std::string& name : made)
-            removeOurs(name);
-        return fail(index, error);
-    };
-    save.record.writer = long(::getpid());
-    save.record.files.resize(files.size());
-    for (size_t i = 0; i < files.size(); ++i) {
-        std::string temporary;
-        if (!writeTemporaryFile(save.targets[i], files[i].content, files[i].textMode, true, temporary))
-            return stop(i);
-        made.push_back(temporary);
-        save.record.files[i].fresh = temporary.substr(save.targets[i].size());
-    }
-    for (size_t i = 0; i < files.size(); ++i) {
-        RecordedFile& file = save.record.files[i];
-        // Only a file that a later one may fail after needs keeping.
-        std::string kept;
-        if (i + 1 < files.size() && !keepForPuttingBack(save.targets[i], kept))
-            return stop(i);
-        if (!kept.empty()) {
-            made.push_back(kept);
-            file.kept = kept.substr(save.targets[i].size());
-            if (!identityOf(kept, file.keptId))
-                return stop(i);
-        }
-        file.hadOld = identityOf(save.targets[i], file.oldId);
-        if (!identityOf(save.targets[i] + file.fresh, file.freshId))
-            return stop(i);
-    }
-    save.recordPath = save.targets.front() + kRecordSuffix;
-    if (!writeRecord(save))
-        return stop(0);
-    save.stages.assign(files.size(), Stage::Waiting);
-    save.course = Course::Forward;
-    if (!carryOut(save, failed)) {
-        const int error = errno;
-        if (found)
-            *found = os::kindAt(save.targets[failed]);
-        return fail(failed, error);
-    }
-    return true;
-}
-
-std::vector<std::string> filesTogetherToRead(const std::vector<std::string>& paths)
-{
-    std::vector<std::string> targets;
-    FoundSave save;
-    if (!targetsOf(paths, targets) || !findSave(targets, save))
-        return paths;
-    std::vector<std::string> read;
-    for (size_t i = 0; i < paths.size(); ++i)
-        read.push_back(fileToRead(save, i, paths[i]));
-    return read;
-}
-
-bool settleFilesTogether(const std::vector<std::string>& paths)
-{
-    std::vector<std::string> targets;
-    return targetsOf(paths, targets) && settle(targets);
-}
-
-void clearKilledSaves(const std::vector<std::string>& paths)
-{
-    std::vector<std::string> targets;
-    for (const std::string& path : paths)
-        targets.push_back(os::resolvePath(path));
-    clearLeftovers(targets);
 }
 
 std::string keepBeside(const std::string& path, const std::string& tag, os::FileKind* found)

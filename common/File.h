@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "os/os.h"
@@ -76,46 +75,6 @@ bool writeAllAt(int fd, const char* data, size_t size, long long offset, size_t&
 // process, though not after a power cut.
 bool writeFileAtomically(const std::string& path, const std::string& content, bool textMode, bool toDisk = true,
                          os::FileKind* found = nullptr);
-
-// One of the files that writeFilesTogether replaces; `content` must outlive the call.
-struct FileWrite {
-    std::string path;
-    std::string_view content;
-    bool textMode = false;
-};
-
-// Replaces files that belong together, in the order given, so that every
-// reader sees the old files or the new ones, also after a kill at any step.
-// Each new file is written whole beside the file it replaces (a symbolic
-// link stays a link: the file it names is replaced) before any old one is
-// touched; a record beside the first, "<first>.saving", then names them
-// until the last is in place, and whoever finds it later takes the save to
-// its end (settleFilesTogether). When a file cannot take its place the ones
-// already replaced are put back: on failure all old files stay as they
-// were. Anything but a regular file in a file's place is refused before
-// anything is written. A save cut short before is settled first. False on
-// failure, with errno telling why, `failed` the index of the file that could
-// not be written or replaced, and `found`, when given, what stood in its
-// place when that was no regular file.
-bool writeFilesTogether(const std::vector<FileWrite>& files, size_t& failed, os::FileKind* found = nullptr);
-
-// What a reader of files that are replaced together (`paths`, in the
-// writer's order) is to read, one for each: the path itself, or, while the
-// record of a save cut short stands beside them, the file that save will
-// leave in its place ("" for none). Writes nothing.
-std::vector<std::string> filesTogetherToRead(const std::vector<std::string>& paths);
-
-// Takes a save of `paths` together that was cut short to its end (or back,
-// when a file cannot take its place), unless a running process is at it or
-// this one may not write there, then removes what saves of them that were
-// killed left beside them. True when no record of a save stands any more;
-// else false with errno.
-bool settleFilesTogether(const std::vector<std::string>& paths);
-
-// Removes what killed saves of the files at `paths` (written through
-// writeFileAtomically) left beside them: only the temporary names such a
-// save makes, and only where the process named in one no longer runs.
-void clearKilledSaves(const std::vector<std::string>& paths);
 
 // Keeps the regular file at `path` beside it, under the first free name of
 // "<path>.<tag>", "<path>.<tag>-2", ... (an existing file is never

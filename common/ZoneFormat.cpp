@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "File.h"
+#include "FilesTogether.h"
 #include "Log.h"
 
 namespace {

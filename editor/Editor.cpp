@@ -2,6 +2,7 @@
 
 #include "BranchList.h"
 #include "File.h"
+#include "FilesTogether.h"
 #include "Log.h"
 #include "SceneManager.h"
 #include "SceneWindows.h"

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "File.h"
+#include "FilesTogether.h"
 #include "Log.h"
 #include "ModelCheck.h"
 #include "SceneFile.h"

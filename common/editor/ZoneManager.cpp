@@ -6,6 +6,7 @@
 #include <tinyxml2.h>
 
 #include "File.h"
+#include "FilesTogether.h"
 #include "Log.h"
 #include "ModelCheck.h"
 #include "Utility.h"

@@ -6,6 +6,7 @@
 
 #include "Editor.h"
 #include "File.h"
+#include "FilesTogether.h"
 #include "Log.h"
 #include "ModelCheck.h"
 #include "Utility.h"

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "File.h"
+#include "FilesTogether.h"
 #include "support/FileSizeLimit.h"
 #include "support/TempFolder.h"
 

@@ -7,6 +7,11 @@
 
 #include "File.h"
 #include "ZoneFormat.h"
+#include "os/os.h"
+#include "support/InChild.h"
+
+#include <csignal>
+#include <set>
 
 using namespace DuiLib;
 
@@ -274,6 +279,55 @@ TEST_F(ZoneEditFixture, SavingNoZonesOverZoneFilesAsksFirst)
     answerNextQuestion(L"ButtonYes");
     click(L"ButtonSave");
     EXPECT_EQ(fileBytes("Scenes/Test/Clip-ZoneInfo.bin"), "");
+}
+
+// The files are weighed as every reader reads them: while the record of a
+// save cut short stands beside them, as that save leaves them. Here a save
+// of no zones over a pair that holds one, by another editor, was killed just
+// before its ".bin" took its place, after this window opened: the pair
+// holds no zones, so saving none asks nothing and goes through.
+TEST_F(ZoneEditFixture, SavingNoZonesOverAKilledSaveOfNoneAsksNothing)
+{
+    makeVideo(10);
+    const std::string scene = "Scenes/Test/";
+    const std::string bin = scene + "Clip-ZoneInfo.bin";
+    auto held = ZoneManager::create();
+    auto zone = Zone::create(10);
+    zone->name = "Held";
+    held->addZone(zone);
+    ASSERT_TRUE(held->save());
+    const std::string heldBin = fileBytes(bin);
+    ASSERT_FALSE(heldBin.empty());
+    const int killed = runInChild([&bin] {
+        os::setFileStepHook([&bin](std::string_view step, const std::string& path) {
+            if (step == "rename" && path == bin)
+                ::kill(::getpid(), SIGKILL);
+        });
+        return ZoneManager::create()->save() ? 0 : 1;
+    });
+    ASSERT_EQ(killed, -2) << "the save was not killed before the .bin took its place";
+    ASSERT_EQ(fileBytes(bin), heldBin);
+
+    // Opening the window would take the killed save to its end: what it left
+    // stands aside meanwhile, renamed, so the record still knows every file.
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(scene))
+        if (entry.path().filename() != "Clip.ogv")
+            left.push_back(entry.path().filename().string());
+    std::filesystem::create_directories("Aside");
+    for (const std::string& name : left)
+        std::filesystem::rename(scene + name, "Aside/" + name);
+    open();
+    ASSERT_TRUE(zones().zones.empty());
+    for (const std::string& name : left)
+        std::filesystem::rename("Aside/" + name, scene + name);
+
+    click(L"ButtonSave");
+    EXPECT_EQ(fileBytes(bin), "") << "not saved: the window asked";
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(scene))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"Clip.ogv", "Clip-ZoneInfo.bin", "Clip-ZoneInfo.xml"}));
 }
 
 TEST_F(ZoneEditFixture, UnreadableZoneFilesAreReportedBeforeTheWindowOpens)

@@ -12,7 +12,7 @@
 
 #include <sys/stat.h>
 
-#include "File.h"
+#include "FilesTogether.h"
 #include "FuzzSupport.h"
 
 namespace {
