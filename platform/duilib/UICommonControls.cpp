@@ -99,10 +99,7 @@ Size Label::estimateSize(Size available)
 {
     if (!autoHeight_)
         return Control::estimateSize(available);
-    // the width the layout will give, as it gives it
-    int width = fixedSize_.cx > 0 ? fixedSize_.cx : available.cx - padding_.left - padding_.right;
-    width = std::max(minSize_.cx, std::min(width, std::max(minSize_.cx, maxSize_.cx)));
-    const int textWidth = std::max(1, width - textPadding_.left - textPadding_.right);
+    const int textWidth = std::max(1, givenWidth(available) - textPadding_.left - textPadding_.right);
     const std::wstring shown = text();
     const bool wraps = (textStyle_ & TextStyle::WordBreak) != 0;
     const int textHeight = shown.empty() ? 0 : measureText(shown, resolvedFont(), wraps ? textWidth : -1).cy;

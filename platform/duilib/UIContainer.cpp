@@ -431,8 +431,7 @@ Size VerticalLayout::estimateSize(Size available)
 {
     if (!autoHeight_)
         return Container::estimateSize(available);
-    int width = fixedSize_.cx > 0 ? fixedSize_.cx : available.cx - padding_.left - padding_.right;
-    width = clampSize(width, minSize_.cx, maxSize_.cx) - inset_.left - inset_.right;
+    const int width = givenWidth(available) - inset_.left - inset_.right;
     int height = inset_.top + inset_.bottom, shown = 0;
     for (Control* child : items_) {
         if (!child->isVisibleSelf() || child->isFloat())

@@ -149,6 +149,12 @@ Size Control::estimateSize(Size)
     return fixedSize_;
 }
 
+int Control::givenWidth(Size available) const
+{
+    const int width = fixedSize_.cx > 0 ? fixedSize_.cx : available.cx - padding_.left - padding_.right;
+    return std::max(minSize_.cx, std::min(width, std::max(minSize_.cx, maxSize_.cx)));
+}
+
 void Control::setFont(int index)
 {
     font_ = index;

@@ -165,6 +165,10 @@ protected:
     virtual void paintText(PaintContext& context);
     virtual void paintBorder(PaintContext& context);
     bool drawImage(PaintContext& context, std::wstring_view image);
+    // The width a vertical layout gives this control out of `available`
+    // (the room inside its parent): its fixed width, else that room less
+    // its padding; within its minimum and maximum.
+    int givenWidth(Size available) const;
 
     PaintManager* manager_ = nullptr;
     Control* parent_ = nullptr;

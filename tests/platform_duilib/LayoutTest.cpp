@@ -170,3 +170,42 @@ TEST(Layout, AutoHeightFollowsTheTextAndScrollsPastTheMaximum)
         }
     }
 }
+
+TEST(Layout, AutoHeightMeasuresAtTheWidthTheLayoutGives)
+{
+    // many short words, so any other width wraps into another number of lines
+    std::wstring words;
+    for (int i = 0; i < 40; ++i)
+        words += L"ww ";
+    struct Case {
+        const char* what;
+        const char* area;
+        const char* line;
+        int width;  // the line's
+    };
+    const Case cases[] = {
+        {"no limits", "", "", 200},
+        {"a fixed width", "", "width='90'", 90},
+        {"a maximum width", "", "maxwidth='100'", 100},
+        {"a minimum over the maximum", "", "minwidth='120' maxwidth='60'", 120},
+        {"padding on both sides", "", "padding='10,0,30,0'", 160},
+        {"the area's maximum width", "maxwidth='110'", "", 110},
+        {"the area's minimum over its maximum", "minwidth='150' maxwidth='50'", "", 150},
+        {"the area's fixed width and inset", "width='130' inset='7,0,5,0'", "", 118},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string xml = std::string("<Window><VerticalLayout><Control name='rest'/>"
+                                            "<VerticalLayout name='area' autoheight='true' ") +
+                                c.area + "><Text name='line' autoheight='true' textpadding='2,1,2,1' " + c.line +
+                                "/></VerticalLayout></VerticalLayout></Window>";
+        Laid l(xml.c_str(), {200, 300});
+        l.manager.findControl(L"line")->setText(words);
+        l.manager.updateLayout();
+        const Rect box = l.pos(L"line"), held = l.pos(L"area");
+        EXPECT_EQ(box.width(), c.width);
+        EXPECT_EQ(box.height(), measureText(words, defaultFont(), box.width() - 4).cy + 2);
+        EXPECT_EQ(held.height(), box.height());
+        EXPECT_EQ(held.bottom, 300);
+    }
+}

@@ -168,8 +168,7 @@ void MenuMain::initialize()
     }
     setVsync(true);
     runQuietUpdate(kSharedSettings, "");
-    if (!startDialogThread())
-        reportDialogThreadFailure();
+    startDialogThread();
 }
 
 void MenuMain::finalize()
@@ -269,12 +268,13 @@ void MenuMain::pollDialogThread()
     }
 }
 
-bool MenuMain::startDialogThread()
+void MenuMain::startDialogThread()
 {
     // shots written while the windows are open are dropped
     if (auto camera = getCameraInterface())
         camera->setActive(false);
-    return dialogThread.start(runDialogs);
+    if (!dialogThread.start(runDialogs))
+        reportDialogThreadFailure();
 }
 
 void MenuMain::openSceneList()
@@ -282,8 +282,7 @@ void MenuMain::openSceneList()
     if (!gameActive)
         return;
     gameActive = false;
-    if (!startDialogThread())
-        reportDialogThreadFailure();
+    startDialogThread();
 }
 
 void MenuMain::releaseRun()
@@ -304,8 +303,7 @@ void MenuMain::startScene()
         // the list comes back with a line saying why nothing started
         sceneListNotice = translate(failure) + " " + selectedScene;
         gameActive = false;
-        if (!startDialogThread())
-            reportDialogThreadFailure();
+        startDialogThread();
         return;
     }
     // a scene that plays, but not all of it as made, is named when the list

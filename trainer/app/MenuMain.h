@@ -53,8 +53,9 @@ protected:
 private:
     void pollCameraInterface();
     void pollDialogThread();
-    // Stops shots while the windows are open; false when no thread starts.
-    bool startDialogThread();
+    // Stops shots while the windows are open; when no thread starts, the
+    // program ends as reportDialogThreadFailure says.
+    void startDialogThread();
     // The windows could not be shown (no thread, no window): the program
     // ends as a start that failed, with what the dialog thread reported.
     void reportDialogThreadFailure();
