@@ -7,18 +7,12 @@
 #include <filesystem>
 #include <string>
 
-#include <sys/stat.h>
 #include <sys/wait.h>
 
+#include "StandIns.h"
 #include "support/TempFolder.h"
 
 namespace {
-
-void writeProgram(const TempFolder& folder, const std::string& relative, const std::string& script)
-{
-    folder.write(relative, "#!/bin/sh\n" + script);
-    ::chmod((folder.path() / relative).c_str(), 0755);
-}
 
 // Runs scripts/fuzz with `arguments` and the given ASAN_OPTIONS (none when
 // empty), and `more` variables ("NAME='value' ..."); gives the exit status.
