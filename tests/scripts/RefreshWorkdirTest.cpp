@@ -10,6 +10,8 @@
 
 #include <sys/wait.h>
 
+#include "support/FileSizeLimit.h"
+#include "support/InChild.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -159,4 +161,22 @@ TEST(RefreshWorkdir, AUsersLinkStaysALinkWhateverItNames)
         // program data beside the links is refreshed as ever
         EXPECT_EQ(folder.read("work/app/bin/game.config"), "new");
     }
+}
+
+// A copy that runs out of room (a file-size limit stands in for a full disk)
+// fails the refresh, and leaves the old file and no half-made copy beside it.
+TEST(RefreshWorkdir, ACopyThatRunsOutOfRoomLeavesTheOldFileAndNoTemporary)
+{
+    TempFolder folder;
+    folder.write("stage/app/bin/game.config", std::string(64 * 1024, 'n'));
+    folder.write("work/app/bin/game.config", "old");
+
+    EXPECT_EQ(runInChild([&] {
+                  return limitFileSize(16 * 1024) ? refresh(folder.path() / "stage", folder.path() / "work") : 100;
+              }),
+              1);
+
+    EXPECT_EQ(folder.read("work/app/bin/game.config"), "old");
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path() / "work"))
+        EXPECT_EQ(entry.path().string().find("refresh-tmp"), std::string::npos) << entry.path();
 }
