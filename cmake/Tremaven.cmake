@@ -26,7 +26,7 @@ function(tremaven_test)
     PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT} ${T_PROPERTIES})
 endfunction()
 
-# tremaven_fuzz(NAME name SOURCES ... LIBS ... [NO_LEAK_CHECK])
+# tremaven_fuzz(NAME name SOURCES ... LIBS ...)
 # One fuzz target: a file defining LLVMFuzzerTestOneInput over one reader.
 # With TREMAVEN_FUZZ (clang) it links libFuzzer and scripts/fuzz runs it;
 # otherwise it is a program that replays every file of
@@ -34,10 +34,9 @@ endfunction()
 # so a corpus file that once broke a reader keeps failing CI if it breaks it
 # again. Leaks are checked, in the replay and in fuzzing, also on inputs
 # that end in an engine fatal error turned into an exception: the loaders
-# hold what they make until it is whole. NO_LEAK_CHECK: for a target whose
-# reader cannot give back what it held when such an error unwinds it.
+# hold what they make until it is whole.
 function(tremaven_fuzz)
-  cmake_parse_arguments(F "NO_LEAK_CHECK" "NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "NAME" "SOURCES;LIBS" ${ARGN})
   set(target fuzz_${F_NAME})
   add_executable(${target} ${F_SOURCES})
   target_link_libraries(${target} PRIVATE tremaven_fuzz_support ${F_LIBS} Threads::Threads)
@@ -46,19 +45,9 @@ function(tremaven_fuzz)
   target_compile_definitions(${target} PRIVATE TREMAVEN_FUZZ_TARGET)
   if(TREMAVEN_FUZZ)
     target_link_options(${target} PRIVATE -fsanitize=fuzzer)
-    # libFuzzer options scripts/fuzz passes to this target
-    if(F_NO_LEAK_CHECK)
-      file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${target}.options "-detect_leaks=0\n")
-    else()
-      file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${target}.options "")
-    endif()
   else()
     target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/fuzz/Replay.cpp)
     add_test(NAME fuzz.${F_NAME} COMMAND ${target} ${PROJECT_SOURCE_DIR}/tests/fuzz/corpus/${F_NAME})
     set_tests_properties(fuzz.${F_NAME} PROPERTIES LABELS fuzz TIMEOUT 300)
-    if(F_NO_LEAK_CHECK)
-      set_tests_properties(fuzz.${F_NAME} PROPERTIES
-        ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::detect_leaks=0")
-    endif()
   endif()
 endfunction()

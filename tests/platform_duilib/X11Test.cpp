@@ -103,14 +103,12 @@ Probe* addProbe(WindowImplBase& window, std::function<void()> run, unsigned ms =
 // Pumps the calling thread's toolkit until `done` or the time runs out.
 bool pumpUntil(const std::function<bool()>& done, int ms = kWaitBound.count() * 1000)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        processPendingMessages();
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return done();
+    return waitUntil(
+        [&] {
+            processPendingMessages();
+            return done();
+        },
+        std::chrono::milliseconds(ms));
 }
 
 // Whether some client holds the pointer: then `other` cannot take it.

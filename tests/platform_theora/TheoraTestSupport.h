@@ -10,6 +10,7 @@
 
 #include "TestVideo.h"
 #include "support/TempFolder.h"
+#include "support/Wait.h"
 #include "theora/TheoraVideoManager.h"
 
 // A clock far past every frame: whatever is decoded is due at once.
@@ -30,25 +31,23 @@ inline testvideo::VideoInfo makeClip(const std::string& path, const testvideo::V
 // or on time-out.
 inline TheoraVideoFrame* waitForFrame(TheoraVideoManager& manager, TheoraVideoClip* clip)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
-        manager.update(0.0f);
-        clip->updateToNextFrame();
-        if (TheoraVideoFrame* frame = clip->getNextFrame())
-            return frame;
-        if (clip->isDone())
-            return nullptr;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return nullptr;
+    TheoraVideoFrame* frame = nullptr;
+    waitUntil(
+        [&] {
+            manager.update(0.0f);
+            clip->updateToNextFrame();
+            frame = clip->getNextFrame();
+            return frame || clip->isDone();
+        },
+        std::chrono::seconds(20), std::chrono::milliseconds(1));
+    return frame;
 }
 
 // Waits until the worker has nothing left to do for the clip (bounded).
 inline void waitUntilSettled(TheoraVideoClip* clip, int readyFrames)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (clip->getNumReadyFrames() < readyFrames && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    waitUntil([clip, readyFrames] { return clip->getNumReadyFrames() >= readyFrames; }, std::chrono::seconds(20),
+              std::chrono::milliseconds(2));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 

@@ -155,9 +155,8 @@ TEST(TheoraThreads, APlayingClipIsDecodedWhilePreparedClipsAreHeld)
     constexpr int kQueue = 8;  // the default while playing
     for (int expected = 0; expected < spec.frames; ++expected) {
         const int full = std::min(kQueue, spec.frames - expected);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (playing->getNumReadyFrames() < full && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        waitUntil([playing, full] { return playing->getNumReadyFrames() >= full; }, std::chrono::seconds(20),
+                  std::chrono::milliseconds(1));
         ASSERT_GE(playing->getNumReadyFrames(), full)
             << "the playing clip's queue was not filled again before frame " << expected
             << " while a prepared clip was held";
@@ -240,9 +239,8 @@ struct HoldRelease {
 // Waits (bounded) until the clip holds `count` decoded frames.
 bool waitReady(TheoraVideoClip* clip, int count)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (clip->getNumReadyFrames() < count && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    waitUntil([clip, count] { return clip->getNumReadyFrames() >= count; }, std::chrono::seconds(20),
+              std::chrono::milliseconds(1));
     return clip->getNumReadyFrames() == count;
 }
 

@@ -1,24 +1,18 @@
 // scripts/fuzz, run against stand-ins for the build (cmake, clang and the
 // package queries answer at once) and for the fuzz program, which writes
-// down what it was started with: the options CMake wrote for the target,
-// what follows on the command line, and what the sanitizer is told.
+// down what it was started with: its command line and what the sanitizer is
+// told.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
-#include <sys/stat.h>
 #include <sys/wait.h>
 
+#include "StandIns.h"
 #include "support/TempFolder.h"
 
 namespace {
-
-void writeProgram(const TempFolder& folder, const std::string& relative, const std::string& script)
-{
-    folder.write(relative, "#!/bin/sh\n" + script);
-    ::chmod((folder.path() / relative).c_str(), 0755);
-}
 
 // Runs scripts/fuzz with `arguments` and the given ASAN_OPTIONS (none when
 // empty), and `more` variables ("NAME='value' ..."); gives the exit status.
@@ -36,21 +30,21 @@ int fuzz(const TempFolder& folder, const std::string& arguments, const std::stri
 
 }  // namespace
 
-TEST(FuzzScript, TargetsThatLeakByDesignAreNotCheckedForLeaksInAnyMode)
+// Every target is checked for leaks, in a plain run and in fork mode, with
+// the caller's sanitizer options kept and libFuzzer's options passed on.
+TEST(FuzzScript, EveryTargetIsCheckedForLeaksInEveryMode)
 {
     const struct {
         const char* name;
         const char* target;
-        const char* options;  // the line CMake writes for the target
         const char* arguments;
         const char* asanBefore;
-        bool leaksIgnored;
         const char* passedOn;  // an option that must reach the program
     } cases[] = {
-        {"fatal errors as exceptions", "properties", "-detect_leaks=0", "5", "", true, "-detect_leaks=0"},
-        {"in fork mode", "audio", "-detect_leaks=0", "5 -fork=2", "", true, "-fork=2"},
-        {"sanitizer options kept", "properties", "-detect_leaks=0", "5", "abort_on_error=1", true, "-max_total_time=5"},
-        {"a target that frees all", "ini_reader", "", "5 -fork=2", "", false, "-fork=2"},
+        {"fatal errors as exceptions", "properties", "5", "", "-max_total_time=5"},
+        {"in fork mode", "audio", "5 -fork=2", "", "-fork=2"},
+        {"sanitizer options kept", "properties", "5", "abort_on_error=1", "-max_total_time=5"},
+        {"a reader of settings", "ini_reader", "5 -fork=2", "", "-fork=2"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -58,16 +52,15 @@ TEST(FuzzScript, TargetsThatLeakByDesignAreNotCheckedForLeaksInAnyMode)
         for (const char* tool : {"cmake", "clang++-16", "sudo", "apt-get"})
             writeProgram(folder, std::string("bin/") + tool, "exit 0\n");
         writeProgram(folder, "bin/dpkg-query", "echo 'install ok installed'\n");
-        const std::string program = std::string("build/tests/fuzz/fuzz_") + c.target;
-        folder.write(program + ".options", std::string(c.options) + "\n");
-        writeProgram(folder, program,
+        writeProgram(folder, std::string("build/tests/fuzz/fuzz_") + c.target,
                      "echo \"$ASAN_OPTIONS\" > '" + (folder.path() / "asan").string() + "'\n"
                      "echo \"$@\" > '" + (folder.path() / "arguments").string() + "'\n");
 
         ASSERT_EQ(fuzz(folder, std::string(c.target) + " " + c.arguments, c.asanBefore), 0);
         const std::string asan = folder.read("asan");
         const std::string arguments = folder.read("arguments");
-        EXPECT_EQ(asan.find("detect_leaks=0") != std::string::npos, c.leaksIgnored) << asan;
+        EXPECT_EQ(asan.find("detect_leaks=0"), std::string::npos) << asan;
+        EXPECT_EQ(arguments.find("detect_leaks=0"), std::string::npos) << arguments;
         EXPECT_NE(asan.find(c.asanBefore), std::string::npos) << asan;
         EXPECT_NE(arguments.find(c.passedOn), std::string::npos) << arguments;
         // The corpus comes last, seeded from the committed one.
@@ -102,7 +95,6 @@ TEST(FuzzScript, TheSanitizerIsGivenTheSymbolizerOfTheCompilersRelease)
         writeProgram(folder, "bin/dpkg-query",
                      std::string(c.symbolizerInstalled ? "" : "[ \"$3\" = llvm-16 ] && exit 1\n") +
                          "echo 'install ok installed'\n");
-        folder.write("build/tests/fuzz/fuzz_ini_reader.options", "\n");
         writeProgram(folder, "build/tests/fuzz/fuzz_ini_reader",
                      "echo \"$ASAN_SYMBOLIZER_PATH\" > '" + (folder.path() / "symbolizer").string() + "'\n");
         const std::string callers = *c.callersPath ? std::string("ASAN_SYMBOLIZER_PATH='") + c.callersPath + "' " : "";

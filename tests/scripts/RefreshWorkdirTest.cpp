@@ -10,6 +10,8 @@
 
 #include <sys/wait.h>
 
+#include "support/FileSizeLimit.h"
+#include "support/InChild.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -20,6 +22,21 @@ int refresh(const std::filesystem::path& staged, const std::filesystem::path& wo
         + staged.string() + "' '" + work.string() + "' 2>/dev/null";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The refresh under a file-size limit that stands in for a full disk: a
+// file of 64 KiB cannot be copied.
+int refreshOnAFullDisk(const TempFolder& folder)
+{
+    return runInChild(
+        [&] { return limitFileSize(16 * 1024) ? refresh(folder.path() / "stage", folder.path() / "work") : 100; });
+}
+
+// No copy of the refresh's own is left below the working folder.
+void expectNoTemporary(const TempFolder& folder)
+{
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path() / "work"))
+        EXPECT_EQ(entry.path().string().find("refresh-tmp"), std::string::npos) << entry.path();
 }
 
 struct Case {
@@ -64,8 +81,7 @@ TEST(RefreshWorkdir, ProgramDataIsRefreshedAndTheUsersFilesStay)
     // Nothing the build does not know is touched, and no temporary is left.
     EXPECT_EQ(folder.read("work/app/bin/Scenes/Mine/Scene.xml"), "mine");
     EXPECT_EQ(folder.read("work/app/bin/Options/Leftover.txt"), "stale");
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path() / "work"))
-        EXPECT_EQ(entry.path().string().find("refresh-tmp"), std::string::npos) << entry.path();
+    expectNoTemporary(folder);
 }
 
 TEST(RefreshWorkdir, AFreshFolderGetsEverythingAndASceneOnlyWhereItsFolderIsMissing)
@@ -159,4 +175,38 @@ TEST(RefreshWorkdir, AUsersLinkStaysALinkWhateverItNames)
         // program data beside the links is refreshed as ever
         EXPECT_EQ(folder.read("work/app/bin/game.config"), "new");
     }
+}
+
+// A copy that runs out of room fails the refresh, and leaves the old file
+// and no half-made copy beside it.
+TEST(RefreshWorkdir, ACopyThatRunsOutOfRoomLeavesTheOldFileAndNoTemporary)
+{
+    TempFolder folder;
+    folder.write("stage/app/bin/game.config", std::string(64 * 1024, 'n'));
+    folder.write("work/app/bin/game.config", "old");
+
+    EXPECT_EQ(refreshOnAFullDisk(folder), 1);
+
+    EXPECT_EQ(folder.read("work/app/bin/game.config"), "old");
+    expectNoTemporary(folder);
+}
+
+// A new scene whose copy runs out of room is not left half there: a scene
+// folder that exists is the user's and never refreshed, so the next refresh
+// with room brings it whole.
+TEST(RefreshWorkdir, ASceneThatRunsOutOfRoomIsNotLeftHalfAndComesWholeNextTime)
+{
+    TempFolder folder;
+    folder.write("stage/app/bin/Scenes/Sample/Scene.xml", "<scene/>");
+    folder.write("stage/app/bin/Scenes/Sample/a.ogv", std::string(64 * 1024, 'v'));
+
+    EXPECT_EQ(refreshOnAFullDisk(folder), 1);
+
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "work/app/bin/Scenes/Sample"));
+    expectNoTemporary(folder);
+
+    ASSERT_EQ(refresh(folder.path() / "stage", folder.path() / "work"), 0);
+    EXPECT_EQ(folder.read("work/app/bin/Scenes/Sample/Scene.xml"), "<scene/>");
+    const std::string video = folder.read("work/app/bin/Scenes/Sample/a.ogv");
+    EXPECT_TRUE(video == std::string(64 * 1024, 'v')) << "a.ogv holds " << video.size() << " bytes";
 }

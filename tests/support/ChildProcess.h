@@ -17,6 +17,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/Wait.h"
+
 extern char** environ;
 
 class ChildProcess {
@@ -80,10 +82,7 @@ public:
     // signal ended it.
     int wait(std::chrono::milliseconds limit = std::chrono::seconds(30))
     {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (poll(), pid_ > 0 && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (pid_ > 0)
+        if (!waitUntil([this] { return !running(); }, limit, std::chrono::milliseconds(20)))
             return -1;
         return WIFEXITED(status_) ? WEXITSTATUS(status_) : -2;
     }

@@ -7,13 +7,14 @@
 #include <cerrno>
 #include <chrono>
 #include <functional>
-#include <thread>
 
 #include <grp.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "support/Wait.h"
 
 // The user the children of permission tests become: not root, so file modes
 // and ownership count for it.
@@ -46,12 +47,14 @@ inline int runInChild(const std::function<int()>& work, std::chrono::seconds bou
         ::_exit(work());
     if (child < 0)
         return -1;
-    const auto end = std::chrono::steady_clock::now() + bound;
     int status = 0;
     pid_t ended = 0;
-    while (((ended = ::waitpid(child, &status, WNOHANG)) == 0 || (ended < 0 && errno == EINTR)) &&
-           std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    waitUntil(
+        [&] {
+            ended = ::waitpid(child, &status, WNOHANG);
+            return ended != 0 && !(ended < 0 && errno == EINTR);
+        },
+        bound);
     if (ended != child) {
         ::kill(child, SIGKILL);
         ::waitpid(child, &status, 0);

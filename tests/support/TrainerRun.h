@@ -8,6 +8,7 @@
 
 #include "os/SharedMemory.h"
 #include "support/ChildProcess.h"
+#include "support/Wait.h"
 
 #include <atomic>
 #include <chrono>
@@ -17,7 +18,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -118,10 +118,7 @@ public:
     // Waits (bounded) until the block's active byte is `wanted`.
     bool waitActive(bool wanted, std::chrono::milliseconds limit = std::chrono::seconds(20)) const
     {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (active() != wanted && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return active() == wanted;
+        return waitUntil([&] { return active() == wanted; }, limit);
     }
 
 private:

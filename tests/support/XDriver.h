@@ -17,6 +17,7 @@
 
 #include <cairo.h>
 
+#include "support/Wait.h"
 #include "x11/OpenDisplay.h"
 
 #include <chrono>
@@ -114,27 +115,19 @@ public:
     // Waits (bounded) for a window of the class; 0 when none came.
     Window waitFor(const std::string& className, int seconds = 20)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (std::chrono::steady_clock::now() < end) {
-            if (Window w = find(className)) {
-                settle();
-                return w;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return 0;
+        Window w = 0;
+        if (!waitUntil([&] { return (w = find(className)) != 0; }, std::chrono::seconds(seconds),
+                       std::chrono::milliseconds(50)))
+            return 0;
+        settle();
+        return w;
     }
 
     // Waits (bounded) until no window of the class is shown.
     bool waitGone(const std::string& className, int seconds = 20)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (std::chrono::steady_clock::now() < end) {
-            if (!find(className))
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
+        return waitUntil([&] { return !find(className); }, std::chrono::seconds(seconds),
+                         std::chrono::milliseconds(50));
     }
 
     // The window a window is transient for (WM_TRANSIENT_FOR), or 0.

@@ -11,6 +11,7 @@
 #include "support/PrivateXServer.h"
 #include "support/TempFolder.h"
 #include "support/TrainerRun.h"
+#include "support/Wait.h"
 
 // Last: Xlib's macros (None, Status...) must not meet the headers above.
 #include "support/XDriver.h"
@@ -28,7 +29,6 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -151,16 +151,17 @@ public:
     // Those still running once `limit` has passed, or as soon as none is.
     std::vector<std::string> runningAfter(std::chrono::seconds limit) const
     {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        for (;;) {
-            std::vector<std::string> running;
-            for (const Process& process : processes_)
-                if (stillRunning(process))
-                    running.push_back(std::to_string(process.pid) + " " + programOf(process));
-            if (running.empty() || std::chrono::steady_clock::now() >= end)
-                return running;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        std::vector<std::string> running;
+        waitUntil(
+            [&] {
+                running.clear();
+                for (const Process& process : processes_)
+                    if (stillRunning(process))
+                        running.push_back(std::to_string(process.pid) + " " + programOf(process));
+                return running.empty();
+            },
+            limit, std::chrono::milliseconds(50));
+        return running;
     }
 
 private:
@@ -204,13 +205,8 @@ protected:
     // Waits (bounded) until the log holds `text`.
     bool logShows(const std::string& text, std::chrono::seconds limit = std::chrono::seconds(60))
     {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (read("Log.html").find(text) == std::string::npos) {
-            if (std::chrono::steady_clock::now() >= end)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return true;
+        return waitUntil([&] { return read("Log.html").find(text) != std::string::npos; }, limit,
+                         std::chrono::milliseconds(50));
     }
 
     // Clicks the centre of a control of a toolkit window laid out from its skin.
@@ -710,9 +706,7 @@ TEST_F(TrainerEnd, StartProgramPassesOnASignalThatCameBeforeItsFirstWait)
     auto script = start({{"DISPLAY", ""}, {"PATH", (folder.path() / "bin").string() + ":" + (path ? path : "")}},
                         folder.path() / "stderr.txt", program);
     ASSERT_TRUE(script->started());
-    const auto end = std::chrono::steady_clock::now() + 60s;
-    while (!fs::exists(asked) && script->running() && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(20ms);
+    waitUntil([&] { return fs::exists(asked) || !script->running(); }, 60s, 20ms);
     ASSERT_TRUE(fs::exists(asked)) << "the script did not name its screenshots' folder\n" << folder.read("stderr.txt");
 
     ASSERT_EQ(::kill(script->pid(), SIGTERM), 0);
@@ -720,12 +714,8 @@ TEST_F(TrainerEnd, StartProgramPassesOnASignalThatCameBeforeItsFirstWait)
     EXPECT_EQ(script->wait(120s), -2) << "the script did not end by a signal\n" << folder.read("stderr.txt");
     EXPECT_EQ(script->endedBySignal(), SIGTERM);
 
-    const auto until = std::chrono::steady_clock::now() + 30s;
-    std::vector<std::string> running = runningIn(work());
-    while (!running.empty() && std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(50ms);
-        running = runningIn(work());
-    }
+    std::vector<std::string> running;
+    waitUntil([&] { return (running = runningIn(work())).empty(); }, 30s, 50ms);
     EXPECT_EQ(running, std::vector<std::string>{});
     std::error_code error;
     for (const auto& run : fs::directory_iterator(folder.path() / "screenshots", error))
