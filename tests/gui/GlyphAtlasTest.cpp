@@ -564,7 +564,9 @@ TEST(GlyphAtlas, AFontFileThatCannotBeOpenedIsRefusedWithTheSystemsReason)
                     return 10;
                 Atlas a;
                 const char* reason = nullptr;
-                if (a.atlas->addFont("Font", path.c_str(), &reason) != -1)
+                // by its name in the working folder: the other user may
+                // not pass through a TMPDIR that is root's alone
+                if (a.atlas->addFont("Font", "Font.ttf", &reason) != -1)
                     return 11;
                 return reason && reason == c.reason ? 0 : 12;
             },
