@@ -420,25 +420,66 @@ bool saveSteps::keepForPuttingBack(const std::string& target, std::string& kept)
     return true;
 }
 
+namespace {
+
+// Anything but a regular file at `target` (no link: links are followed
+// before) is the user's: refused, with errno and `found` telling what it is.
+bool regularPlace(const std::string& target, os::FileKind* found)
+{
+    const os::FileKind kind = os::kindAt(target);
+    if (kind == os::FileKind::File)
+        return true;
+    if (found)
+        *found = kind;
+    errno = kind == os::FileKind::Folder ? EISDIR : EINVAL;
+    return false;
+}
+
+// How often a save starts again beside another file because a link took the
+// path's place, or was pointed elsewhere, while its new file was written.
+constexpr int kPlacesTried = 4;
+
+}  // namespace
+
 bool writeFileAtomically(const std::string& path, const std::string& content, bool textMode, bool toDisk,
                          os::FileKind* found)
 {
     if (found)
         *found = os::FileKind::File;
-    const std::string target = os::resolvePath(path);
-    std::string temporary;
-    if (!saveSteps::writeTemporaryFile(target, content, textMode, toDisk, temporary))
-        return false;
-    os::fileStep("rename", target);
-    if (!os::replaceFile(temporary, target)) {
-        const int error = errno;
-        if (found)
-            *found = os::kindAt(target);
+    for (int place = 0; place < kPlacesTried; ++place) {
+        // A link stays a link: the file it names is replaced, from beside it.
+        std::string target;
+        if (!os::linkTarget(path, target) || !regularPlace(target, found))
+            return false;
+        std::string temporary;
+        if (!saveSteps::writeTemporaryFile(target, content, textMode, toDisk, temporary))
+            return false;
+        os::fileStep("rename", target);
+        // Looked at again just before the rename, so that what took the
+        // file's place while the new file was written is never replaced; only
+        // what comes in the moment between this look and the rename would be.
+        int error = 0;
+        std::string now;
+        if (!os::linkTarget(path, now)) {
+            error = errno;
+        } else if (now != target) {
+            removeOurs(temporary);
+            continue;  // a link names another file now: written anew beside that one
+        } else if (!regularPlace(target, found)) {
+            error = errno;
+        } else if (os::replaceFile(temporary, target)) {
+            return true;
+        } else {
+            error = errno;
+            if (found)
+                *found = os::kindAt(target);
+        }
         removeOurs(temporary);
         errno = error;
         return false;
     }
-    return true;
+    errno = EAGAIN;
+    return false;
 }
 
 std::string keepBeside(const std::string& path, const std::string& tag, os::FileKind* found)

@@ -68,11 +68,16 @@ bool writeAllAt(int fd, const char* data, size_t size, long long offset, size_t&
 
 // Writes a file whole or not at all: the text goes to a temporary file in
 // the same folder ("<path>.<pid>-<n>.tmp"), is flushed to disk and checked,
-// then renamed over `path`. On failure the old file is left as it was, false
-// is returned and errno tells why; `found`, when given, tells what stood in
-// the file's place when that kept the new file out. Without `toDisk` the
-// flush is left to the system: the file is still whole after a killed
-// process, though not after a power cut.
+// then renamed over `path`. A symbolic link at `path` stays a link: the file
+// it names is written, from beside that file. Anything but a regular file
+// found there (a folder, a named pipe, a socket, a device) is refused, never
+// replaced and never opened: looked for before anything is written, and
+// again just before the rename (a link that names another file by then is
+// followed, the new file written anew beside that one). On failure the old
+// file is left as it was, false is returned and errno tells why; `found`,
+// when given, tells what stood in the file's place when that kept the new
+// file out. Without `toDisk` the flush is left to the system: the file is
+// still whole after a killed process, though not after a power cut.
 bool writeFileAtomically(const std::string& path, const std::string& content, bool textMode, bool toDisk = true,
                          os::FileKind* found = nullptr);
 

@@ -579,8 +579,11 @@ bool settleFilesTogether(const std::vector<std::string>& paths)
 
 void clearKilledSaves(const std::vector<std::string>& paths)
 {
+    // a save of a link works beside the file it names
     std::vector<std::string> targets;
-    for (const std::string& path : paths)
-        targets.push_back(os::resolvePath(path));
+    for (const std::string& path : paths) {
+        std::string target;
+        targets.push_back(os::linkTarget(path, target) ? target : os::resolvePath(path));
+    }
     clearLeftovers(targets);
 }

@@ -54,6 +54,7 @@ std::vector<std::string> filesTogetherToRead(const std::vector<std::string>& pat
 bool settleFilesTogether(const std::vector<std::string>& paths);
 
 // Removes what killed saves of the files at `paths` (written through
-// writeFileAtomically) left beside them: only the temporary names such a
-// save makes, and only where the process named in one no longer runs.
+// writeFileAtomically) left beside them, or beside the file a link there
+// names: only the temporary names such a save makes, and only where the
+// process named in one no longer runs.
 void clearKilledSaves(const std::vector<std::string>& paths);

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
 #include <mutex>
 #include <utility>
 
@@ -16,6 +15,7 @@
 #include <unistd.h>
 
 #include "File.h"
+#include "FilesTogether.h"
 #include "os/os.h"
 
 namespace {
@@ -39,13 +39,13 @@ bool failureSaid = false;
 
 // The log has no other place to report its own failure; a page lost without
 // a word is lost data, so the user hears of it once.
-void sayCannotWrite(int error)
+void sayCannotWrite(int error, os::FileKind found)
 {
     if (std::exchange(failureSaid, true))
         return;
     const std::string where = os::absolutePath(kPageName);
     std::fprintf(stderr, "%s cannot be written: %s\n", where.empty() ? kPageName : where.c_str(),
-                 error ? std::strerror(error) : "unknown error");
+                 error ? os::describeFileError(error, found).c_str() : "unknown error");
 }
 
 std::string vformat(const char* format, va_list args)
@@ -168,8 +168,15 @@ Log::Log()
 {
     // Where the folder keeps the page from being deleted (a locked-down
     // install), the first entry writes this run's page over it in place;
-    // until then the previous run's page stays whole.
-    os::removeFile(kPageName);
+    // until then the previous run's page stays whole. A link in the page's
+    // place stays: the page it names goes. Anything else but a page there
+    // is the user's, left as it is (and never written).
+    std::string page;
+    if (os::linkTarget(kPageName, page) && os::kindAt(page) == os::FileKind::File)
+        os::removeFile(page);
+    // A run killed while its first page was put in place left that page's
+    // temporary file; no later run would ever write over it.
+    clearKilledSaves({kPageName});
     writeHeader();
     write(Information, "Logging started");
 }
@@ -213,18 +220,19 @@ void Log::store()
     std::string footer;
     appendAsText(footer, kFooter);
     int error = 0;
+    os::FileKind found = os::FileKind::File;
     bool written = false;
     switch (stored.pieces > 0 ? append(footer, error) : Append::NotOurs) {
     case Append::Done: written = true; break;
     case Append::Failed: break;
-    case Append::NotOurs: written = rewrite(footer, error); break;
+    case Append::NotOurs: written = rewrite(footer, error, found); break;
     }
     if (written) {
         retryAt = {};
         return;
     }
     retryAt = std::chrono::steady_clock::now() + retryInterval;
-    sayCannotWrite(error);
+    sayCannotWrite(error, found);
 }
 
 // The waiting entries go over the footer and the footer follows them, in one
@@ -269,7 +277,7 @@ Log::Append Log::append(const std::string& footer, int& error)
 // The first entry, and a page that is not the one last written (removed,
 // replaced, another working folder): the whole page is written anew, and
 // the old one stays until the new one is whole.
-bool Log::rewrite(const std::string& footer, int& error)
+bool Log::rewrite(const std::string& footer, int& error, os::FileKind& found)
 {
     std::string bytes;
     for (const std::string& piece : pieces)
@@ -278,7 +286,7 @@ bool Log::rewrite(const std::string& footer, int& error)
     stored = Stored{};
     // Not flushed to disk: a rewrite is rare, but a program's start waiting
     // for the disk is not, and a kill needs no flush.
-    if (!writeFileAtomically(kPageName, bytes, false, false)) {
+    if (!writeFileAtomically(kPageName, bytes, false, false, &found)) {
         error = errno;
         // no file can be made beside the page: the page itself is written
         return (error == EACCES || error == EPERM) && rewriteInPlace(bytes, footer.size(), error);

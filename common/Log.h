@@ -3,7 +3,10 @@
 // the entry "Logging ended" when the log ends. Any thread may log; entries
 // keep the order of the calls. The page on disk is never cut short: when it
 // cannot be written (a full disk), entries wait in memory, the log tries
-// again about once a second and at its end, and says so once on stderr.
+// again about once a second and at its end, and says so once on stderr. A
+// symbolic link as "Log.html" stays a link: the page it names is written.
+// Anything else but a page in its place (a named pipe, a socket, a device)
+// is the user's: never written, never waited on, named on stderr instead.
 #pragma once
 
 #include <chrono>
@@ -74,8 +77,9 @@ private:
     // The pieces not yet on disk over the footer of the page last written.
     Append append(const std::string& footer, int& error);
     // The whole page through a temporary file, or in place where no file
-    // can be made beside it.
-    bool rewrite(const std::string& footer, int& error);
+    // can be made beside it; `found` tells what stood in the page's place
+    // when that was no regular file.
+    bool rewrite(const std::string& footer, int& error, os::FileKind& found);
     bool rewriteInPlace(const std::string& bytes, size_t footer, int& error);
 
     // What is on disk: the pieces written, the footer's size after them,

@@ -27,8 +27,12 @@ bool readSceneFile(const std::string& sceneName, SceneFileHandler& handler)
     // Each refusal names the file, so the user knows which one to look at.
     const std::string path = sceneFilePath(sceneName);
     tinyxml2::XMLDocument document;
-    if (!loadXmlDocument(path, document)) {
-        Log::error("Unable to load scene %s", path.c_str());
+    std::string why;
+    if (!loadXmlDocument(path, document, &why)) {
+        if (why.empty())
+            Log::error("Unable to load scene %s", path.c_str());
+        else
+            Log::error("Unable to load scene %s (%s)", path.c_str(), why.c_str());
         return false;
     }
 

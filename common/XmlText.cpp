@@ -1,5 +1,6 @@
 #include "XmlText.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include <tinyxml2.h>
@@ -7,13 +8,18 @@
 #include "Log.h"
 #include "os/os.h"
 
-bool loadXmlDocument(const std::string& path, tinyxml2::XMLDocument& document)
+bool loadXmlDocument(const std::string& path, tinyxml2::XMLDocument& document, std::string* why)
 {
     // Never waits on a pipe or a device standing in a file's place.
     os::FileKind found = os::FileKind::File;
     std::FILE* stream = os::openRegularFile(path, found);
-    if (!stream)
+    if (!stream) {
+        if (why)
+            *why = os::describeFileError(errno, found);
         return false;
+    }
+    if (why)
+        why->clear();
     const bool parsed = document.LoadFile(stream) == tinyxml2::XML_SUCCESS;
     std::fclose(stream);
     return parsed;

@@ -13,8 +13,9 @@ class XMLNode;
 
 // Parses a file (path resolved as the OS layer does, default tinyxml2
 // settings). False when it cannot be opened, is no regular file (a pipe in
-// its place is never waited on) or is not well-formed.
-bool loadXmlDocument(const std::string& path, tinyxml2::XMLDocument& document);
+// its place is never waited on) or is not well-formed; `why`, when given,
+// then says in words why it could not be opened ("" when it opened).
+bool loadXmlDocument(const std::string& path, tinyxml2::XMLDocument& document, std::string* why = nullptr);
 
 // The text of a child element: the value of its first child node, or "" when
 // it has none.

@@ -2,8 +2,9 @@
 // the rest of the process see besides the file's content: the permissions a
 // user gave an existing file stay, a new file gets those of any new file, and
 // the process's umask, which every thread's new files depend on, is never
-// changed, not even for a moment. Files that belong together are replaced
-// together or not at all.
+// changed, not even for a moment. A link in the file's place stays a link,
+// and what is no file there is left alone, whenever it came. Files that
+// belong together are replaced together or not at all.
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 
 #include <dlfcn.h>
 #include <sys/mount.h>
@@ -23,6 +25,8 @@
 #include "File.h"
 #include "FilesTogether.h"
 #include "support/FileSizeLimit.h"
+#include "support/InChild.h"
+#include "support/InTheFilesPlace.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -77,6 +81,100 @@ TEST(AtomicWrite, KeepsPermissionsAndLeavesTheUmaskAlone)
     EXPECT_EQ(entries, 3);  // no temporary file left behind
 
     umask(saved);
+}
+
+namespace {
+
+// Every entry of a folder by name.
+std::set<std::string> namesIn(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+}  // namespace
+
+// What stands in the file's place as it is written decides, whether it was
+// there before the save began or came while the new file was written: a
+// link stays a link and the file it names gets the new bytes; a named pipe,
+// a socket or a link to a device is refused, named, left as it is and never
+// opened (in a child, so that a save that waits fails the test instead of
+// stopping it). No temporary file is left anywhere.
+TEST(AtomicWrite, WhatStandsInTheFilesPlaceWhenItIsWrittenDecides)
+{
+    const std::string path = "place/file.txt", linked = "../elsewhere/named.txt";
+    for (const bool whileWritten : {false, true}) {
+        for (const StandCase& c : kStands) {
+            SCOPED_TRACE(std::string(c.name) + (whileWritten ? ", put there while the new file is written" : ""));
+            TempFolder tmp;
+            tmp.write(path, "old");
+            tmp.write("elsewhere/named.txt", "named old");
+            if (!whileWritten)
+                ASSERT_TRUE(putInPlace(c.stand, path, linked));
+
+            const int result = runInChild(
+                [&] {
+                    // what stood there before the save is refused before anything is made
+                    int made = 0;
+                    if (whileWritten)
+                        putInPlaceWhileTheNewFileIsWritten(c.stand, path, linked);
+                    else
+                        os::setFileStepHook([&made](std::string_view step, const std::string&) {
+                            made += step == "create";
+                        });
+                    os::FileKind found = os::FileKind::File;
+                    if (writeFileAtomically(path, "new\n", false, true, &found))
+                        return 0;
+                    if (made > 0)
+                        return 2;
+                    return errno == EINVAL ? 10 + int(found) : 1;
+                },
+                kWaitBound);
+            ASSERT_NE(result, -1) << "the save waited on what stands in the file's place";
+            const os::FileKind kind = c.stand == Stand::Pipe     ? os::FileKind::Pipe
+                                      : c.stand == Stand::Socket ? os::FileKind::Socket
+                                                                 : os::FileKind::Device;
+            EXPECT_EQ(result, c.said ? 10 + int(kind) : 0);
+            EXPECT_TRUE(standsInPlace(c.stand, path, linked));
+            EXPECT_EQ(tmp.read("elsewhere/named.txt"), c.stand == Stand::Link ? "new\n" : "named old");
+            EXPECT_EQ(namesIn("place"), std::set<std::string>{"file.txt"});
+            EXPECT_EQ(namesIn("elsewhere"), std::set<std::string>{"named.txt"});
+        }
+    }
+}
+
+// A link that names another file each time the new file has been written
+// beside the one it named: the save gives up after a few places, with the
+// files as they were and nothing of its own left.
+TEST(AtomicWrite, APlaceThatKeepsChangingHandsIsGivenUp)
+{
+    TempFolder tmp;
+    tmp.write("elsewhere/a.txt", "a");
+    tmp.write("elsewhere/b.txt", "b");
+    std::filesystem::create_directory("place");
+    std::filesystem::create_symlink("../elsewhere/a.txt", "place/file.txt");
+    const int result = runInChild(
+        [] {
+            os::setFileStepHook([](std::string_view step, const std::string& file) {
+                if (step != "write" || !file.ends_with(".tmp"))
+                    return;
+                const bool namesA = std::filesystem::read_symlink("place/file.txt") == "../elsewhere/a.txt";
+                std::filesystem::remove("place/file.txt");
+                std::filesystem::create_symlink(namesA ? "../elsewhere/b.txt" : "../elsewhere/a.txt", "place/file.txt");
+            });
+            if (writeFileAtomically("place/file.txt", "new", false))
+                return 0;
+            return errno == EAGAIN ? 2 : 1;
+        },
+        kWaitBound);
+    ASSERT_NE(result, -1) << "the save never ended";
+    EXPECT_EQ(result, 2);
+    EXPECT_TRUE(std::filesystem::is_symlink("place/file.txt"));
+    EXPECT_EQ(tmp.read("elsewhere/a.txt"), "a");
+    EXPECT_EQ(tmp.read("elsewhere/b.txt"), "b");
+    EXPECT_EQ(namesIn("elsewhere"), (std::set<std::string>{"a.txt", "b.txt"}));
 }
 
 namespace {

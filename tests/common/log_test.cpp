@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -23,8 +24,10 @@
 #include <gtest/gtest.h>
 
 #include "Log.h"
+#include "os/os.h"
 #include "support/FileSizeLimit.h"
 #include "support/InChild.h"
+#include "support/InTheFilesPlace.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
 
@@ -772,4 +775,153 @@ TEST(LogOnAFullDisk, ASmallFileSystemFilledToTheBrim)
     EXPECT_EQ(failed, 20) << "the file system did not fill";
     EXPECT_EQ(tornMoments.load(), 0) << "moments the page on disk was not whole";
     EXPECT_EQ(said, (small / "Log.html").string() + " cannot be written: " + std::strerror(ENOSPC) + "\n");
+}
+
+// ---- what stands in the page's place, and what killed runs left --------------
+
+namespace {
+
+// The names in the working folder, sorted.
+std::vector<std::string> namesHere()
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool isPagesNewFile(const std::string& path)
+{
+    const std::string name = std::filesystem::path(path).filename().string();
+    return name.starts_with("Log.html.") && name.ends_with(".tmp");
+}
+
+}  // namespace
+
+// A link in the page's place stays a link, whether it stood there when the
+// log started or came during the run: the page it names is this run's page,
+// whole. A named pipe, a socket or a link to a device is left as it is, never
+// written and never waited on (the run is a child, so that waiting fails the
+// test instead of stopping it), and the log says once on stderr what stands
+// there. No new page is left beside it.
+TEST(Log, WhatStandsInThePagesPlaceIsWrittenThroughOrLeftAlone)
+{
+    const std::string linked = "elsewhere/page.html";
+    for (const bool atStart : {true, false}) {
+        for (const StandCase& c : kStands) {
+            SCOPED_TRACE(std::string(c.name) + (atStart ? ", there when the log starts" : ", put there during the run"));
+            TempFolder tmp;
+            tmp.write(linked, "someone's page");
+            if (atStart)
+                ASSERT_TRUE(putInPlace(c.stand, "Log.html", linked));
+            startFreshLog();
+            const int result = runInChild(
+                [&] {
+                    const int said = ::open("said.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+                    if (said < 0 || ::dup2(said, STDERR_FILENO) < 0)
+                        return 90;
+                    Log::setRetryIntervalForTesting(std::chrono::milliseconds(0));
+                    if (!atStart) {
+                        Log::error("first");
+                        if (!putInPlace(c.stand, "Log.html", linked))
+                            return 91;
+                    }
+                    Log::error("second");
+                    Log::releaseInstance();
+                    return 0;
+                },
+                kWaitBound);
+            ASSERT_NE(result, -1) << "the log waited on what stands in the page's place";
+            ASSERT_EQ(result, 0);
+            EXPECT_TRUE(standsInPlace(c.stand, "Log.html", linked));
+            const std::string said = tmp.read("said.txt");
+            if (!c.said) {
+                std::vector<std::string> entries;
+                if (!atStart)
+                    entries.push_back(errorEntry("first"));
+                entries.push_back(errorEntry("second"));
+                entries.push_back(kEnded);
+                EXPECT_EQ(maskTimes(tmp.read(linked)), pageWith(entries));
+                EXPECT_EQ(said, "");
+            } else {
+                EXPECT_EQ(tmp.read(linked), "someone's page");
+                EXPECT_EQ(said, (tmp.path() / "Log.html").string() + " cannot be written: " + c.said + "\n");
+            }
+            for (const std::string& name : namesHere())
+                EXPECT_FALSE(isPagesNewFile(name)) << name;
+            for (const auto& entry : std::filesystem::directory_iterator("elsewhere"))
+                EXPECT_FALSE(isPagesNewFile(entry.path())) << entry.path();
+        }
+    }
+}
+
+// A run killed while its first page was put in place (the page's new file
+// made and empty, or whole) leaves that file beside the page; the next
+// run's log removes it at its start, and only it: the new page of a run
+// that still runs, and the user's own files with names like it, stay. Once
+// that run is gone, the start after removes its file too.
+TEST(Log, AStartRemovesWhatKilledRunsLeftOfTheirFirstPage)
+{
+    TempFolder tmp;
+    const std::string gone = idOfNoProcess();
+    const std::vector<std::string> users = {
+        "Log.html.bak",
+        "Log.html." + gone + "-x.tmp",
+        "Log.html." + gone + "-1.tmp.mine",
+        "Other.html." + gone + "-2.tmp",
+    };
+    for (const std::string& user : users)
+        tmp.write(user, "the user's own: " + user);
+    startFreshLog();
+    // a run that still runs, held where its first page is whole beside the page
+    LoggingChild running([] {
+        os::setFileStepHook([](std::string_view step, const std::string&) {
+            if (step == "rename")
+                ::raise(SIGSTOP);
+        });
+        Log::error("held");
+        return 0;
+    });
+    ASSERT_TRUE(running.stopped());
+    std::vector<std::string> expected = namesHere();
+    ASSERT_EQ(expected.size(), users.size() + 1) << "the running log made no new page";
+    const auto live = std::find_if(expected.begin(), expected.end(), [&users](const std::string& name) {
+        return std::find(users.begin(), users.end(), name) == users.end();
+    });
+    ASSERT_TRUE(isPagesNewFile(*live)) << *live;
+    const std::string runningPage = *live;
+    expected.push_back("Log.html");
+    std::sort(expected.begin(), expected.end());
+
+    for (const char* step : {"write", "rename"}) {
+        SCOPED_TRACE(std::string("killed before its page's ") + step);
+        startFreshLog();
+        LoggingChild killed([step] {
+            // the new page's own steps: "write" names it, "rename" the page
+            os::setFileStepHook([step](std::string_view taken, const std::string& path) {
+                if (taken == step && std::filesystem::path(path).filename().string().starts_with("Log.html"))
+                    ::raise(SIGKILL);
+            });
+            Log::error("killed");
+            return 0;
+        });
+        ASSERT_EQ(killed.end(), -1) << "the run was not killed";
+        EXPECT_FALSE(std::filesystem::exists("Log.html")) << "a run killed there has no page";
+        ASSERT_EQ(namesHere().size(), users.size() + 2) << "the killed run left nothing";
+
+        startFreshLog();
+        Log::error("next run");
+        EXPECT_EQ(namesHere(), expected);
+        EXPECT_EQ(countOf(tmp.read("Log.html"), "Error: next run<"), 1);
+    }
+    for (const std::string& user : users)
+        EXPECT_EQ(tmp.read(user), "the user's own: " + user);
+
+    running.killNow();
+    startFreshLog();
+    Log::error("after");
+    std::erase(expected, runningPage);
+    EXPECT_EQ(namesHere(), expected);
+    Log::releaseInstance();
 }

@@ -21,6 +21,7 @@
 #include "Painter.h"
 #include "ZoneDisplay.h"
 #include "ZoneManager.h"
+#include "support/InChild.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
 
@@ -49,15 +50,6 @@ inline int countChecks(const std::string& log, const std::string& file, const st
             ++count;
     }
     return count;
-}
-
-// An id that no process has (above the largest the system gives), for the
-// names a killed save leaves.
-inline std::string idOfNoProcess()
-{
-    long largest = 4194304;
-    std::ifstream("/proc/sys/kernel/pid_max") >> largest;
-    return std::to_string(largest + 1);
 }
 
 inline std::shared_ptr<Action> makeAction(int type, const std::string& parameter, const std::string& target,

@@ -1,5 +1,6 @@
 // The scene and "Scene.xml": the exact file the editor writes, reading it
-// back, the reader's refusals, the first-branch rules, and saves that fail.
+// back, the reader's refusals, the first-branch rules, saves that fail, and
+// what a user puts in the file's place.
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -9,6 +10,8 @@
 
 #include "ModelTestSupport.h"
 #include "SceneManager.h"
+#include "support/InChild.h"
+#include "support/InTheFilesPlace.h"
 
 namespace {
 
@@ -328,4 +331,110 @@ TEST_F(SceneManagerTest, ASaveRemovesWhatKilledSavesOfTheFileLeft)
     EXPECT_EQ(names, expected);
     for (const std::string& name : others)
         EXPECT_EQ(folder.read(scene + name), "not the scene save's: " + name);
+}
+
+namespace {
+
+// The names in a folder, as a sorted list.
+std::vector<std::string> namesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+// What takes Scene.xml's place after the scene was loaded, or while the save
+// writes its new file, is what the save goes by: a link stays a link and the
+// file it names gets the scene (and what killed saves left beside that file
+// goes); a named pipe, a socket or a link to a device is refused, named in
+// the save's line and left as it is, never waited on (the save runs in a
+// child, so that waiting fails the test instead of stopping it).
+TEST_F(SceneManagerTest, WhatTakesTheFilesPlaceBeforeTheSaveIsWrittenThroughOrRefused)
+{
+    const std::string scene = "Scenes/Range Day/", path = scene + "Scene.xml";
+    const std::string linked = "../../Shared/Scene.xml";
+    const std::string killedSave = "Scene.xml." + idOfNoProcess() + "-1.tmp";
+    for (const bool whileWritten : {false, true}) {
+        for (const StandCase& c : kStands) {
+            SCOPED_TRACE(std::string(c.name) + (whileWritten ? ", put there while the new file is written" : ""));
+            std::filesystem::remove_all("Scenes");
+            std::filesystem::remove_all("Shared");
+            ASSERT_TRUE(rangeDay()->save(scene));
+            const std::string old = folder.read(path);
+            folder.write("Shared/Scene.xml", old);
+            folder.write("Shared/" + killedSave, "a half-written scene");
+            auto edited = SceneManager::create();
+            ASSERT_TRUE(edited->load("Range Day"));
+            edited->setBranchID(1, "Rescue");
+            ASSERT_TRUE(edited->save("Expected/"));
+            const std::string saved = folder.read("Expected/Scene.xml");
+            ASSERT_NE(saved, old);
+            takeLog();
+            if (!whileWritten)
+                ASSERT_TRUE(putInPlace(c.stand, path, linked));
+
+            const int result = runInChild(
+                [&] {
+                    Log::resetForTesting();
+                    if (whileWritten)
+                        putInPlaceWhileTheNewFileIsWritten(c.stand, path, linked);
+                    const bool ok = edited->save(scene);
+                    Log::releaseInstance();
+                    return ok ? 1 : 0;
+                },
+                kWaitBound);
+            ASSERT_NE(result, -1) << "the save waited on what stands in the file's place";
+            const std::string log = takeLog();
+            EXPECT_TRUE(standsInPlace(c.stand, path, linked));
+            EXPECT_EQ(namesIn(scene), std::vector<std::string>{"Scene.xml"});
+            if (!c.said) {
+                EXPECT_EQ(result, 1) << log;
+                EXPECT_EQ(folder.read("Shared/Scene.xml"), saved);
+                // the save cleared beside the file it wrote, as it found the place
+                EXPECT_EQ(namesIn("Shared"), whileWritten ? (std::vector<std::string>{"Scene.xml", killedSave})
+                                                          : std::vector<std::string>{"Scene.xml"});
+            } else {
+                EXPECT_EQ(result, 0) << "the save did not report its failure";
+                EXPECT_EQ(countOf(log, "Unable to save scene file " + path + " (" + c.said + ")"), 1) << log;
+                EXPECT_EQ(folder.read("Shared/Scene.xml"), old);
+            }
+        }
+    }
+}
+
+// What cannot be read as Scene.xml is named with its cause: a named pipe, a
+// socket or a link to a device is refused at once, never waited on (in a
+// child, as above), and a missing file is said to be missing; a link to a
+// scene file reads as that file.
+TEST_F(SceneManagerTest, ASceneFileThatCannotBeReadIsNamedWithItsCause)
+{
+    const std::string path = "Scenes/S/Scene.xml";
+    for (const StandCase& c : kStands) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all("Scenes");
+        folder.write("Shared/Scene.xml", "<Scene><Name>S</Name></Scene>");
+        std::filesystem::create_directories("Scenes/S");
+        ASSERT_TRUE(putInPlace(c.stand, path, "../../Shared/Scene.xml"));
+        const int result = runInChild(
+            [] {
+                Log::resetForTesting();
+                const bool loaded = SceneManager::create()->load("S");
+                Log::releaseInstance();
+                return loaded ? 1 : 0;
+            },
+            kWaitBound);
+        ASSERT_NE(result, -1) << "the reader waited on what stands in the file's place";
+        const std::string log = takeLog();
+        EXPECT_EQ(result, c.said ? 0 : 1) << log;
+        if (c.said)
+            EXPECT_EQ(countOf(log, "Unable to load scene " + path + " (" + c.said + ")"), 1) << log;
+    }
+    std::filesystem::remove_all("Scenes");
+    EXPECT_FALSE(SceneManager::create()->load("S"));
+    const std::string log = takeLog();
+    EXPECT_EQ(countOf(log, "Unable to load scene " + path + " (" + std::strerror(ENOENT) + ")"), 1) << log;
 }

@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <fstream>
 #include <functional>
+#include <string>
 
 #include <grp.h>
 #include <signal.h>
@@ -35,6 +37,15 @@ inline bool becomeOtherUser()
         return false;
     ::prctl(PR_SET_DUMPABLE, 1);  // the sanitizers still read /proc/self
     return true;
+}
+
+// An id that no process has (above the largest the system gives), for the
+// names a killed writer leaves.
+inline std::string idOfNoProcess()
+{
+    long largest = 4194304;
+    std::ifstream("/proc/sys/kernel/pid_max") >> largest;
+    return std::to_string(largest + 1);
 }
 
 // Runs `work` in a forked child and gives its result (0 to 255), -1 when

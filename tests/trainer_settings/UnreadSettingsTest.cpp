@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "SettingsFiles.h"
 #include "services/GameSettings.h"
 #include "services/Options.h"
 #include "support/FileSizeLimit.h"
@@ -90,18 +91,6 @@ std::string keptMessage(const WrittenFile& file, const std::string& kept)
     return std::string(file.path) + " could not be read, so it is kept as " + kept + " before it is written anew";
 }
 
-// The files of the folder that holds `path`, by name.
-std::vector<std::string> namesBeside(const std::string& path)
-{
-    std::vector<std::string> names;
-    const fs::path folder = fs::path(path).parent_path().empty() ? fs::path(".") : fs::path(path).parent_path();
-    for (const auto& entry : fs::directory_iterator(folder))
-        if (entry.path().filename() != "Log.html")
-            names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST(UnreadSettings, TheUsersFileIsKeptBesideItBeforeTheEndWritesIt)
 {
     for (const auto& file : writtenFiles) {
@@ -161,20 +150,6 @@ TEST(UnreadSettings, OnlyTheUsersFileIsKept)
     EXPECT_EQ(namesBeside("ProgramSettings.ini"),
               (std::vector<std::string>{"ProgramSettings.ini", "ProgramSettings.ini.unread"}));
     takeLogText();
-}
-
-// Starts the run's object for `path` from the file as it stands; then
-// `meanwhile` happens and the object saves.
-bool startAndSave(const std::string& path, const std::function<void()>& meanwhile)
-{
-    if (path == "ProgramSettings.ini") {
-        const auto settings = GameSettings::create(path);
-        meanwhile();
-        return settings->save();
-    }
-    const auto options = Options::create();
-    meanwhile();
-    return options->save();
 }
 
 // Files that read, files that are missing and a broken file removed while

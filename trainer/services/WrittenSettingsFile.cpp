@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "File.h"
+#include "FilesTogether.h"
 #include "Log.h"
 #include "Settings.h"
 #include "os/os.h"
@@ -23,6 +24,8 @@ bool WrittenSettingsFile::write(const std::string& text, std::string& why)
         why = describeFileError(errno);
         return false;
     }
+    // What saves of this file that were killed left beside it goes first.
+    clearKilledSaves({path});
     if (keepBeforeWriting) {
         os::FileKind found = os::FileKind::File;
         const std::string kept = keepBeside(target, "unread", &found);
@@ -38,8 +41,10 @@ bool WrittenSettingsFile::write(const std::string& text, std::string& why)
         }
         keepBeforeWriting = false;
     }
+    // What stands in the file's place is looked at as it is written, not as
+    // it was at start-up: no pipe or device put there since is replaced.
     os::FileKind found = os::FileKind::File;
-    if (!writeFileAtomically(target, text, true, true, &found)) {
+    if (!writeFileAtomically(path, text, true, true, &found)) {
         why = describeFileError(errno, found);
         return false;
     }

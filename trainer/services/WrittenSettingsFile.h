@@ -4,9 +4,10 @@
 // defaults; before the end's save replaces it, the user's bytes are kept
 // beside it under a free name that Log.html gives, so that a slip in an
 // editor never costs the user the file. Anything but a regular file in its
-// place (a folder, a named pipe) is named the same way and never written
-// over. A symbolic link there stays a link: the file it names is written,
-// and kept, beside the link's target.
+// place when it is written (a folder, a named pipe, a socket, a device) is
+// named the same way and never written over. A symbolic link there stays a
+// link: the file it names is written, and kept, beside the link's target.
+// A save first removes what killed saves of the file left beside it.
 #pragma once
 
 #include <memory>
