@@ -91,7 +91,13 @@ size_t FileStream::write(const void* ptr, size_t size, size_t count)
 
 bool FileStream::eof()
 {
-    if (!_file || std::feof(_file))
+    if (!_file)
+        return true;
+    // A read that failed stopped short of the end, wherever the position
+    // stands: a file whose length the system does not give counts 0.
+    if (std::ferror(_file))
+        return false;
+    if (std::feof(_file))
         return true;
     return position() >= static_cast<long int>(length());
 }

@@ -32,7 +32,8 @@ public:
     char* readLine(char* str, int capacity) override;
     size_t write(const void* ptr, size_t size, size_t count) override;
     // True when closed, at the C library's end-of-file mark, or positioned
-    // at or past the length (before any read has hit the end).
+    // at or past the length (before any read has hit the end); false once
+    // a read has failed.
     bool eof() override;
     size_t length() override;
     long int position() override;

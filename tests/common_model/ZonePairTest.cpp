@@ -3,12 +3,14 @@
 // the shapes, also where it may not write, and the trainer's) reads the old
 // pair or the new one, never a mix; the next open or save leaves nothing of a
 // killed save behind, and touches nothing else.
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <ostream>
 #include <set>
@@ -144,14 +146,18 @@ protected:
     }
 
     // The editor's two loads in a child that may not write in `folders`
-    // (made read-only meanwhile; root's child becomes another user first).
-    std::string editorReadsWithoutWriting(const std::vector<std::string>& folders) const
+    // (made read-only meanwhile; root's child becomes another user first),
+    // and may in `writable` (open to everyone meanwhile).
+    std::string editorReadsWithoutWriting(const std::vector<std::string>& folders,
+                                          const std::vector<std::string>& writable = {}) const
     {
         int channel[2];
         if (::pipe(channel) != 0)
             return "no pipe\n";
         for (const std::string& f : folders)
             fs::permissions(f, fs::perms(0555));
+        for (const std::string& f : writable)
+            fs::permissions(f, fs::perms(0777));
         const std::string base = absolute(kBase);
         const pid_t child = ::fork();
         if (child == 0) {
@@ -171,8 +177,9 @@ protected:
         ::close(channel[0]);
         int status = 0;
         ::waitpid(child, &status, 0);
-        for (const std::string& f : folders)
-            fs::permissions(f, fs::perms(0755));
+        for (const auto& some : {folders, writable})
+            for (const std::string& f : some)
+                fs::permissions(f, fs::perms(0755));
         return text;
     }
 
@@ -256,14 +263,25 @@ protected:
 
 namespace {
 
+// Counts a save's steps on the file system, those of Log.html not counted.
+os::FileStepHook stepCounter(int& taken)
+{
+    return [&taken](std::string_view, const std::string& path) {
+        if (fs::path(path).filename().string().rfind("Log.html", 0) != 0)
+            ++taken;
+    };
+}
+
 // Runs `save` in a child that is killed just before its `step`th step on
 // the file system (those of Log.html not counted). True when it ran through.
 bool savedUnlessKilledAt(int step, const std::function<bool()>& save)
 {
     const int result = runInChild([&] {
         int taken = 0;
-        os::setFileStepHook([&taken, step](std::string_view, const std::string& path) {
-            if (fs::path(path).filename().string().rfind("Log.html", 0) != 0 && ++taken == step)
+        const os::FileStepHook count = stepCounter(taken);
+        os::setFileStepHook([&](std::string_view name, const std::string& path) {
+            count(name, path);
+            if (taken == step)
                 ::kill(::getpid(), SIGKILL);
         });
         return save() ? 0 : 1;
@@ -272,7 +290,60 @@ bool savedUnlessKilledAt(int step, const std::function<bool()>& save)
     return result == 0;
 }
 
+// Runs `save` in a child whose steps on the file system meet `hook` first
+// (which may kill it); what runInChild gives.
+int savedInChildWith(const os::FileStepHook& hook, const std::function<bool()>& save)
+{
+    return runInChild([&] {
+        os::setFileStepHook(hook);
+        return save() ? 0 : 1;
+    });
+}
+
+// A hook that kills its process before the first rename into the place of
+// the file named `name` (links followed).
+os::FileStepHook killedBeforeRenameInto(const std::string& name)
+{
+    return [name](std::string_view step, const std::string& path) {
+        if (step == "rename" && fs::path(path).filename() == name)
+            ::kill(::getpid(), SIGKILL);
+    };
+}
+
+// The steps of a save that one case of the kill test kills it before, in
+// one layout: each case is a test of its own with its own time limit, so
+// that all of them hold it on a busy machine. Together they run from the
+// first step to kLastStepKilled, beyond the save's end (which
+// ZonePairTest.TheKillTestReachesTheEndOfASave pins).
+struct KillSteps {
+    size_t layout;  // in kLayouts
+    int first, last;
+};
+void PrintTo(const KillSteps& steps, std::ostream* out)
+{
+    *out << kLayouts[steps.layout].name << ", steps " << steps.first << " to " << steps.last;
+}
+constexpr int kStepsPerCase = 5;
+constexpr int kLastStepKilled = 30;
+
+std::vector<KillSteps> killSteps()
+{
+    std::vector<KillSteps> cases;
+    for (size_t layout = 0; layout < std::size(kLayouts); ++layout)
+        for (int first = 1; first <= kLastStepKilled; first += kStepsPerCase)
+            cases.push_back({layout, first, std::min(first + kStepsPerCase - 1, kLastStepKilled)});
+    return cases;
+}
+
+std::string nameOf(const ::testing::TestParamInfo<KillSteps>& info)
+{
+    return std::string(kLayouts[info.param.layout].linked ? "LinksToAnotherFolder" : "PlainFiles") + "_Steps" +
+           std::to_string(info.param.first) + "To" + std::to_string(info.param.last);
+}
+
 }  // namespace
+
+class ZonePairKillTest : public ZonePairTest, public ::testing::WithParamInterface<KillSteps> {};
 
 // The save is killed before each of its steps in turn (each create, write,
 // flush, link, rename and removal, the record's own ones too), until one
@@ -281,88 +352,128 @@ bool savedUnlessKilledAt(int step, const std::function<bool()>& save)
 // for putting back never passes for a new one; every reader reads the old
 // pair or the new, all the same one, and once a kill has left the new pair
 // a later one never leaves the old; the editor's open, or its next save,
-// leaves nothing of the killed save.
-TEST_F(ZonePairTest, AKillAtAnyStepOfASaveLeavesEveryReaderTheOldPairOrTheNew)
+// leaves nothing of the killed save. A case takes the steps from `first` to
+// `last`; the kill before `first` tells it what the earlier steps left.
+TEST_P(ZonePairKillTest, AKillAtAnyStepOfASaveLeavesEveryReaderTheOldPairOrTheNew)
 {
+    const KillSteps steps = GetParam();
     const auto old = zonesOf({"Head", "Torso"}, 10);
     const auto edited = zonesOf({"Left", "Middle", "Right"}, 40);
     const auto later = zonesOf({"Only"}, 70);
-    for (const Layout& layout : kLayouts) {
-        SCOPED_TRACE(layout.name);
-        const Reading oldPair = readingOf(layout, *old);
-        const Reading newPair = readingOf(layout, *edited);
-        const Reading laterPair = readingOf(layout, *later);
-        ASSERT_NE(oldPair, newPair);
-        ASSERT_EQ(oldPair.trainer.find("ended with"), std::string::npos) << oldPair;
+    const Layout& layout = kLayouts[steps.layout];
+    const Reading oldPair = readingOf(layout, *old);
+    const Reading newPair = readingOf(layout, *edited);
+    const Reading laterPair = readingOf(layout, *later);
+    ASSERT_NE(oldPair, newPair);
+    ASSERT_EQ(oldPair.trainer.find("ended with"), std::string::npos) << oldPair;
+    prepare(layout, *old);
+    const std::string oldNames = folder.read(layout.xmlTarget());
+
+    // Every reader read the same pair after that kill (its own case checks
+    // it), so the editor's own open tells which.
+    bool ranThrough = false, leftTheNewPair = false;
+    if (steps.first > 1) {
         prepare(layout, *old);
-        const std::string oldNames = folder.read(layout.xmlTarget());
+        ranThrough = savedUnlessKilledAt(steps.first - 1, [&] { return edited->save(); });
+        leftTheNewPair = describe(ZoneManager::load(kBase, kFrames, true)) == newPair.shapes;
+    }
+    for (int step = steps.first; !ranThrough && step <= steps.last; ++step) {
+        SCOPED_TRACE("killed before step " + std::to_string(step));
 
-        bool ranThrough = false, leftTheNewPair = false;
-        for (int step = 1; !ranThrough; ++step) {
-            ASSERT_LT(step, 100) << "the save never ran through";
-            SCOPED_TRACE("killed before step " + std::to_string(step));
-
-            prepare(layout, *old);
-            const auto before = entriesOf(layout.folders());
-            ranThrough = savedUnlessKilledAt(step, [&] { return edited->save(); });
-            for (const std::string& path : entriesOf(layout.folders())) {
-                const bool keptOld = !before.count(path) && folder.read(path) == oldNames;
-                EXPECT_TRUE(!keptOld || path.ends_with(".old")) << path << " holds the old names under a new file's name";
-            }
-            const Reading seen = readingNow(layout);
-            EXPECT_TRUE(seen == oldPair || seen == newPair) << "a mix:\n" << seen;
-            EXPECT_FALSE(leftTheNewPair && seen == oldPair) << "an earlier kill left the new pair";
-            leftTheNewPair = leftTheNewPair || seen == newPair;
-            expectThePairAndTheBystandersAlone(layout);
-
-            prepare(layout, *old);
-            savedUnlessKilledAt(step, [&] { return edited->save(); });
-            ASSERT_TRUE(later->save());
-            EXPECT_EQ(readingNow(layout), laterPair);
-            expectThePairAndTheBystandersAlone(layout);
+        prepare(layout, *old);
+        const auto before = entriesOf(layout.folders());
+        ranThrough = savedUnlessKilledAt(step, [&] { return edited->save(); });
+        for (const std::string& path : entriesOf(layout.folders())) {
+            const bool keptOld = !before.count(path) && folder.read(path) == oldNames;
+            EXPECT_TRUE(!keptOld || path.ends_with(".old")) << path << " holds the old names under a new file's name";
         }
+        const Reading seen = readingNow(layout);
+        EXPECT_TRUE(seen == oldPair || seen == newPair) << "a mix:\n" << seen;
+        EXPECT_FALSE(leftTheNewPair && seen == oldPair) << "an earlier kill left the new pair";
+        leftTheNewPair = leftTheNewPair || seen == newPair;
+        expectThePairAndTheBystandersAlone(layout);
+
+        prepare(layout, *old);
+        savedUnlessKilledAt(step, [&] { return edited->save(); });
+        ASSERT_TRUE(later->save());
+        EXPECT_EQ(readingNow(layout), laterPair);
+        expectThePairAndTheBystandersAlone(layout);
+    }
+    if (steps.last == kLastStepKilled) {
+        EXPECT_TRUE(ranThrough) << "the save never ran through";
+    }
+    if (ranThrough) {
         EXPECT_TRUE(leftTheNewPair);
     }
     EXPECT_EQ(takeLog().find("Error"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStep, ZonePairKillTest, ::testing::ValuesIn(killSteps()), nameOf);
+
+// The kill test's cases reach the step at which a save runs through, in
+// every layout: a save that grows steps cannot leave some unchecked.
+TEST_F(ZonePairTest, TheKillTestReachesTheEndOfASave)
+{
+    const auto old = zonesOf({"Head", "Torso"}, 10);
+    const auto edited = zonesOf({"Left", "Middle", "Right"}, 40);
+    for (const Layout& layout : kLayouts) {
+        SCOPED_TRACE(layout.name);
+        prepare(layout, *old);
+        int taken = 0;
+        os::setFileStepHook(stepCounter(taken));
+        const bool saved = edited->save();
+        os::setFileStepHook(nullptr);
+        ASSERT_TRUE(saved);
+        EXPECT_GT(taken, 10);  // the steps are seen at all
+        EXPECT_LE(taken + 1, killSteps().back().last) << "the kill test's cases stop before the save's end";
+    }
 }
 
 // A save killed with its record standing, after which the user changed the
 // pair by hand: the record no longer speaks for the files, so no reader
 // takes the killed save's new file for the one in its place, and the
 // editor's open leaves the user's files as they are and clears the rest.
+// A file written over where it stands keeps its inode, and may keep its
+// size: the time of its change tells it from the one recorded.
 TEST_F(ZonePairTest, ARecordOfAPairChangedByHandSinceCountsForNothing)
 {
     const auto old = zonesOf({"Head", "Torso"}, 10);
     const auto edited = zonesOf({"Left", "Middle", "Right"}, 40);
     const auto byHand = zonesOf({"Only"}, 70);
+    const auto byHandAtTheOldSize = zonesOf({"Hair", "Torso"}, 20);
     const Layout& plain = kLayouts[0];
-    const Reading handPair = readingOf(plain, *byHand);
-    const std::string handXml = folder.read(kXml), handBin = folder.read(kBin);
     struct Case {
         const char* name;
-        std::function<void()> change;
+        ZoneManager& byHand;
+        std::function<void(const std::string& xml, const std::string& bin)> change;
     } cases[] = {
-        {"both files replaced", [&] {
+        {"both files replaced", *byHand, [&](const std::string& xml, const std::string& bin) {
              fs::remove(kXml);
              fs::remove(kBin);
-             folder.write(kXml, handXml);
-             folder.write(kBin, handBin);
+             folder.write(kXml, xml);
+             folder.write(kBin, bin);
          }},
-        {"the .bin written over where it stands", [&] { folder.write(kBin, handBin); }},
+        {"the .bin written over where it stands", *byHand,
+         [&](const std::string&, const std::string& bin) { folder.write(kBin, bin); }},
+        {"the .bin written over where it stands, at its old size", *byHandAtTheOldSize,
+         [&](const std::string&, const std::string& bin) {
+             ASSERT_EQ(fs::file_size(kBin), bin.size());
+             const auto changed = fs::last_write_time(kBin);
+             folder.write(kBin, bin);
+             // as a change a moment later shows, whatever the clock's grain
+             fs::last_write_time(kBin, changed + std::chrono::seconds(1));
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const Reading handPair = readingOf(plain, c.byHand);
+        const std::string handXml = folder.read(kXml), handBin = folder.read(kBin);
         prepare(plain, *old);
-        const int result = runInChild([&] {
-            os::setFileStepHook([](std::string_view step, const std::string& path) {
-                if (step == "rename" && path == kBin)
-                    ::kill(::getpid(), SIGKILL);
-            });
-            return edited->save() ? 0 : 1;
-        });
+        const int result =
+            savedInChildWith(killedBeforeRenameInto(fs::path(kBin).filename()), [&] { return edited->save(); });
         ASSERT_EQ(result, -2) << "the save was not killed before the .bin took its place";
         ASSERT_TRUE(fs::exists(kXml + ".saving"));
-        c.change();
+        c.change(handXml, handBin);
         const std::string xml = folder.read(kXml);
 
         EXPECT_EQ(trainerReads(), handPair.trainer);
@@ -371,6 +482,154 @@ TEST_F(ZonePairTest, ARecordOfAPairChangedByHandSinceCountsForNothing)
         EXPECT_EQ(folder.read(kBin), handBin);
         EXPECT_EQ(trainerReads(), handPair.trainer);
         expectThePairAndTheBystandersAlone(plain);
+    }
+}
+
+// A save whose .bin can no longer take its place goes back: the files it
+// replaced are put back. Killed on its way back, or before it could go
+// either way, it leaves a record that asks for that: every reader reads the
+// old pair (the old .xml from where it is kept, while the new one stands in
+// its place), and the editor's open puts the old pair back and leaves
+// nothing else of the save.
+TEST_F(ZonePairTest, ASaveThatCanOnlyGoBackLeavesEveryReaderTheOldPair)
+{
+    const auto old = zonesOf({"Head", "Torso"}, 10);
+    const auto edited = zonesOf({"Left", "Middle", "Right"}, 40);
+    const Layout& plain = kLayouts[0];
+    const Reading oldPair = readingOf(plain, *old);
+    const std::string oldXml = folder.read(kXml), oldBin = folder.read(kBin);
+    // The save's new .bin, lost from beside its place (as a tidy-up of
+    // temporary files would lose it): it can then never take that place.
+    const auto loseTheNewBin = [] {
+        const std::string ours = kBin + "." + std::to_string(::getpid()) + "-";
+        for (const auto& entry : fs::directory_iterator(kScene)) {
+            const std::string path = kScene + entry.path().filename().string();
+            if (path.starts_with(ours) && path.ends_with(".tmp"))
+                fs::remove(path);
+        }
+    };
+    int renames = 0;  // of the pair's files, in the save's child (a hook is called through copies)
+    struct Case {
+        const char* name;
+        os::FileStepHook hook;
+    } cases[] = {
+        {"killed putting back the old .xml, after the .bin could not take its place",
+         [&](std::string_view step, const std::string& path) {
+             if (step != "rename" || (path != kXml && path != kBin))
+                 return;
+             if (path == kBin)
+                 loseTheNewBin();
+             if (++renames == 3)  // the .xml's, the .bin's, then the .xml's way back
+                 ::kill(::getpid(), SIGKILL);
+         }},
+        {"killed before the .xml took its place, the new .bin lost",
+         [&](std::string_view step, const std::string& path) {
+             if (step == "rename" && path == kXml) {
+                 loseTheNewBin();
+                 ::kill(::getpid(), SIGKILL);
+             }
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prepare(plain, *old);
+        renames = 0;
+        ASSERT_EQ(savedInChildWith(c.hook, [&] { return edited->save(); }), -2) << "the save was not killed";
+        ASSERT_TRUE(fs::exists(kXml + ".saving"));
+
+        EXPECT_EQ(readingNow(plain), oldPair);
+        EXPECT_EQ(folder.read(kXml), oldXml);
+        EXPECT_EQ(folder.read(kBin), oldBin);
+        expectThePairAndTheBystandersAlone(plain);
+    }
+}
+
+// An old .xml kept for putting back is removed as a killed save's leftover
+// only while the very same bytes stand in its place: else it may be the one
+// copy of them left, which a put-back that failed named in the log. A new
+// .xml of the old one's size (a zone renamed to a name as long) is not
+// those bytes.
+TEST_F(ZonePairTest, AKeptOldFileGoesOnlyWhileItsOwnBytesStandInItsPlace)
+{
+    const auto old = zonesOf({"Head", "Torso"}, 10);
+    const auto renamed = zonesOf({"Hair", "Torso"}, 10);
+    const Layout& plain = kLayouts[0];
+    prepare(plain, *renamed);
+    const std::string renamedXml = folder.read(kXml);
+    prepare(plain, *old);
+    const std::string oldXml = folder.read(kXml);
+    ASSERT_EQ(renamedXml.size(), oldXml.size());
+    ASSERT_NE(renamedXml, oldXml);
+    const std::string kept = kXml + "." + kGone + "-6.old";
+    struct Case {
+        const char* name;
+        const std::string& inItsPlace;
+        bool keptStays;
+    } cases[] = {
+        {"the new .xml, of the old one's size", renamedXml, true},
+        {"a copy of the old .xml", oldXml, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prepare(plain, *old);
+        folder.write(kept, oldXml);
+        fs::remove(kXml);
+        folder.write(kXml, c.inItsPlace);
+
+        ZoneManager::load(kBase, 0, false);
+        EXPECT_EQ(fs::exists(kept), c.keptStays);
+        if (c.keptStays) {
+            EXPECT_EQ(folder.read(kept), oldXml);
+        }
+        EXPECT_EQ(folder.read(kXml), c.inItsPlace);
+    }
+}
+
+// A save killed once its .xml had taken its place shows every reader the
+// new pair. An open by a process that may write in only one of the pair's
+// folders (the .xml's, or that of the file the .bin links to) could take
+// the save neither to its end nor back: it changes nothing and reads the
+// new pair, which an open that may write in both then finishes.
+TEST_F(ZonePairTest, AnOpenThatMayWriteInOneFolderOfThePairLeavesTheSaveAsItStands)
+{
+    const auto old = zonesOf({"Head", "Torso"}, 10);
+    const auto edited = zonesOf({"Left", "Middle", "Right"}, 40);
+    const Reading newPair = readingOf(kLayouts[0], *edited);
+    const std::string shared = "Shared/", sharedBin = shared + "shapes.bin";
+    struct Case {
+        const char* name;
+        std::string writable, readOnly;
+    } cases[] = {
+        {"it may write in the scene's folder alone", kScene, shared},
+        {"it may write in the folder of the .bin's file alone", shared, kScene},
+    };
+    // Every name in both folders, with what it holds (a link: what it names).
+    const auto filesNow = [&] {
+        std::map<std::string, std::string> files;
+        for (const std::string& path : entriesOf({kScene, shared}))
+            files[path] = fs::is_symlink(path) ? fs::read_symlink(path).string() : folder.read(path);
+        return files;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all("Scenes");
+        fs::remove_all("Shared");
+        fs::create_directories(kScene);
+        fs::create_directories(shared);
+        fs::create_symlink("../../" + sharedBin, kBin);
+        ASSERT_TRUE(old->save());
+        ASSERT_EQ(savedInChildWith(killedBeforeRenameInto("shapes.bin"), [&] { return edited->save(); }), -2)
+            << "the save was not killed before the .bin took its place";
+        ASSERT_TRUE(fs::exists(kXml + ".saving"));
+        const auto before = filesNow();
+        ASSERT_EQ(trainerReads(), newPair.trainer);
+
+        EXPECT_EQ(editorReadsWithoutWriting({c.readOnly}, {c.writable}), newPair.editorMayNotWrite);
+        EXPECT_EQ(filesNow(), before) << "the open changed the files";
+
+        EXPECT_EQ(readingNow(kLayouts[0]), newPair);
+        EXPECT_EQ(entriesOf({kScene, shared}), (std::set<std::string>{kXml, kBin, sharedBin}));
+        EXPECT_TRUE(fs::is_symlink(kBin));
     }
 }
 

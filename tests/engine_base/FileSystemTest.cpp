@@ -172,6 +172,19 @@ TEST_F(FileSystemTest, StreamPositionsLengthAndEnd)
     EXPECT_STREQ(small, "fir");
 }
 
+// A read that failed leaves the stream short of its end, also where the
+// system gives no length (its memory file says 0 and fails at offset 0):
+// a reader that asks whether it ran out must not take the failure for the end.
+TEST_F(FileSystemTest, AStreamWhoseReadFailedIsNotAtItsEnd)
+{
+    std::unique_ptr<Stream> stream(FileSystem::open("/proc/self/mem"));
+    ASSERT_TRUE(stream);
+    char buffer[16];
+    ASSERT_EQ(stream->read(buffer, 1, sizeof buffer), 0u);
+    EXPECT_EQ(stream->length(), 0u);
+    EXPECT_FALSE(stream->eof());
+}
+
 TEST_F(FileSystemTest, ClosedStreamDoesNothing)
 {
     folder.write("f.txt", "abc");

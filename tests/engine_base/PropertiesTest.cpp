@@ -1,6 +1,7 @@
 // The Properties text format: what trees small texts give, inheritance,
 // variables, typed getters, parsers, url paths and the fatal errors.
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <iterator>
@@ -25,6 +26,7 @@
 #include "support/FatalUnwinding.h"
 #include "support/PropertiesTexts.h"
 #include "support/TempFolder.h"
+#include "support/Wait.h"
 
 using namespace gameplay;
 using enginetest::engineMessage;
@@ -248,6 +250,55 @@ TEST_F(PropertiesTest, AStreamThatCannotStepBackReadsAlike)
         writer.join();
         EXPECT_EQ(got, c.tree) << c.what;
     }
+}
+
+// A read that fails is no end of the file: a theme or form cut short by one
+// must not load as the part before it. It is the reader's fatal error, with
+// the reader's line, wherever in the file it comes: at the first read of a
+// file whose length the system does not give (it says 0, as procfs does and
+// some network file systems do; its memory file fails at offset 0), or in
+// the middle of a line, after lines were read (a pipe whose read a signal
+// interrupts while the writer still holds it open).
+TEST_F(PropertiesTest, AReadErrorIsAFatalErrorAndNoEndOfTheFile)
+{
+    const unwinding::ThrowOnFatal throwing;
+    const auto readsAs = [](const char* url) {
+        testing::internal::CaptureStderr();
+        std::string got;
+        try {
+            std::unique_ptr<Properties> p(Properties::create(url));
+            got = p ? dump(p.get()) : "(null)";
+        } catch (const unwinding::FatalThrown&) {
+            got = "(fatal error)";
+        }
+        return got + "\n" + testing::internal::GetCapturedStderr();
+    };
+    const std::string failed = "(fatal error)\ngameplay::Properties::readProperties -- Error reading line from file.\n";
+
+    EXPECT_EQ(readsAs("/proc/self/mem"), failed) << "a file of no known length failing at its start";
+
+    // The reader's reads are interrupted, not restarted, by this signal.
+    struct sigaction interrupting {}, previous {};
+    interrupting.sa_handler = [](int) {};
+    sigemptyset(&interrupting.sa_mask);
+    ASSERT_EQ(::sigaction(SIGUSR1, &interrupting, &previous), 0);
+    ASSERT_EQ(::mkfifo("cut.properties", 0600), 0);
+    std::atomic<bool> done{false};
+    std::string got;
+    std::thread reader([&] {
+        got = readsAs("cut.properties");
+        done = true;
+    });
+    const int fd = ::open("cut.properties", O_WRONLY | O_CLOEXEC);
+    const std::string part = "theme t\n{\n  a = 1\n  b = 2\n  c = th";
+    EXPECT_EQ(::write(fd, part.data(), part.size()), ssize_t(part.size()));
+    // Until the reader gives up: its read ends only when a signal comes
+    // while it waits for more, the pipe being held open.
+    EXPECT_TRUE(waitUntil([&] { return done || ::pthread_kill(reader.native_handle(), SIGUSR1) != 0; }));
+    ::close(fd);
+    reader.join();
+    ::sigaction(SIGUSR1, &previous, nullptr);
+    EXPECT_EQ(got, failed) << "a pipe failing in the middle of a line";
 }
 
 TEST_F(PropertiesTest, InheritanceMergesOverTheParent)
