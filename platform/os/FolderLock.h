@@ -9,7 +9,7 @@
 // FolderLocks in that thread ends. Any other thread, of this process or of
 // another, waits as a second writer does. A FolderLock ends on the thread
 // that made it. The descriptor is close-on-exec: a program started while it
-// is held does not hold it.
+// is held does not hold it; a process forked meanwhile shares it.
 #pragma once
 
 #include <chrono>
