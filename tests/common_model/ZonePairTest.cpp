@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "File.h"
+#include "FilesTogether.h"
 #include "ModelTestSupport.h"
 #include "ZoneFormat.h"
 #include "ZoneManager.h"
@@ -644,23 +645,61 @@ TEST_F(ZonePairWriters, AnOpenWhileAnotherProcessSavesWaitsAndReadsOneSavesPair)
     }
 }
 
-// An open that cannot have the pair while another process is between the
-// renames of its save reads nothing, changes nothing (it never takes the
-// running save over) and says why; the save then completes.
+// A save while an open is between its reads of the pair (the .xml read, the
+// .bin not yet) waits for the open, which reads the old pair whole; the
+// save then completes.
+TEST_F(ZonePairWriters, ASaveWhileAnOpenReadsWaitsForTheOpen)
+{
+    const Layout& plain = kLayouts[0];
+    const Reading oldPair = readingOf(plain, *old);
+    const Reading firstPair = readingOf(plain, *first);
+    freshPair(*old);
+    HeldChild opener([](std::string_view step, const std::string& path) { return step == "open" && path == kBin; },
+                     [] {
+                         std::ofstream("opened.txt") << describe(ZoneManager::load(kBase, kFrames, true));
+                         return 0;
+                     });
+    ASSERT_EQ(opener.waitUntilHeld(), "open");
+    HeldChild writer([](std::string_view step, const std::string&) { return step == "wait for lock"; },
+                     [&] { return first->save() ? 0 : 1; });
+    EXPECT_EQ(writer.waitUntilHeld(), "wait for lock") << "the save did not wait for the open";
+    EXPECT_EQ(opener.release(), 0);
+    EXPECT_EQ(writer.release(), 0);
+    EXPECT_EQ(folder.read("opened.txt"), oldPair.shapes);
+    EXPECT_EQ(readingNow(plain), firstPair);
+}
+
+// An open, or a settle of the pair alone, that cannot have the pair while
+// another process is between the renames of its save reads nothing and
+// changes nothing (it never takes the running save over); the open says
+// why. The save then completes.
 TEST_F(ZonePairWriters, AnOpenThatCannotHaveThePairInTimeTouchesNothingAndSaysWhy)
 {
     const Layout& plain = kLayouts[0];
     const Reading firstPair = readingOf(plain, *first);
-    const auto writer = firstSaveHeldAt(betweenTheRenames);
-    const auto during = contentsOf({kScene});
+    const struct {
+        const char* name;
+        std::function<bool()> open;
+        std::string line;  // "" none
+    } cases[] = {
+        {"the editor's open", [] { return bool(ZoneManager::load(kBase, kFrames, true)); },
+         "Unable to open zone info file " + kXml + kTakenReason},
+        {"a settle of the pair alone", [] { return settleFilesTogether(zoneFilePaths(kBase)) || errno != EWOULDBLOCK; },
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto writer = firstSaveHeldAt(betweenTheRenames);
+        const auto during = contentsOf({kScene});
 
-    const auto [opened, log] = inChildLogged([&] { return bool(ZoneManager::load(kBase, kFrames, true)); });
-    EXPECT_EQ(opened, 1) << "the open read the pair in the middle of a save";
-    EXPECT_EQ(countOf(log, "Unable to open zone info file " + kXml + kTakenReason), 1) << log;
-    EXPECT_EQ(contentsOf({kScene}), during) << "the open changed the files";
+        const auto [opened, log] = inChildLogged(c.open);
+        EXPECT_EQ(opened, 1) << "it went on in the middle of a save";
+        EXPECT_EQ(countOf(log, c.line.empty() ? std::string("Error") : c.line), c.line.empty() ? 0 : 1) << log;
+        EXPECT_EQ(contentsOf({kScene}), during) << "it changed the files";
 
-    EXPECT_EQ(writer->release(), 0) << "the save did not complete";
-    EXPECT_EQ(readingNow(plain), firstPair);
+        EXPECT_EQ(writer->release(), 0) << "the save did not complete";
+        EXPECT_EQ(readingNow(plain), firstPair);
+    }
 }
 
 // A killed save's record whose writer's id a running process has that

@@ -13,6 +13,7 @@
 #include "os/os.h"
 #include "support/InChild.h"
 #include "support/TempFolder.h"
+#include "support/Wait.h"
 
 namespace {
 
@@ -108,6 +109,8 @@ TEST(FolderLock, AWaitEndsWhenTheHolderEnds)
     ASSERT_EQ(::pipe(fromHolder), 0);
     const pid_t holder = ::fork();
     if (holder == 0) {
+        ::close(toHolder[1]);
+        ::close(fromHolder[0]);
         const FolderLock lock = FolderLock::take(path, kNoWait);
         char c = lock.held() ? 'h' : 'n';
         (void)!::write(fromHolder[1], &c, 1);
@@ -125,12 +128,12 @@ TEST(FolderLock, AWaitEndsWhenTheHolderEnds)
         waited = std::string(step) + " " + at;
         ::kill(holder, SIGKILL);
     });
-    const FolderLock lock = FolderLock::take(path, std::chrono::seconds(60));
+    const FolderLock lock = FolderLock::take(path, kWaitBound);
     os::setFileStepHook(nullptr);
     EXPECT_EQ(lock.state(), State::Held);
     EXPECT_EQ(waited, "wait for lock " + path);
+    ::close(toHolder[1]);  // a holder never killed ends here
     EXPECT_EQ(reapChild(holder, std::chrono::seconds(60)), -2);
-    ::close(toHolder[1]);
     ::close(fromHolder[0]);
 }
 
