@@ -324,14 +324,15 @@ bool carryOut(FoundSave& save, size_t& failed)
     return error == 0;
 }
 
-// Whether this process may make and remove names in every folder a save
-// touches, so that taking it forward or back is not stopped half-way.
-bool mayChange(const FoundSave& save)
+// Why this process may not make and remove names in every folder a save
+// touches (so that taking it forward or back would stop half-way), in the
+// system's words (a read-only disk is not a permission); 0 when it may.
+int whyUnchangeable(const FoundSave& save)
 {
-    const std::vector<std::string> folders = foldersOf(save.targets);
-    return std::all_of(folders.begin(), folders.end(), [](const std::string& folder) {
-        return ::faccessat(AT_FDCWD, folder.empty() ? "." : folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
-    });
+    for (const std::string& folder : foldersOf(save.targets))
+        if (::faccessat(AT_FDCWD, folder.empty() ? "." : folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+            return errno;
+    return 0;
 }
 
 // A name a save of `targets` makes beside one of them (or beside the
@@ -389,8 +390,10 @@ bool sameContent(const std::string& a, const std::string& b)
 }
 
 // Removes what saves of `targets` that were killed left beside them: only the
-// names such a save makes, only where their writer no longer runs, never one
-// in `keep`, and a kept old file only while the same bytes stand in its
+// names such a save makes, only where no process has their writer's id (a
+// save of one of the files alone makes the same names and takes no lock; an
+// id given again after a restart only puts the clean-up off), never one in
+// `keep`, and a kept old file only while the same bytes stand in its
 // target's place (otherwise it may be the one copy left of them: a put-back
 // that failed named it). One listing of each folder.
 void clearLeftovers(const std::vector<std::string>& targets, const std::vector<std::string>& keep = {})
@@ -410,20 +413,20 @@ void clearLeftovers(const std::vector<std::string>& targets, const std::vector<s
     }
 }
 
-// Takes a save of `targets` that was cut short to its end, when no running
-// process is at it and this one may write there, then clears what killed
-// saves left. True when no record stands any more; else false with errno.
-bool settle(const std::vector<std::string>& targets)
+// Takes a save of `targets` that was cut short to its end, when this one
+// may write there, then clears what killed saves left. Holding the files'
+// lock (`locked`), a record found is a killed save's; without one to hold,
+// a record whose writer's id runs is left alone. True when no record stands
+// any more; else false with errno.
+bool settle(const std::vector<std::string>& targets, bool locked)
 {
     FoundSave save;
     int error = 0;
     if (findSave(targets, save)) {
         size_t failed = 0;
-        if (os::otherProcessRuns(save.record.writer))
+        if (!locked && os::otherProcessRuns(save.record.writer))
             error = EBUSY;
-        else if (!mayChange(save))
-            error = EACCES;
-        else
+        else if ((error = whyUnchangeable(save)) == 0)
             carryOut(save, failed);
     }
     std::vector<std::string> keep;
@@ -448,6 +451,26 @@ bool targetsOf(const std::vector<std::string>& paths, std::vector<std::string>& 
         targets.push_back(std::move(target));
     }
     return !targets.empty();
+}
+
+// The lock of the folder that holds the record of a save of `targets`.
+os::FolderLock lockOf(const std::vector<std::string>& targets)
+{
+    return os::FolderLock::take(folderOf(targets.front()), kFilesTogetherWait);
+}
+
+// Whether two targets are one file: the same file, or, where none stands
+// yet, the same name in the same folder however it is reached.
+bool oneFile(const std::string& a, const std::string& b)
+{
+    if (os::sameFile(a, b))
+        return true;
+    const auto nameOf = [](const std::string& path) { return path.substr(path.rfind('/') + 1); };
+    const auto placeOf = [](const std::string& path) {
+        const std::string folder = folderOf(path);
+        return folder.empty() ? std::string(".") : folder;
+    };
+    return nameOf(a) == nameOf(b) && os::sameFile(placeOf(a), placeOf(b));
 }
 
 void flushFolder(const std::string& folder)
@@ -482,11 +505,12 @@ bool writeRecord(const FoundSave& save)
 
 }  // namespace
 
-bool writeFilesTogether(const std::vector<FileWrite>& files, size_t& failed, os::FileKind* found)
+bool writeFilesTogether(const std::vector<FileWrite>& files, size_t& failed, TogetherFailure* failure)
 {
     failed = files.size();
-    if (found)
-        *found = os::FileKind::File;
+    TogetherFailure unused;
+    TogetherFailure& why = failure ? *failure : unused;
+    why = {};
     FoundSave save;
     const auto fail = [&failed](size_t index, int error) {
         failed = index;
@@ -503,14 +527,27 @@ bool writeFilesTogether(const std::vector<FileWrite>& files, size_t& failed, os:
     for (size_t i = 0; i < save.targets.size(); ++i) {
         const os::FileKind kind = os::kindAt(save.targets[i]);
         if (kind != os::FileKind::File) {
-            if (found)
-                *found = kind;
+            why.found = kind;
             return fail(i, kind == os::FileKind::Folder ? EISDIR : EINVAL);
         }
     }
+    // One file in two places would end up holding the last one's bytes.
+    for (size_t i = 1; i < save.targets.size(); ++i)
+        for (size_t earlier = 0; earlier < i; ++earlier)
+            if (oneFile(save.targets[earlier], save.targets[i])) {
+                why.sameAs = earlier;
+                return fail(i, EINVAL);
+            }
+    // Held to the end of the clean-up: no other writer of the files runs
+    // meanwhile, and none waits past the bound.
+    const os::FolderLock lock = lockOf(save.targets);
+    if (lock.state() == os::FolderLock::State::Taken) {
+        why.taken = true;
+        return fail(0, EWOULDBLOCK);
+    }
     // A save cut short before is finished first; one that cannot be stays as
     // it is, so its record is never written over.
-    if (!settle(save.targets))
+    if (!settle(save.targets, lock.held()))
         return fail(0, errno);
 
     // Every new file whole on disk before any old one is touched.
@@ -552,11 +589,16 @@ bool writeFilesTogether(const std::vector<FileWrite>& files, size_t& failed, os:
     save.course = Course::Forward;
     if (!carryOut(save, failed)) {
         const int error = errno;
-        if (found)
-            *found = os::kindAt(save.targets[failed]);
+        why.found = os::kindAt(save.targets[failed]);
         return fail(failed, error);
     }
     return true;
+}
+
+os::FolderLock lockFilesTogether(const std::vector<std::string>& paths)
+{
+    std::vector<std::string> targets;
+    return targetsOf(paths, targets) ? lockOf(targets) : os::FolderLock();
 }
 
 std::vector<std::string> filesTogetherToRead(const std::vector<std::string>& paths)
@@ -574,7 +616,14 @@ std::vector<std::string> filesTogetherToRead(const std::vector<std::string>& pat
 bool settleFilesTogether(const std::vector<std::string>& paths)
 {
     std::vector<std::string> targets;
-    return targetsOf(paths, targets) && settle(targets);
+    if (!targetsOf(paths, targets))
+        return false;
+    const os::FolderLock lock = lockOf(targets);
+    if (lock.state() == os::FolderLock::State::Taken) {
+        errno = EWOULDBLOCK;
+        return false;
+    }
+    return settle(targets, lock.held());
 }
 
 void clearKilledSaves(const std::vector<std::string>& paths)

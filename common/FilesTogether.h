@@ -9,13 +9,25 @@
 // puts every replaced file back); a reader that may not write reads the
 // files it names. The next save or open of the files also clears what
 // killed saves of them left, and only that. Built on the steps of File.h's
-// writeFileAtomically (SaveSteps.h). One thread at a time.
+// writeFileAtomically (SaveSteps.h).
+//
+// One writer at a time: a save, and a settle, hold the lock of the folder of
+// the first file (os::FolderLock, re-entrant within a thread) from before
+// they look for a record to after they clear up, so a record found while
+// holding it is a killed save's, whatever process now has its writer's id.
+// Where the folder gives no lock (a network file system without locks), a
+// save goes ahead as it did before there was one: a record whose writer's
+// id runs is then left alone.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "os/FolderLock.h"
 #include "os/os.h"
 
 // One of the files that writeFilesTogether replaces; `content` must outlive the call.
@@ -23,6 +35,25 @@ struct FileWrite {
     std::string path;
     std::string_view content;
     bool textMode = false;
+};
+
+// How long a save or an open waits while another holds the files before it
+// is refused. A save of a ten-minute video's zones takes about 0.15 s here;
+// this is twenty of those, for a slow or busy disk, and still short enough
+// that an editor waiting on its one thread does not seem to hang.
+constexpr std::chrono::milliseconds kFilesTogetherWait{3000};
+
+// The lock every writer of the files at `paths` takes, held for as long as
+// the result lives: an open holds it across its settle and its reads, so it
+// reads one save's files. Waits up to kFilesTogetherWait while another
+// holds it. Unavailable where the folder gives no lock.
+os::FolderLock lockFilesTogether(const std::vector<std::string>& paths);
+
+// What stopped writeFilesTogether, besides errno.
+struct TogetherFailure {
+    os::FileKind found = os::FileKind::File;  // what stood in the failed file's place, when no regular file
+    bool taken = false;                       // another held the files through the whole wait (EWOULDBLOCK)
+    size_t sameAs = SIZE_MAX;                 // the earlier file that the failed one is too (EINVAL)
 };
 
 // Replaces files that belong together, in the order given, so that every
@@ -33,12 +64,13 @@ struct FileWrite {
 // until the last is in place, and whoever finds it later takes the save to
 // its end (settleFilesTogether). When a file cannot take its place the ones
 // already replaced are put back: on failure all old files stay as they
-// were. Anything but a regular file in a file's place is refused before
-// anything is written. A save cut short before is settled first. False on
-// failure, with errno telling why, `failed` the index of the file that could
-// not be written or replaced, and `found`, when given, what stood in its
-// place when that was no regular file.
-bool writeFilesTogether(const std::vector<FileWrite>& files, size_t& failed, os::FileKind* found = nullptr);
+// were. Anything but a regular file in a file's place, and two places that
+// name one file, are refused before anything is written; so is a save while
+// another holds the files through the whole wait. A save cut short before is
+// settled first. False on failure, with errno telling why, `failed` the
+// index of the file that could not be written or replaced, and `failure`,
+// when given, what else stopped it.
+bool writeFilesTogether(const std::vector<FileWrite>& files, size_t& failed, TogetherFailure* failure = nullptr);
 
 // What a reader of files that are replaced together (`paths`, in the
 // writer's order) is to read, one for each: the path itself, or, while the
@@ -47,10 +79,12 @@ bool writeFilesTogether(const std::vector<FileWrite>& files, size_t& failed, os:
 std::vector<std::string> filesTogetherToRead(const std::vector<std::string>& paths);
 
 // Takes a save of `paths` together that was cut short to its end (or back,
-// when a file cannot take its place), unless a running process is at it or
-// this one may not write there, then removes what saves of them that were
-// killed left beside them. True when no record of a save stands any more;
-// else false with errno.
+// when a file cannot take its place), then removes what saves of them that
+// were killed left beside them; under the files' lock (lockFilesTogether).
+// True when no record of a save stands any more; else false with errno:
+// EWOULDBLOCK when another held the files through the whole wait, EBUSY
+// where no lock can be had and a running process has the record's writer's
+// id, or the system's reason why this process may not write there.
 bool settleFilesTogether(const std::vector<std::string>& paths);
 
 // Removes what killed saves of the files at `paths` (written through

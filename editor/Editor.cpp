@@ -170,6 +170,10 @@ bool runEditor()
 
 std::shared_ptr<ZoneManager> loadZonesOfVideo(const std::string& base, int frameCount, bool withBinary)
 {
+    // The look and the load read one save's pair.
+    const os::FolderLock lock = holdZoneFilesToOpen(base);
+    if (lock.state() == os::FolderLock::State::Taken)
+        return nullptr;
     // The zone manager takes a names file it cannot parse for a missing one;
     // here that is a failure, so its zones are not lost by the next save.
     const std::string xmlPath = filesTogetherToRead(zoneFilePaths(base))[0];

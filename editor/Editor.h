@@ -57,7 +57,8 @@ void runZoneEditScreen();
 void resetEditorState();
 
 // The zones beside a video (its path without extension): none when it has
-// no zone files, null when a file exists but cannot be read. Unlike a plain
+// no zone files, null when a file exists but cannot be read, or while
+// another program holds them through the whole wait. Unlike a plain
 // ZoneManager::load, a names file that does not parse counts as unreadable,
 // so no one saves an empty set over it believing there were no zones.
 class ZoneManager;

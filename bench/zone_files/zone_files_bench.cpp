@@ -1,7 +1,9 @@
 // Times ZoneManager::save and ZoneManager::load on the zones of a ten-minute
 // video at 30 frames a second: 20 zones x 18,000 frames x 8 points, shown at
 // 1280 x 720 from a 1920 x 1080 video. Each run happens in a child process
-// of a small parent, so the peak memory reported is that run's own.
+// of a small parent, so the peak memory reported is that run's own. Beside
+// them, what taking and letting go of the pair's lock costs (a save and an
+// open take it once each, an open's inner steps again).
 //
 //   zone_files_bench [folder] [runs]
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "FilesTogether.h"
 #include "Log.h"
 #include "Painter.h"
 #include "ZoneDisplay.h"
@@ -146,10 +149,19 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    constexpr int kTakes = 10000;
+    const auto lockStart = std::chrono::steady_clock::now();
+    for (int i = 0; i < kTakes; ++i)
+        if (!lockFilesTogether({base + "-ZoneInfo.xml", base + "-ZoneInfo.bin"}).held()) {
+            std::fprintf(stderr, "lock not taken\n");
+            return 1;
+        }
+    const double lockSeconds = seconds(std::chrono::steady_clock::now() - lockStart) / kTakes;
     std::printf("zone files: %d zones x %d frames x %d points, .bin %.1f MiB\n", kZones, kFrames, kPoints,
                 double(std::filesystem::file_size(base + "-ZoneInfo.bin")) / (1024.0 * 1024.0));
     report("save", saves);
     report("load", loads);
+    std::printf("lock  takes %d  mean %.1f us a take and its release\n", kTakes, lockSeconds * 1e6);
     std::printf("(save's peak includes building the zones in memory)\n");
     return 0;
 }

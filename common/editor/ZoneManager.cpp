@@ -16,6 +16,18 @@ std::string currentVideoPath;
 
 namespace {
 std::shared_ptr<ZoneManager> currentManager;
+
+// The reason given when another program holds the pair: it is saving them,
+// or opening them, which is as short.
+constexpr const char* kHeldByAnother = "another program is saving these zone files";
+}  // namespace
+
+os::FolderLock holdZoneFilesToOpen(const std::string& basePath)
+{
+    os::FolderLock lock = lockFilesTogether(zoneFilePaths(basePath));
+    if (lock.state() == os::FolderLock::State::Taken)
+        Log::error("Unable to open zone info file %s (%s)", zoneXmlPath(basePath).c_str(), kHeldByAnother);
+    return lock;
 }
 
 std::shared_ptr<ZoneManager> getZoneManager() { return currentManager; }
@@ -33,6 +45,9 @@ std::shared_ptr<ZoneManager> ZoneManager::load(const std::string& basePath, int 
         return nullptr;
     manager->frameCount = frameCount;
     if (basePath.empty())
+        return nullptr;
+    const os::FolderLock lock = holdZoneFilesToOpen(basePath);
+    if (lock.state() == os::FolderLock::State::Taken)
         return nullptr;
     // The editor opening the pair finishes what a killed save of it left,
     // where it may write; a reader reads what that save leaves either way.
@@ -65,9 +80,13 @@ bool ZoneManager::save()
     const std::vector<std::string> paths = zoneFilePaths(basePath);
     const std::vector<FileWrite> files = {{paths[0], text, true}, {paths[1], bytes, false}};
     size_t failed = 0;
-    os::FileKind found = os::FileKind::File;
-    if (!writeFilesTogether(files, failed, &found)) {
-        const std::string reason = describeFileError(errno, found);
+    TogetherFailure failure;
+    if (!writeFilesTogether(files, failed, &failure)) {
+        const int error = errno;
+        const std::string reason = failure.taken ? kHeldByAnother
+                                   : failure.sameAs < files.size()
+                                       ? "it is the same file as " + files[failure.sameAs].path
+                                       : describeFileError(error, failure.found);
         Log::error(failed == 0 ? "Unable to save zone info file %s (%s)" : "Unable to save zone binary file %s (%s)",
                    files[failed].path.c_str(), reason.c_str());
         return false;

@@ -5,7 +5,9 @@
 // replaces the old pair together (writeFilesTogether), so a failed save
 // leaves both old files as they were and a killed one leaves every reader
 // the old pair or the new; opening the pair takes a killed save of it to
-// its end and clears what it left. Main thread only.
+// its end and clears what it left. A save and an open hold the pair against
+// every other writer (lockFilesTogether): a second one waits a little, then
+// is refused with that reason. Main thread only.
 #pragma once
 
 #include <memory>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "Zone.h"
+#include "os/FolderLock.h"
 
 class ZoneManager {
 public:
@@ -20,7 +23,9 @@ public:
     // Settles a save of the pair that was cut short (where this process may
     // write), then reads the ".xml" file (a missing one gives no zones) and,
     // with `withBinary`, the ".bin" file, padding or cutting every zone to
-    // `frameCount` frames. Empty when a file is refused.
+    // `frameCount` frames, all under the pair's lock (holdZoneFilesToOpen),
+    // so it reads one save's pair. Empty when a file is refused, or when
+    // another program holds the pair through the whole wait.
     static std::shared_ptr<ZoneManager> load(const std::string& basePath, int frameCount, bool withBinary);
 
     // Writes both files of `currentVideoPath` (a link in either place stays
@@ -72,3 +77,9 @@ void setZoneManager(const std::shared_ptr<ZoneManager>& manager);
 // The path of the video being zone-edited (scene folder + file name), set by
 // the branch window; ZoneManager::save writes beside it.
 extern std::string currentVideoPath;
+
+// The zone files of `basePath` held against every writer for as long as the
+// result lives, for an open that reads them more than once (the save waits
+// meanwhile). When another program holds them through the whole wait, the
+// result is Taken and Log.html says so.
+os::FolderLock holdZoneFilesToOpen(const std::string& basePath);

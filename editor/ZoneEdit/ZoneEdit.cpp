@@ -62,14 +62,23 @@ void setZoneEdit(const std::shared_ptr<ZoneEdit>& window)
     setZoneDisplay(window);
 }
 
-bool createZoneManagerInterface(int frameCount, bool* unreadable)
+bool createZoneManagerInterface(int frameCount, bool* unreadable, bool* taken)
 {
     if (unreadable)
         *unreadable = false;
+    if (taken)
+        *taken = false;
     setZoneManager(nullptr);
     std::shared_ptr<ZoneManager> manager;
     if (!currentVideoPath.empty()) {
         const std::string base = zoneBasePath(currentVideoPath);
+        // Every look below at one save's pair.
+        const os::FolderLock lock = holdZoneFilesToOpen(base);
+        if (lock.state() == os::FolderLock::State::Taken) {
+            if (taken)
+                *taken = true;
+            return false;
+        }
         manager = ZoneManager::load(base, frameCount, true);
         // No ".bin" file beside a readable ".xml" file is a video without
         // drawn zones; anything else that failed is a damaged file.
@@ -180,19 +189,24 @@ DuiLib::Control* ZoneEdit::createCustomControl(std::wstring_view className)
     if (className != L"Video")
         return nullptr;
     video = new CVideoUI();
-    if (!currentVideoPath.empty()) {
-        if (!video->loadVideo(currentVideoPath) ||
-            !createZoneManagerInterface(video->video()->frameCount(), &unreadableZoneFiles)) {
+    bool taken = false;
+    if (!currentVideoPath.empty() &&
+        (!video->loadVideo(currentVideoPath) ||
+         !createZoneManagerInterface(video->video()->frameCount(), &unreadableZoneFiles, &taken))) {
+        const std::string name = File::getFileNameAndExtension(currentVideoPath);
+        // The zones of the video edited before must not fill this window.
+        setZoneManager(nullptr);
+        // The window closes at once, before anything can be edited: the
+        // branch list says why.
+        if (taken) {
+            branchListMessage = formatString("%s %s", translate("ZoneFilesTaken").c_str(), name.c_str());
+        } else {
             Log::error("Unable to load video %s", currentVideoPath.c_str());
-            // The zones of the video edited before must not fill this window.
-            setZoneManager(nullptr);
-            // The window closes at once: the branch list says why.
             const std::string reason = video->video() ? video->video()->loadError() : std::string();
-            branchListMessage = formatString("%s %s (%s)", translate("ZoneVideoFailed").c_str(),
-                                             File::getFileNameAndExtension(currentVideoPath).c_str(),
+            branchListMessage = formatString("%s %s (%s)", translate("ZoneVideoFailed").c_str(), name.c_str(),
                                              reason.empty() ? "no zones can be kept for it" : reason.c_str());
-            close(1);
         }
+        close(1);
     }
     return video;
 }

@@ -124,6 +124,7 @@ void setZoneEdit(const std::shared_ptr<ZoneEdit>& window);
 // for a video of `frameCount` frames: the files' zones, or no zones when
 // there are no files. When files exist but cannot be read, the manager is
 // empty too and `unreadable` (if given) is set, so the caller can tell the
-// user before anything is saved over them. False only when no manager can
-// be made.
-bool createZoneManagerInterface(int frameCount, bool* unreadable = nullptr);
+// user before anything is saved over them. False when no manager can be
+// made, and, with `taken` (if given) set and no manager, while another
+// program holds the zone files through the whole wait (Log.html says so).
+bool createZoneManagerInterface(int frameCount, bool* unreadable = nullptr, bool* taken = nullptr);

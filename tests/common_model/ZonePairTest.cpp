@@ -16,6 +16,8 @@
 #include <set>
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,11 +25,13 @@
 #include <gtest/gtest.h>
 
 #include "File.h"
+#include "FilesTogether.h"
 #include "ModelTestSupport.h"
 #include "ZoneFormat.h"
 #include "ZoneManager.h"
 #include "os/os.h"
 #include "support/ChildProcess.h"
+#include "support/HeldChild.h"
 #include "support/InChild.h"
 
 namespace fs = std::filesystem;
@@ -760,5 +764,356 @@ TEST_F(ZonePairTest, AFailedPutBackNamesWhereTheOldFileIsKept)
             EXPECT_EQ(folder.read(keptName), oldXml) << "an open removed the kept old file";
             EXPECT_EQ(entriesOf({kScene}), (std::set<std::string>{kXml, kBin, keptName}));
         }
+    }
+}
+
+namespace {
+
+// The steps at which a save of the pair may be held, in their order.
+bool beforeItsRecord(std::string_view step, const std::string& path)
+{
+    return step == "create" && path.starts_with(kXml + ".saving.");
+}
+bool betweenTheRenames(std::string_view step, const std::string& path)
+{
+    return step == "rename" && path == kBin;
+}
+bool beforeTheCleanUp(std::string_view step, const std::string& path)
+{
+    return step == "unlink" && path.starts_with(kXml + ".") && path.ends_with(".old");
+}
+const struct {
+    const char* name;
+    HeldChild::StopAt at;
+} kHeldAt[] = {
+    {"held before its record", beforeItsRecord},
+    {"held between the two renames", betweenTheRenames},
+    {"held before the clean-up", beforeTheCleanUp},
+};
+
+}  // namespace
+
+// Two writers of one pair, and records whose writer's id a process holds
+// that is not saving. A writer of the pair is one that holds its lock.
+class ZonePairWriters : public ZonePairTest {
+protected:
+    // The pair of `version` alone in the scene folder.
+    void freshPair(ZoneManager& version)
+    {
+        fs::remove_all("Scenes");
+        fs::remove_all("Shared");
+        fs::create_directories(kScene);
+        ASSERT_TRUE(version.save());
+    }
+
+    // What stands in the folders: a file's bytes, a link's target.
+    static std::map<std::string, std::string> contentsOf(const std::vector<std::string>& folders)
+    {
+        std::map<std::string, std::string> contents;
+        for (const std::string& path : entriesOf(folders)) {
+            if (fs::is_symlink(path))
+                contents[path] = "a link to " + fs::read_symlink(path).string();
+            else
+                contents[path] = readFile(path);
+        }
+        return contents;
+    }
+
+    // Runs `work` in a child with a log of its own, and gives its result
+    // and the page it wrote.
+    std::pair<int, std::string> inChildLogged(const std::function<bool()>& work)
+    {
+        fs::remove("Log.html");
+        const int result = runInChild([&] {
+            Log::resetForTesting();
+            const bool done = work();
+            Log::releaseInstance();
+            return done ? 0 : 1;
+        });
+        const std::string log = fs::exists("Log.html") ? folder.read("Log.html") : std::string();
+        fs::remove("Log.html");
+        return {result, log};
+    }
+
+    // The old pair alone, and a save of `first` over it in another process,
+    // held at `at` until the test lets it go.
+    std::unique_ptr<HeldChild> firstSaveHeldAt(const HeldChild::StopAt& at)
+    {
+        freshPair(*old);
+        auto writer = std::make_unique<HeldChild>(at, [this] { return first->save() ? 0 : 1; });
+        EXPECT_NE(writer->waitUntilHeld(), "") << "the first save never got there";
+        return writer;
+    }
+
+    const std::string kTakenReason = " (another program is saving these zone files)";
+    // The zone counts differ, so an open that reads the names of one save
+    // and the shapes of another shows a zone without frames.
+    const std::shared_ptr<ZoneManager> old = zonesOf({"Left", "Middle", "Right"}, 40);
+    const std::shared_ptr<ZoneManager> first = zonesOf({"Head", "Torso"}, 10);
+    const std::shared_ptr<ZoneManager> second = zonesOf({"Only"}, 70);
+};
+
+// The first save is held at a step while a second process saves the same
+// pair: the second waits, is refused with the reason, and changes nothing;
+// let go, the first completes, and every reader reads its pair.
+TEST_F(ZonePairWriters, ASecondSaveWhileTheFirstRunsIsRefusedAndTheFirstCompletes)
+{
+    const Layout& plain = kLayouts[0];
+    const Reading firstPair = readingOf(plain, *first);
+    for (const auto& held : kHeldAt) {
+        SCOPED_TRACE(held.name);
+        const auto writer = firstSaveHeldAt(held.at);
+        const auto during = contentsOf({kScene});
+
+        const auto [secondSaved, log] = inChildLogged([&] { return second->save(); });
+        EXPECT_EQ(secondSaved, 1) << "the second save was not refused";
+        EXPECT_EQ(countOf(log, "Unable to save zone info file " + kXml + kTakenReason), 1) << log;
+        EXPECT_EQ(contentsOf({kScene}), during) << "the second save changed the files";
+
+        EXPECT_EQ(writer->release(), 0) << "the first save did not complete";
+        EXPECT_EQ(readingNow(plain), firstPair);
+        EXPECT_EQ(entriesOf({kScene}), (std::set<std::string>{kXml, kBin}));
+    }
+}
+
+// An open while another process saves the pair waits for the save to end,
+// then reads its pair: the test sees the open wait, lets the save go, and
+// only then the open, which would otherwise read the .xml of one save and
+// the .bin of the other.
+TEST_F(ZonePairWriters, AnOpenWhileAnotherProcessSavesWaitsAndReadsOneSavesPair)
+{
+    const Reading firstPair = readingOf(kLayouts[0], *first);
+    for (const auto& held : {kHeldAt[0], kHeldAt[1]}) {
+        SCOPED_TRACE(held.name);
+        const auto writer = firstSaveHeldAt(held.at);
+
+        // Held where it waits for the lock, or else just before it opens
+        // the .bin, having read the .xml.
+        const auto waitsOrReadsTheBin = [](std::string_view step, const std::string& path) {
+            return step == "wait for lock" || (step == "open" && path.find("-ZoneInfo.bin") != std::string::npos);
+        };
+        HeldChild opener(waitsOrReadsTheBin, [&] {
+            std::ofstream("opened.txt") << describe(ZoneManager::load(kBase, kFrames, true));
+            return 0;
+        });
+        EXPECT_EQ(opener.waitUntilHeld(), "wait for lock") << "the open did not wait for the save";
+        EXPECT_EQ(writer->release(), 0);
+        EXPECT_EQ(opener.release(), 0);
+        EXPECT_EQ(folder.read("opened.txt"), firstPair.shapes);
+        fs::remove("opened.txt");
+    }
+}
+
+// A save while an open is between its reads of the pair (the .xml read, the
+// .bin not yet) waits for the open, which reads the old pair whole; the
+// save then completes.
+TEST_F(ZonePairWriters, ASaveWhileAnOpenReadsWaitsForTheOpen)
+{
+    const Layout& plain = kLayouts[0];
+    const Reading oldPair = readingOf(plain, *old);
+    const Reading firstPair = readingOf(plain, *first);
+    freshPair(*old);
+    HeldChild opener([](std::string_view step, const std::string& path) { return step == "open" && path == kBin; },
+                     [] {
+                         std::ofstream("opened.txt") << describe(ZoneManager::load(kBase, kFrames, true));
+                         return 0;
+                     });
+    ASSERT_EQ(opener.waitUntilHeld(), "open");
+    HeldChild writer([](std::string_view step, const std::string&) { return step == "wait for lock"; },
+                     [&] { return first->save() ? 0 : 1; });
+    EXPECT_EQ(writer.waitUntilHeld(), "wait for lock") << "the save did not wait for the open";
+    EXPECT_EQ(opener.release(), 0);
+    EXPECT_EQ(writer.release(), 0);
+    EXPECT_EQ(folder.read("opened.txt"), oldPair.shapes);
+    EXPECT_EQ(readingNow(plain), firstPair);
+}
+
+// An open, or a settle of the pair alone, that cannot have the pair while
+// another process is between the renames of its save reads nothing and
+// changes nothing (it never takes the running save over); the open says
+// why. The save then completes.
+TEST_F(ZonePairWriters, AnOpenThatCannotHaveThePairInTimeTouchesNothingAndSaysWhy)
+{
+    const Layout& plain = kLayouts[0];
+    const Reading firstPair = readingOf(plain, *first);
+    const struct {
+        const char* name;
+        std::function<bool()> open;
+        std::string line;  // "" none
+    } cases[] = {
+        {"the editor's open", [] { return bool(ZoneManager::load(kBase, kFrames, true)); },
+         "Unable to open zone info file " + kXml + kTakenReason},
+        {"a settle of the pair alone", [] { return settleFilesTogether(zoneFilePaths(kBase)) || errno != EWOULDBLOCK; },
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto writer = firstSaveHeldAt(betweenTheRenames);
+        const auto during = contentsOf({kScene});
+
+        const auto [opened, log] = inChildLogged(c.open);
+        EXPECT_EQ(opened, 1) << "it went on in the middle of a save";
+        EXPECT_EQ(countOf(log, c.line.empty() ? std::string("Error") : c.line), c.line.empty() ? 0 : 1) << log;
+        EXPECT_EQ(contentsOf({kScene}), during) << "it changed the files";
+
+        EXPECT_EQ(writer->release(), 0) << "the save did not complete";
+        EXPECT_EQ(readingNow(plain), firstPair);
+    }
+}
+
+// A killed save's record whose writer's id a running process has that
+// holds no lock (as after a restart, when ids are given again): a program
+// the writer became, and the writer as a zombie. The next save settles the
+// record and goes through; nothing of the killed save is left.
+TEST_F(ZonePairWriters, ARecordWhoseWriterHoldsNoLockIsSettledAndTheSaveGoesThrough)
+{
+    const Layout& plain = kLayouts[0];
+    const Reading secondPair = readingOf(plain, *second);
+    for (const bool zombie : {false, true}) {
+        SCOPED_TRACE(zombie ? "the writer a zombie" : "the writer's id held by a program that holds no lock");
+        freshPair(*old);
+        int input[2];
+        ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
+        const pid_t writer = ::fork();
+        if (writer == 0) {
+            os::setFileStepHook([&](std::string_view step, const std::string& path) {
+                if (!betweenTheRenames(step, path))
+                    return;
+                if (zombie)
+                    ::kill(::getpid(), SIGKILL);
+                // Becomes a program that waits on the test; every
+                // descriptor of ours is closed as it starts.
+                ::dup2(input[0], 0);
+                ::execl("/bin/cat", "cat", static_cast<char*>(nullptr));
+                ::_exit(127);
+            });
+            ::_exit(first->save() ? 0 : 1);
+        }
+        ::close(input[0]);
+        ASSERT_GT(writer, 0);
+        if (zombie) {
+            siginfo_t info{};
+            ASSERT_EQ(::waitid(P_PID, id_t(writer), &info, WEXITED | WNOWAIT), 0);  // ended, not reaped
+        } else {
+            EXPECT_TRUE(waitUntil([&] { return readFile("/proc/" + std::to_string(writer) + "/comm") == "cat\n"; }));
+        }
+        ASSERT_TRUE(fs::exists(kXml + ".saving"));
+        ASSERT_TRUE(os::otherProcessRuns(writer));
+
+        EXPECT_TRUE(second->save());
+        EXPECT_EQ(countOf(takeLog(), "Unable"), 0);
+        EXPECT_EQ(readingNow(plain), secondPair);
+        EXPECT_EQ(entriesOf({kScene}), (std::set<std::string>{kXml, kBin}));
+
+        ::close(input[1]);
+        EXPECT_EQ(reapChild(writer, std::chrono::seconds(60)), zombie ? -2 : 0);
+    }
+}
+
+namespace {
+
+// Makes `folder` read-only for this process alone (a child's own mount
+// namespace, a user namespace first where it is not root); "" when done,
+// else why it could not be.
+std::string makeReadOnlyHere(const std::string& folder)
+{
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    if (::unshare(uid == 0 ? CLONE_NEWNS : CLONE_NEWUSER | CLONE_NEWNS) != 0)
+        return std::string("no namespace of its own: ") + std::strerror(errno);
+    if (uid != 0) {
+        const auto put = [](const char* file, const std::string& text) {
+            std::ofstream out(file);
+            out << text;
+            out.flush();
+            return bool(out);
+        };
+        const auto one = [](unsigned id) { return std::to_string(id) + " " + std::to_string(id) + " 1"; };
+        if (!put("/proc/self/uid_map", one(uid)) || !put("/proc/self/setgroups", "deny") ||
+            !put("/proc/self/gid_map", one(gid)))
+            return "no user map";
+    }
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+        ::mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+        return std::string("no read-only mount: ") + std::strerror(errno);
+    return {};
+}
+
+}  // namespace
+
+// A killed save's record on a disk that is now read-only: the save is
+// refused with the system's reason, not a permission's, and an open still
+// reads the pair the killed save was writing.
+TEST_F(ZonePairWriters, OnAReadOnlyDiskASaveGivesTheSystemsReason)
+{
+    const Reading firstPair = readingOf(kLayouts[0], *first);
+    freshPair(*old);
+    const int killed = runInChild([&] {
+        os::setFileStepHook([](std::string_view step, const std::string& path) {
+            if (betweenTheRenames(step, path))
+                ::kill(::getpid(), SIGKILL);
+        });
+        return first->save() ? 0 : 1;
+    });
+    ASSERT_EQ(killed, -2);
+    ASSERT_TRUE(fs::exists(kXml + ".saving"));
+    const auto before = contentsOf({kScene});
+
+    const std::string scene = absolute(kScene);
+    const auto [saved, log] = inChildLogged([&] {
+        const std::string why = makeReadOnlyHere(scene);
+        std::ofstream("opened.txt") << (why.empty() ? describe(ZoneManager::load(kBase, kFrames, true)) : "");
+        std::ofstream("why.txt") << why;
+        return why.empty() && second->save();
+    });
+    const std::string why = folder.read("why.txt");
+    if (!why.empty())
+        GTEST_SKIP() << "this system gives the test no read-only disk (" << why << ")";
+    EXPECT_EQ(saved, 1);
+    EXPECT_EQ(countOf(log, "Unable to save zone info file " + kXml + " (Read-only file system)"), 1) << log;
+    EXPECT_EQ(folder.read("opened.txt"), firstPair.shapes);
+    EXPECT_EQ(contentsOf({kScene}), before);
+}
+
+// Two places of the pair that name one file: saving would leave that file
+// with the .bin's bytes, so the save is refused before anything is written,
+// and says which file the .bin is.
+TEST_F(ZonePairWriters, TwoPlacesThatNameOneFileAreRefusedBeforeAnythingIsWritten)
+{
+    const struct {
+        const char* name;
+        std::function<void()> make;
+    } cases[] = {
+        {"the .bin a link to the .xml", [] { fs::create_symlink("Target-ZoneInfo.xml", kBin); }},
+        {"the .bin a second name of the .xml", [] { fs::create_hard_link(kXml, kBin); }},
+        {"both links to one file elsewhere",
+         [this] {
+             folder.write("Shared/one", readFile(kXml));
+             fs::remove(kXml);
+             fs::create_symlink("../../Shared/one", kXml);
+             fs::create_symlink("../../Shared/one", kBin);
+         }},
+        {"both links to one file not made yet",
+         [] {
+             fs::remove(kXml);
+             fs::create_symlink("../../Shared/none", kXml);
+             fs::create_symlink("../S/../../Shared/none", kBin);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshPair(*old);
+        fs::remove(kBin);
+        fs::create_directories("Shared");
+        c.make();
+        const auto before = contentsOf({kScene, "Shared/"});
+        takeLog();
+
+        EXPECT_FALSE(first->save());
+        const std::string log = takeLog();
+        EXPECT_EQ(countOf(log, "Unable to save zone binary file " + kBin + " (it is the same file as " + kXml + ")"), 1)
+            << log;
+        EXPECT_EQ(contentsOf({kScene, "Shared/"}), before);
     }
 }

@@ -3,6 +3,7 @@
 #include "EditorFixture.h"
 
 #include "Action.h"
+#include "support/HeldChild.h"
 #include "support/LogCapture.h"
 #include "os/os.h"
 
@@ -348,6 +349,35 @@ TEST_F(BranchListWindow, ZoneFilesThatCannotBeReadGiveNoManager)
             EXPECT_EQ(zones->zones.size(), c.zones);
         }
     }
+}
+
+// The look at a video's names file and the load after it read one save's
+// pair: a names file that another program is replacing with a good one is
+// waited for, never found damaged from before that save.
+TEST_F(BranchListWindow, ZoneNamesThatAnotherProgramSavesAreReadOnceItsSaveEnds)
+{
+    std::filesystem::create_directories("Scenes/Alpha");
+    folder.write("Scenes/Alpha/v-ZoneInfo.xml", "<not closed");
+    auto saved = ZoneManager::create();
+    auto zone = Zone::create(0);
+    zone->name = "Door";
+    saved->addZone(zone);
+    currentVideoPath = "Scenes/Alpha/v.ogv";
+    // held before its record, the old names file in its place
+    const auto beforeTheRecord = [](std::string_view step, const std::string& path) {
+        return step == "create" && path.starts_with("Scenes/Alpha/v-ZoneInfo.xml.saving.");
+    };
+    HeldChild writer(beforeTheRecord, [&] { return saved->save() ? 0 : 1; });
+    ASSERT_EQ(writer.waitUntilHeld(), "create");
+
+    HeldChild opener([](std::string_view step, const std::string&) { return step == "wait for lock"; }, [] {
+        auto zones = loadZonesOfVideo("Scenes/Alpha/v", 0, false);
+        return zones && zones->zones.size() == 1 && zones->zones[0]->name == "Door" ? 0 : 1;
+    });
+    EXPECT_EQ(opener.waitUntilHeld(), "wait for lock") << "the look did not wait for the save";
+    EXPECT_EQ(writer.release(), 0);
+    EXPECT_EQ(opener.release(), 0) << "the names read were not the save's";
+    currentVideoPath.clear();
 }
 
 TEST_F(BranchListWindow, ASaveThatWouldDropBranchesWithoutVideoAsksNamingThem)

@@ -6,8 +6,10 @@
 #include "Editor.h"
 
 #include "File.h"
+#include "Translations.h"
 #include "ZoneFormat.h"
 #include "os/os.h"
+#include "support/HeldChild.h"
 #include "support/InChild.h"
 
 #include <csignal>
@@ -492,6 +494,40 @@ TEST_F(ZoneEditFixture, AVideoThatFailsToLoadDropsTheEarlierZonesAndTheBranchLis
     const std::string log = logText();
     EXPECT_NE(log.find("not an Ogg Theora file"), std::string::npos) << log;
     EXPECT_EQ(log.find("Frame index is invalid"), std::string::npos) << log;
+    branchListMessage.clear();
+}
+
+// While another program saves this video's zones through the whole wait,
+// the zone window does not open on them (nothing it shows could be saved
+// over that save): it closes at once, and the branch list says why.
+TEST_F(ZoneEditFixture, ZoneFilesThatAnotherProgramSavesKeepTheWindowClosedAndTheBranchListSaysWhy)
+{
+    makeVideo(10);
+    const std::string bin = zoneBinaryPath(zoneBasePath(currentVideoPath));
+    ASSERT_TRUE(ZoneManager::create()->save());
+    HeldChild writer([&](std::string_view step, const std::string& path) { return step == "rename" && path == bin; },
+                     [] { return ZoneManager::create()->save() ? 0 : 1; });
+    ASSERT_EQ(writer.waitUntilHeld(), "rename");
+
+    branchListMessage.clear();
+    std::filesystem::copy_file(TREMAVEN_SOURCE_DIR "/data/Translations.ini", "Translations.ini");
+    setTranslations(Translations::create("Translations.ini", "English"));
+    window = ZoneEdit::create();
+    setZoneEdit(window);
+    EXPECT_TRUE(window->show());
+    setTranslations(nullptr);
+    EXPECT_FALSE(window->isWindow());
+    EXPECT_FALSE(getZoneManager());
+    EXPECT_NE(branchListMessage.find("Another program is saving this video's zone files"), std::string::npos)
+        << branchListMessage;
+    EXPECT_NE(branchListMessage.find("Clip.ogv"), std::string::npos) << branchListMessage;
+    const std::string log = logText();
+    EXPECT_NE(log.find("Unable to open zone info file Scenes/Test/Clip-ZoneInfo.xml (another program is saving these "
+                       "zone files)"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("Unable to load video"), std::string::npos) << log;
+    EXPECT_EQ(writer.release(), 0);
     branchListMessage.clear();
 }
 

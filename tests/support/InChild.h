@@ -48,16 +48,11 @@ inline std::string idOfNoProcess()
     return std::to_string(largest + 1);
 }
 
-// Runs `work` in a forked child and gives its result (0 to 255), -1 when
-// it did not end within `bound` (it is killed then) or could not start,
-// -2 when a signal ended it.
-inline int runInChild(const std::function<int()>& work, std::chrono::seconds bound = std::chrono::seconds(60))
+// Reaps `child`, a forked child of this process, and gives its result (0
+// to 255), -1 when it did not end within `bound` (it is killed then), -2
+// when a signal ended it.
+inline int reapChild(pid_t child, std::chrono::seconds bound)
 {
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(work());
-    if (child < 0)
-        return -1;
     int status = 0;
     pid_t ended = 0;
     waitUntil(
@@ -72,4 +67,14 @@ inline int runInChild(const std::function<int()>& work, std::chrono::seconds bou
         return -1;
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+}
+
+// Runs `work` in a forked child and gives its result as reapChild does, -1
+// also when it could not start.
+inline int runInChild(const std::function<int()>& work, std::chrono::seconds bound = std::chrono::seconds(60))
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(work());
+    return child < 0 ? -1 : reapChild(child, bound);
 }
