@@ -9,6 +9,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
+#include <string_view>
 #include <utility>
 
 #include <fcntl.h>
@@ -144,6 +145,24 @@ void Log::write(int level, const char* format, ...)
     std::string text = vformat(format, args);
     va_end(args);
     writeLine(level, text);
+}
+
+void Log::sayEnded(const std::string& opening, const std::vector<std::string>& reasons)
+{
+    std::string line = opening;
+    for (std::string_view reason : reasons) {
+        // a reason's own full stop would stand before the next one's ";"
+        if (reason.ends_with('.'))
+            reason.remove_suffix(1);
+        line.append(reason).append("; ");
+    }
+    const std::string page = os::absolutePath(kPageName);
+    line += "see " + (page.empty() ? std::string(kPageName) : page);
+    for (char& c : line)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = ' ';
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
 }
 
 Log::ErrorWatch::ErrorWatch()

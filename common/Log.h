@@ -54,6 +54,12 @@ public:
         std::vector<std::string> texts;
     };
 
+    // A program that ends for a failure says so where a terminal or a script
+    // looks, in one line on stderr: `opening`, the reasons joined by "; " (a
+    // reason's own full stop dropped) and where the page is. Characters that
+    // would break the line (a folder's name may hold them) become blanks.
+    static void sayEnded(const std::string& opening, const std::vector<std::string>& reasons);
+
     ~Log();
     Log(const Log&) = delete;
     Log& operator=(const Log&) = delete;

@@ -506,4 +506,4 @@ void BranchList::saveScene()
         showProblem(translate("SceneSaveFailed"));
 }
 
-bool BranchList::confirmExit() { return ask("Exit?", "Are you sure you want to exit?", true); }
+bool BranchList::confirmExit() { return ask(kExitTitle, kExitQuestion, true); }

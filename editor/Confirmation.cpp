@@ -1,5 +1,7 @@
 #include "Confirmation.h"
 
+#include "Utility.h"
+
 using namespace DuiLib;
 
 Confirmation::Confirmation(ConfirmCallback* asker, std::string title, std::string message)
@@ -16,11 +18,10 @@ std::shared_ptr<Confirmation> Confirmation::create(ConfirmCallback* asker, const
     return std::shared_ptr<Confirmation>(new (std::nothrow) Confirmation(asker, title, message));
 }
 
-bool Confirmation::show()
+WindowEnd Confirmation::show()
 {
-    runWindowSequence(*this, asker_ ? asker_->ownerWindow() : nullptr, fromUtf8(title_), kQuestionStyle,
-                      kQuestionExStyle);
-    return true;
+    return runWindowSequence(*this, asker_ ? asker_->ownerWindow() : nullptr, fromUtf8(title_), kQuestionStyle,
+                             kQuestionExStyle);
 }
 
 void Confirmation::onSkinLoaded()
@@ -42,7 +43,14 @@ void Confirmation::onClick(Notification& notification)
 bool ConfirmCallback::ask(const std::string& title, const std::string& message, bool preset)
 {
     setAnswer(preset);
-    if (auto question = Confirmation::create(this, title, message))
-        question->show();
-    return answer;
+    const auto question = Confirmation::create(this, title, message);
+    const WindowEnd end = question ? question->show() : windowNotMade(L"ConfirmationWindow", "not enough memory");
+    if (end.kind != WindowEnd::NotMade)
+        return answer;
+    // Unasked, nothing is done: an exit or a close would drop edits the user
+    // was never asked about. The asking window says why nothing happened.
+    if (DuiLib::WindowImplBase* owner = ownerWindow())
+        setControlText(owner->paintManager(), "LabelProblem",
+                       formatString("%s %s", translate("QuestionNotMade").c_str(), end.reason.c_str()));
+    return false;
 }

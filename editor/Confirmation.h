@@ -21,9 +21,15 @@ public:
 
 protected:
     // Asks a yes/no question over ownerWindow(); `preset` is the answer
-    // when the question is closed without a button.
+    // when the question is closed without a button. A question that cannot
+    // be made answers no, and the asking window's "LabelProblem" says why.
     bool ask(const std::string& title, const std::string& message, bool preset);
 };
+
+// The question before the editor ends, with the scene in memory (preset
+// yes: closed without a button, the editor ends).
+inline constexpr const char* kExitTitle = "Exit?";
+inline constexpr const char* kExitQuestion = "Are you sure you want to exit?";
 
 class Confirmation : public EditorWindow {
 public:
@@ -31,9 +37,10 @@ public:
     static std::shared_ptr<Confirmation> create(ConfirmCallback* asker, const std::string& title,
                                                 const std::string& message);
 
-    // Shows the question modally over the asker's window until it is
-    // answered or closed; always true.
-    bool show();
+    // Shows the question modally over the asker's window (centred on the
+    // screen without one) until it is answered or closed. A question that
+    // could not be shown leaves the asker's answer as it was.
+    WindowEnd show();
 
     std::wstring windowClassName() const override { return L"ConfirmationWindow"; }
     void onSkinLoaded() override;

@@ -1,6 +1,7 @@
 #include "Editor.h"
 
 #include "BranchList.h"
+#include "Confirmation.h"
 #include "File.h"
 #include "FilesTogether.h"
 #include "Log.h"
@@ -26,28 +27,70 @@ std::string sceneFolderName;
 int chosenBranch = 0;
 std::string branchListMessage;
 std::string openSceneMessage;
-std::function<bool()> showZoneEditWindow;
+std::function<WindowEnd()> showZoneEditWindow;
 
 namespace {
 
 std::shared_ptr<SceneManager> sceneManager;
-// Set when a window could not be made: the editor ends with a failure.
+// Set when a window could not be shown: the editor ends with a failure.
 bool windowFailed = false;
+// Set once a window has been shown: an end after it is no failed start.
+bool windowShown = false;
+// Set once a branch list has been shown: from then on the scene in memory
+// may hold edits not saved, which no window that cannot be made may drop
+// without the user's word.
+bool editsHeld = false;
+// What Log.html got for the windows that end the editor, for its line on
+// stderr; each step starts it anew.
+std::vector<std::string> endReasons;
 
-// One showing of a screen's window; false when it could not be made.
-template <class W>
-bool showScreenWindow(const std::shared_ptr<W>& window, const wchar_t* title)
+// The editor ends because a window did not close.
+void endFor(const WindowEnd& end)
 {
-    if (!window) {
-        quitRequested = true;
-        return false;
-    }
-    if (!runWindowSequence(*window, nullptr, title, kEditorWindowStyle, kEditorWindowExStyle)) {
-        windowFailed = true;
-        quitRequested = true;
-        return false;
-    }
-    return true;
+    quitRequested = true;
+    windowFailed = true;
+    if (!end.logged.empty())
+        endReasons.push_back(end.logged);
+}
+
+// One showing of a screen's window.
+template <class W>
+WindowEnd showScreenWindow(const std::shared_ptr<W>& window, std::wstring_view className, const wchar_t* title)
+{
+    if (!window)
+        return windowNotMade(className, "not enough memory");
+    const WindowEnd end = runWindowSequence(*window, nullptr, title, kEditorWindowStyle, kEditorWindowExStyle);
+    windowShown = windowShown || end.kind != WindowEnd::NotMade;
+    return end;
+}
+
+// Asks the exit question with no window of the editor's to ask over.
+class OwnerlessQuestion : public ConfirmCallback {
+public:
+    DuiLib::WindowImplBase* ownerWindow() override { return nullptr; }
+};
+
+// No branch list can be shown while the scene in memory may hold edits:
+// the editor ends only on the user's word (as its exit button asks), and a
+// No tries the branch list again. Without even the question, it ends.
+void askBeforeEnding(const WindowEnd& branchList)
+{
+    OwnerlessQuestion asker;
+    asker.answer = true;
+    const std::string message = formatString("%s %s. %s", translate("BranchListNotMade").c_str(),
+                                             branchList.reason.c_str(), kExitQuestion);
+    const auto question = Confirmation::create(&asker, kExitTitle, message);
+    const WindowEnd asked = question ? question->show() : windowNotMade(L"ConfirmationWindow", "not enough memory");
+    if (asked && !asker.answer)
+        return;
+    endFor(branchList);
+    if (asked)
+        return;
+    endFor(asked);
+    const std::string lost = "The changes to scene " + (sceneManager ? sceneManager->name : std::string()) +
+                             " that were not saved are lost";
+    Log::error("%s", lost.c_str());
+    endReasons.push_back(lost);
 }
 
 }  // namespace
@@ -63,7 +106,8 @@ void resetEditorState()
     chosenBranch = 0;
     branchListMessage.clear();
     openSceneMessage.clear();
-    windowFailed = false;
+    windowFailed = windowShown = editsHeld = false;
+    endReasons.clear();
 }
 
 void loadLanguageSetting()
@@ -96,7 +140,9 @@ void releaseEditorInterfaces()
 
 void runOpenSceneScreen()
 {
-    if (!showScreenWindow(OpenScene::create(), L"Open or Create Scene") || quitRequested)
+    if (const WindowEnd end = showScreenWindow(OpenScene::create(), L"OpenSceneWindow", L"Open or Create Scene"); !end)
+        endFor(end);
+    if (quitRequested)
         return;
     if (newSceneRequested) {
         currentScreen = EditorScreen::NewScene;
@@ -115,14 +161,22 @@ void runOpenSceneScreen()
 void runNewSceneScreen()
 {
     newSceneRequested = false;
-    if (!showScreenWindow(NewScene::create(), L"New Scene") || quitRequested)
+    if (const WindowEnd end = showScreenWindow(NewScene::create(), L"NewSceneWindow", L"New Scene"); !end)
+        endFor(end);
+    if (quitRequested)
         return;
     currentScreen = sceneCreated ? EditorScreen::BranchList : EditorScreen::OpenOrCreateScene;
 }
 
 void runBranchListScreen()
 {
-    if (!showScreenWindow(BranchList::create(), L"Quorlan") || quitRequested)
+    const WindowEnd end = showScreenWindow(BranchList::create(), L"QuorlanWindow", L"Quorlan");
+    if (end.kind == WindowEnd::NotMade && editsHeld)
+        askBeforeEnding(end);
+    else if (!end)
+        endFor(end);
+    editsHeld = editsHeld || end;
+    if (quitRequested || !end)
         return;
     if (zoneEditRequested)
         currentScreen = EditorScreen::ZoneEdit;
@@ -131,17 +185,23 @@ void runBranchListScreen()
 void runZoneEditScreen()
 {
     zoneEditRequested = false;
-    if (!showZoneEditWindow) {
+    WindowEnd end;
+    if (!showZoneEditWindow)
         Log::error("Zone editing is not available");
-    } else if (!showZoneEditWindow()) {
-        quitRequested = true;
-    }
+    else
+        end = showZoneEditWindow();
+    // Back in the branch list, which says why: the scene's edits stay.
+    if (end.kind == WindowEnd::NotMade)
+        branchListMessage = formatString("%s %s", translate("ZoneWindowNotMade").c_str(), end.reason.c_str());
+    else if (!end)
+        endFor(end);
     if (!quitRequested)
         currentScreen = EditorScreen::BranchList;
 }
 
 void runEditorStep()
 {
+    endReasons.clear();
     switch (currentScreen) {
     case EditorScreen::OpenOrCreateScene:
         runOpenSceneScreen();
@@ -163,6 +223,7 @@ bool runEditor()
     quitRequested = false;
     newSceneRequested = false;
     windowFailed = false;
+    endReasons.clear();
     while (!quitRequested)
         runEditorStep();
     return !windowFailed;
@@ -196,6 +257,9 @@ int editorMain(const std::string& commandLine)
     }
     resetEditorState();
     const int exitCode = runEditor() ? 0 : 1;
+    // a signal's end is the signal's, said by the caller
+    if (exitCode != 0 && !os::endSignal())
+        Log::sayEnded(windowShown ? "Quorlan ended: " : "Quorlan did not start: ", endReasons);
     releaseEditorInterfaces();
     // asked to end from outside (a logout, a kill): no launcher
     if ((commandLineFlags & Launcher) && !os::endSignal())

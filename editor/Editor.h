@@ -4,6 +4,8 @@
 // one UI thread only.
 #pragma once
 
+#include "WindowEnd.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -37,15 +39,16 @@ std::shared_ptr<SceneManager> getSceneManager();
 void setSceneManager(std::shared_ptr<SceneManager> manager);
 
 // The zone-editing screen's window: makes and shows it, keeping it in
-// getZoneEdit (ZoneEdit.h) meanwhile; false when it could not be shown. Set
-// by the program, which builds the zone window in; tests put their own here.
-extern std::function<bool()> showZoneEditWindow;
+// getZoneEdit (ZoneEdit.h) meanwhile, and says how it ended. Set by the
+// program, which builds the zone window in; tests put their own here.
+extern std::function<WindowEnd()> showZoneEditWindow;
 
 // Start-up and shut-down of the program-wide objects.
 void loadLanguageSetting();
 bool initEditorInterfaces();
 void releaseEditorInterfaces();
-// Runs the screens until the user exits; false when no window could be made.
+// Runs the screens until the user exits; false when the editor ends
+// because a window could not be shown.
 bool runEditor();
 // One step of the current screen.
 void runEditorStep();

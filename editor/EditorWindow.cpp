@@ -26,14 +26,21 @@ std::wstring EditorWindow::skinFolder() { return getSkinFolder(); }
 
 std::wstring EditorWindow::skinFile() { return getLocalizedSkinFile(skinName_); }
 
-bool runWindowSequence(EditorWindow& window, WindowImplBase* owner, std::wstring_view title, uint32_t style,
-                       uint32_t exStyle)
+WindowEnd windowNotMade(std::wstring_view className, const std::string& reason)
 {
-    if (!window.create(owner, title, style, exStyle)) {
-        Log::error("Unable to create window %s: %s", toUtf8(window.windowClassName()).c_str(),
-                   window.skinError().c_str());
-        return false;
-    }
+    WindowEnd end;
+    end.kind = WindowEnd::NotMade;
+    end.reason = reason;
+    end.logged = "Unable to create window " + toUtf8(className) + ": " + reason;
+    Log::error("%s", end.logged.c_str());
+    return end;
+}
+
+WindowEnd runWindowSequence(EditorWindow& window, WindowImplBase* owner, std::wstring_view title, uint32_t style,
+                            uint32_t exStyle)
+{
+    if (!window.create(owner, title, style, exStyle))
+        return windowNotMade(window.windowClassName(), window.skinError());
     window.centerWindow();
     window.showModal();
     // Without the window's own quit message, input has ended (the display
@@ -41,9 +48,15 @@ bool runWindowSequence(EditorWindow& window, WindowImplBase* owner, std::wstring
     // answered any more.
     const bool ended = messageLoop() >= 0;
     shutdownToolkit();
-    if (!ended && !os::endSignal())
-        Log::error("Input ended while window %s was shown", toUtf8(window.windowClassName()).c_str());
-    return ended;
+    WindowEnd end;
+    if (ended)
+        return end;
+    end.kind = WindowEnd::InputEnded;
+    if (!os::endSignal()) {
+        end.logged = "Input ended while window " + toUtf8(window.windowClassName()) + " was shown";
+        Log::error("%s", end.logged.c_str());
+    }
+    return end;
 }
 
 void styleComboBox(Combo* combo, int dropHeight)

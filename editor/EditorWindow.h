@@ -5,6 +5,7 @@
 
 #include "DuiLib.h"
 #include "Translations.h"
+#include "WindowEnd.h"
 
 #include <cstdint>
 #include <string>
@@ -18,6 +19,9 @@ constexpr uint32_t kEditorWindowExStyle = DuiLib::ExStyle::AppWindow | DuiLib::E
 constexpr uint32_t kQuestionStyle = DuiLib::Style::Popup;
 constexpr uint32_t kQuestionExStyle = DuiLib::ExStyle::StaticEdge;
 
+// A window that could not be made, for `reason`; said in Log.html.
+WindowEnd windowNotMade(std::wstring_view className, const std::string& reason);
+
 class EditorWindow : public DuiLib::WindowImplBase {
 public:
     // Destroying the window posts the quit message its sequence waits for.
@@ -25,6 +29,9 @@ public:
     void onWindowDestroyed() override {}
     std::wstring skinFolder() override;
     std::wstring skinFile() override;
+    // The window sequence says it in Log.html, and the editor on stderr only
+    // where it ends for it: a window it gets over must not leave a line there.
+    void onCreateFailed() override {}
 
 protected:
     // Enter in a text field ("return") commits it as leaving the field does:
@@ -41,11 +48,10 @@ private:
 
 // Creates the native window, centres it, shows it modally and runs the
 // message loop until its destruction's quit message; then releases the
-// toolkit's shared resources. False, with the reason logged, when the window
-// could not be made (a missing or broken skin) or input ended before it
-// closed (the display went away).
-bool runWindowSequence(EditorWindow& window, DuiLib::WindowImplBase* owner, std::wstring_view title, uint32_t style,
-                       uint32_t exStyle);
+// toolkit's shared resources. A window not made, or input that ended before
+// it closed, is said in Log.html.
+WindowEnd runWindowSequence(EditorWindow& window, DuiLib::WindowImplBase* owner, std::wstring_view title,
+                            uint32_t style, uint32_t exStyle);
 
 // The editor's look of a combo made in code; items at most dropHeight tall.
 void styleComboBox(DuiLib::Combo* combo, int dropHeight);

@@ -3,13 +3,13 @@
 #include "Editor.h"
 #include "ZoneEdit.h"
 
-bool runZoneEditWindow()
+WindowEnd runZoneEditWindow()
 {
     auto window = ZoneEdit::create();
     if (!window)
-        return false;
+        return windowNotMade(L"ZoneEditWindow", "not enough memory");
     setZoneEdit(window);
-    const bool shown = window->show();
+    const WindowEnd end = window->show();
     setZoneEdit(nullptr);
-    return shown;
+    return end;
 }

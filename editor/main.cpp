@@ -6,7 +6,7 @@
 #include "os/EndSignals.h"
 
 #ifdef QUORLAN_ZONE_EDIT
-bool runZoneEditWindow();
+WindowEnd runZoneEditWindow();
 #endif
 
 int main(int argc, char** argv)

@@ -121,7 +121,7 @@ ZoneEdit::ZoneEdit(int width, int height)
 
 ZoneEdit::~ZoneEdit() = default;
 
-bool ZoneEdit::show()
+WindowEnd ZoneEdit::show()
 {
     return runWindowSequence(*this, nullptr, L"Zone Edit", kEditorWindowStyle, kEditorWindowExStyle);
 }

@@ -44,9 +44,9 @@ public:
     static std::shared_ptr<ZoneEdit> create();
     ~ZoneEdit() override;
 
-    // Runs the window sequence until the window has closed; false when the
-    // window cannot be made.
-    bool show();
+    // Runs the window sequence until the window has closed, or how it could
+    // not.
+    WindowEnd show();
 
     // ---- ConfirmCallback ----
     DuiLib::WindowImplBase* ownerWindow() override { return this; }

@@ -14,7 +14,7 @@ struct SequenceCase {
     EditorScreen from;
     bool sceneOnDisk;                  // "Scenes/Alpha" with one branch and video "v.ogv"
     std::function<void()> user;        // one scripted step inside the screen's window
-    int zoneWindowResult;              // -1: no zone window; 0: it fails; 1: it ran
+    int zoneWindowEnd;                 // -1: no zone window; else how it ended (WindowEnd::Kind)
     EditorScreen next;
     bool quit;
 };
@@ -78,8 +78,10 @@ TEST_F(Sequence, EachScreenLeadsWhereItsFlagsSay)
              headless::script([] { closeWindow(L"QuorlanWindow"); });
          },
          -1, S::BranchList, false},
-        {"zones: window ran", S::ZoneEdit, true, nullptr, 1, S::BranchList, false},
-        {"zones: window failed", S::ZoneEdit, true, nullptr, 0, S::ZoneEdit, true},
+        {"zones: window ran", S::ZoneEdit, true, nullptr, WindowEnd::Closed, S::BranchList, false},
+        // the scene in memory stays: the branch list says why
+        {"zones: window not made", S::ZoneEdit, true, nullptr, WindowEnd::NotMade, S::BranchList, false},
+        {"zones: input ended", S::ZoneEdit, true, nullptr, WindowEnd::InputEnded, S::ZoneEdit, true},
     };
     for (const SequenceCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -95,17 +97,19 @@ TEST_F(Sequence, EachScreenLeadsWhereItsFlagsSay)
         quitRequested = newSceneRequested = zoneEditRequested = sceneCreated = false;
         currentScreen = c.from;
         bool zoneWindowRan = false;
-        if (c.zoneWindowResult >= 0)
+        if (c.zoneWindowEnd >= 0)
             showZoneEditWindow = [&] {
                 zoneWindowRan = true;
-                return c.zoneWindowResult == 1;
+                WindowEnd end;
+                end.kind = WindowEnd::Kind(c.zoneWindowEnd);
+                return end;
             };
         if (c.user)
             headless::script(c.user);
         runEditorStep();
         EXPECT_EQ(currentScreen, c.next);
         EXPECT_EQ(quitRequested, c.quit);
-        EXPECT_EQ(zoneWindowRan, c.zoneWindowResult >= 0);
+        EXPECT_EQ(zoneWindowRan, c.zoneWindowEnd >= 0);
         EXPECT_FALSE(zoneEditRequested && c.next != S::ZoneEdit);
         showZoneEditWindow = nullptr;
     }
@@ -140,7 +144,7 @@ TEST_F(Sequence, ZoneEditingLeadsBackToAFreshBranchListFilledFromTheModel)
     showZoneEditWindow = [&] {
         videoSeen = currentVideoPath;
         scene()->setBranchID(0, "Renamed meanwhile");
-        return true;
+        return WindowEnd{};
     };
     headless::script([] { press(L"QuorlanWindow", L"ButtonEditZones"); });
     runEditorStep();
@@ -221,7 +225,7 @@ TEST_F(Sequence, ZoneEditingComesBackOnTheSameBranchWithEveryVideoOfTheFolderLis
     // The zone window could not open its video: the branch list says why.
     showZoneEditWindow = [] {
         branchListMessage = "The zone window could not open the video: a.ogv (the file is cut short)";
-        return true;
+        return WindowEnd{};
     };
     headless::script([] {
         auto* window = dynamic_cast<BranchList*>(windowOf(L"QuorlanWindow"));

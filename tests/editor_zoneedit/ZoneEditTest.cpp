@@ -390,6 +390,20 @@ TEST_F(ZoneEditFixture, CloseAsksWithYesPreset)
     EXPECT_EQ(DuiLib::messageLoop(), 0);
 }
 
+TEST_F(ZoneEditFixture, CloseWithoutItsQuestionKeepsTheWindowAndItsEdits)
+{
+    makeVideo(10);
+    open();
+    click(L"ButtonAddZone");
+    std::filesystem::remove("UI/English/Confirmation.xml");
+    click(L"ButtonClose");
+    pumpUntilIdle();
+    EXPECT_TRUE(window->isWindow());
+    EXPECT_EQ(zones().zones.size(), 1u);
+    const std::string said = DuiLib::toUtf8(text(L"LabelProblem"));
+    EXPECT_NE(said.find("UI/English/Confirmation.xml: No such file or directory"), std::string::npos) << said;
+}
+
 TEST_F(ZoneEditFixture, AVideoThatCannotBeOpenedClosesTheWindow)
 {
     folder.write("Scenes/Test/Clip.ogv", "not a video");

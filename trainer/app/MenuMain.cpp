@@ -71,22 +71,7 @@ void decorateWindow(const std::string& title)
 // and where the log is, even when a folder's name breaks lines.
 void sayStartFailed(const std::vector<std::string>& reasons)
 {
-    std::string line = "Tremaven did not start: ";
-    for (size_t i = 0; i < reasons.size(); ++i) {
-        // a reason's own full stop would stand before the next one's ";"
-        std::string_view reason = reasons[i];
-        if (reason.ends_with('.'))
-            reason.remove_suffix(1);
-        line += (i ? "; " : "");
-        line += reason;
-    }
-    const std::string log = os::absolutePath("Log.html");
-    line += "; see " + (log.empty() ? std::string("Log.html") : log);
-    for (char& c : line)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-            c = ' ';
-    std::fprintf(stderr, "%s\n", line.c_str());
-    std::fflush(stderr);
+    Log::sayEnded("Tremaven did not start: ", reasons);
 }
 
 // Whether Platform::create is running: a fatal engine error then ends the
