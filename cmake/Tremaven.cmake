@@ -51,3 +51,21 @@ function(tremaven_fuzz)
     set_tests_properties(fuzz.${F_NAME} PROPERTIES LABELS fuzz TIMEOUT 300)
   endif()
 endfunction()
+
+# tremaven_add_subfolders()
+# Adds each folder below the current source folder that holds a
+# CMakeLists.txt, in name order. The glob takes "[", "*" and "?" in the
+# folder's own path as patterns, which a checkout's path may hold: they are
+# made literal.
+macro(tremaven_add_subfolders)
+  string(REPLACE "[" "[[]" _tremaven_pattern "${CMAKE_CURRENT_SOURCE_DIR}")
+  string(REPLACE "*" "[*]" _tremaven_pattern "${_tremaven_pattern}")
+  string(REPLACE "?" "[?]" _tremaven_pattern "${_tremaven_pattern}")
+  file(GLOB _tremaven_folders LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${_tremaven_pattern}/*)
+  list(SORT _tremaven_folders)
+  foreach(_tremaven_folder IN LISTS _tremaven_folders)
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_tremaven_folder}/CMakeLists.txt)
+      add_subdirectory(${_tremaven_folder})
+    endif()
+  endforeach()
+endmacro()

@@ -108,6 +108,21 @@ TEST(RefreshWorkdir, AFreshFolderGetsEverythingAndASceneOnlyWhereItsFolderIsMiss
     EXPECT_EQ(folder.read("work/app/bin/Scenes/Second/b.ogv"), "video");
 }
 
+// Folders named as a user types them, from the folder the script is run in
+// (the test's own).
+TEST(RefreshWorkdir, FoldersNamedFromWhereItRuns)
+{
+    TempFolder folder;
+    folder.write("stage/app/bin/game.config", "new");
+    folder.write("stage/app/bin/Scenes/Sample/Scene.xml", "sample");
+
+    ASSERT_EQ(refresh("stage", "work"), 0);
+
+    EXPECT_EQ(folder.read("work/app/bin/game.config"), "new");
+    EXPECT_EQ(folder.read("work/app/bin/Scenes/Sample/Scene.xml"), "sample");
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "stage/work")) << "written into the staged folder";
+}
+
 TEST(RefreshWorkdir, AMissingStagedFolderFailsAndWritesNothing)
 {
     TempFolder folder;

@@ -21,9 +21,7 @@ TEST(TestScript, TheSanitizersTakeTheirOptionsInACheckoutOfAnyName)
     GTEST_SKIP() << "built without the sanitizers, whose options are what is checked";
 #endif
     TempFolder folder;
-    const fs::path checkout = folder.path() / "c++ (copy)";
-    fs::create_directories(checkout);
-    fs::copy(TREMAVEN_SOURCE_DIR "/scripts", checkout / "scripts", fs::copy_options::recursive);
+    const fs::path checkout = copyScripts(folder, "c++ (copy)").parent_path();
     writeProgram(folder, "c++ (copy)/scripts/install-deps", "exit 0\n");
     writeProgram(folder, "bin/cmake", "exit 0\n");
     writeProgram(folder, "bin/xvfb-run", "shift 3\nexec \"$@\"\n");  // past -a -s "-screen ..."
