@@ -4,6 +4,7 @@
 
 #include "Log.h"
 #include "ScopedXMLDocument.h"
+#include "core/Logger.h"
 #include "os/os.h"
 
 namespace {
@@ -83,7 +84,12 @@ bool GUIGraphic::load(const std::string& path)
     // The engine's loader would only warn on stderr, without the system's
     // reason; a file it cannot open never reaches it.
     problem = os::whyUnreadable(image);
-    texture = problem.empty() ? GUITexture::create(image) : nullptr;
+    if (problem.empty()) {
+        // the engine ends the program on an image it cannot decode, with
+        // words that do not always name it
+        const gameplay::FatalContext loading("Unable to load GUI image " + image);
+        texture = GUITexture::create(image);
+    }
     if (!texture) {
         Log::error("Unable to load GUI image %s: %s", image.c_str(),
                    problem.empty() ? "it cannot be loaded as a texture" : problem.c_str());

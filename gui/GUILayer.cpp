@@ -22,20 +22,24 @@ void screenSize(float& width, float& height)
 
 }  // namespace
 
-std::shared_ptr<GUILayer> GUILayer::create(const std::string& path)
+std::shared_ptr<GUILayer> GUILayer::create(const std::string& path, std::string* problem)
 {
     auto layer = std::make_shared<GUILayer>();
-    if (!layer->load(path))
+    if (!layer->load(path, problem))
         return nullptr;
     return layer;
 }
 
-bool GUILayer::load(const std::string& path)
+bool GUILayer::load(const std::string& path, std::string* problem)
 {
     ScopedXMLDocument document;
-    if (!document.loadFile(path))
+    if (!document.loadFile(path, problem))
         return false;
-    return load(document);
+    if (load(document))
+        return true;
+    if (problem)
+        *problem = "it is no layout the GUI can make";
+    return false;
 }
 
 bool GUILayer::load(const ScopedXMLDocument& document)

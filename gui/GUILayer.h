@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "GUIElement.h"
 
@@ -13,10 +14,11 @@ class ScopedXMLDocument;
 class GUILayer : public GUIContainer {
 public:
     // Loads the layout file; empty when it is missing or malformed, or any
-    // element in it fails. Nothing is logged here: the caller does.
-    static std::shared_ptr<GUILayer> create(const std::string& path);
+    // element in it fails, with why in `problem` when given (the system's
+    // reason or the parser's). Nothing is logged here: the caller does.
+    static std::shared_ptr<GUILayer> create(const std::string& path, std::string* problem = nullptr);
 
-    bool load(const std::string& path);
+    bool load(const std::string& path, std::string* problem = nullptr);
     // The layout of a parsed document (its first element is the root).
     bool load(const ScopedXMLDocument& document);
 

@@ -2,6 +2,7 @@
 
 #include "GUISoundEngine.h"
 #include "Log.h"
+#include "core/Logger.h"
 #include "os/os.h"
 
 namespace {
@@ -53,7 +54,13 @@ bool GUISoundManager::load(const std::string& folder)
         // The engine's loader would only warn on stderr, without the
         // system's reason; a file it cannot open never reaches it.
         const std::string problem = os::whyUnreadable(path);
-        std::shared_ptr<GUISound> sound = problem.empty() ? GUISound::create(path) : nullptr;
+        std::shared_ptr<GUISound> sound;
+        if (problem.empty()) {
+            // the engine ends the program on a sound it cannot decode, with
+            // words that do not always name it
+            const gameplay::FatalContext loading("Unable to load GUI sound " + path);
+            sound = GUISound::create(path);
+        }
         if (!sound) {
             Log::error("Unable to load GUI sound %s: %s", path.c_str(),
                        problem.empty() ? "it cannot be opened as a sound" : problem.c_str());

@@ -39,11 +39,13 @@ struct AudioBuffer::StreamStateOgg {
 
 namespace {
 
-// Non-streamed buffers by path; main thread only.
+// Non-streamed buffers by path; main thread only. Never destroyed: after a
+// fatal end a program's holders release their sounds in the exit handlers,
+// later than a static here would go, and each buffer removes itself.
 std::vector<AudioBuffer*>& bufferCache()
 {
-    static std::vector<AudioBuffer*> cache;
-    return cache;
+    static std::vector<AudioBuffer*>* cache = new std::vector<AudioBuffer*>();
+    return *cache;
 }
 
 // The refill staging area: only the streaming thread uses it.

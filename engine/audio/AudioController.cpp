@@ -56,18 +56,44 @@ void AudioController::initialize()
     openal::contextOpened();
     initialized = this;
     _streamingMutex = std::make_unique<std::mutex>();
+    setFatalRelease(closeAtFatalEnd);
 }
 
 void AudioController::finalize()
+{
+    stopStreaming();
+    if (initialized == this) {
+        initialized = nullptr;
+        setFatalRelease(nullptr);
+    }
+    closeDevice();
+}
+
+void AudioController::closeAtFatalEnd()
+{
+    AudioController* controller = initialized;
+    if (!controller)
+        return;
+    initialized = nullptr;
+    // a fatal error on the streaming thread itself cannot wait for it
+    if (!controller->_streamingThread || controller->_streamingThread->get_id() != std::this_thread::get_id())
+        controller->stopStreaming();
+    else
+        controller->_streamingThreadActive = false;
+    controller->closeDevice();
+}
+
+void AudioController::stopStreaming()
 {
     if (_streamingThread) {
         _streamingThreadActive = false;
         _streamingThread->join();
         _streamingThread.reset();
     }
+}
 
-    if (initialized == this)
-        initialized = nullptr;
+void AudioController::closeDevice()
+{
     if (_alcContext) {
         OpenALLock lock;
         openal::contextClosed();

@@ -55,6 +55,11 @@ private:
     static AudioController* current();
 
     static void streamingThreadProc(AudioController* controller);
+    // The fatal end's release: the device is closed, so its library has
+    // nothing to complain of at exit.
+    static void closeAtFatalEnd();
+    void stopStreaming();
+    void closeDevice();
 
     ALCdevice* _alcDevice;
     ALCcontext* _alcContext;

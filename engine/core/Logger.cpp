@@ -8,6 +8,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace gameplay {
 namespace {
@@ -82,6 +84,36 @@ int print(const char* format, ...)
 
 namespace {
 std::atomic<FatalHook> fatalHook{nullptr};
+std::atomic<void (*)()> fatalRelease{nullptr};
+thread_local std::vector<std::string> contextLines;
+}  // namespace
+
+FatalContext::FatalContext(std::string line)
+{
+    contextLines.push_back(std::move(line));
+}
+
+FatalContext::~FatalContext()
+{
+    contextLines.pop_back();
+}
+
+std::vector<std::string> fatalContext()
+{
+    return {contextLines.rbegin(), contextLines.rend()};
+}
+
+void setFatalRelease(void (*release)())
+{
+    fatalRelease.store(release);
+}
+
+void endAfterFatal(int code)
+{
+    // once, whichever thread ends first
+    if (void (*const release)() = fatalRelease.exchange(nullptr))
+        release();
+    std::exit(code);
 }
 
 void setFatalHook(FatalHook hook)
@@ -107,7 +139,7 @@ void exitOnError()
         hook(reason.c_str());
     if (!held.empty())
         print("%s", held.c_str());
-    std::exit(-1);
+    endAfterFatal(-1);
 }
 
 std::string qualifiedFunctionName(const char* signature)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace gameplay {
 
@@ -42,6 +43,33 @@ void setFatalHook(FatalHook hook);
 // engine's lines printed after it, so nothing is lost. Warnings and
 // information are printed as ever.
 void holdFatalText(bool held);
+
+// A line said with the reason of a fatal error on this thread while it lives,
+// by the hook that hears the error: what a program was loading when the
+// engine failed ("Unable to load GUI sound GUI/UI_Click.wav": the engine's
+// own texts do not all name the file), or what a library reported on the
+// way there. Never printed by the engine, whose texts stay its own.
+class FatalContext {
+public:
+    explicit FatalContext(std::string line);
+    ~FatalContext();
+    FatalContext(const FatalContext&) = delete;
+    FatalContext& operator=(const FatalContext&) = delete;
+};
+
+// For the hook: the lines of the contexts alive on this thread, the latest
+// made first (the way a failure travels outwards).
+std::vector<std::string> fatalContext();
+
+// What must be closed before a fatal end, whoever ends the process: the
+// sound device, whose library complains on stderr about a device left open.
+// One slot; the audio controller fills it while its device is open.
+void setFatalRelease(void (*release)());
+
+// The end of a fatal error: the release, then the process ends with `code`
+// (the C library's exit handlers run). exitOnError ends through it with -1;
+// a hook that ends the process in its own way calls it with its own code.
+[[noreturn]] void endAfterFatal(int code);
 
 // "gameplay::Properties::getInt" from a compiler's full function signature
 // such as "int gameplay::Properties::getInt(const char*) const": the name

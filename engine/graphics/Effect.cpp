@@ -11,19 +11,32 @@
 #include "math/Vector2.h"
 #include "math/Vector3.h"
 #include "math/Vector4.h"
+#include "os/os.h"
 
 namespace gameplay {
 
 namespace {
 
-// Effects by "vertex;fragment;defines"; each removes its own entry.
+// Effects by "vertex;fragment;defines"; each removes its own entry, also
+// one a program's holder releases in the exit handlers after a fatal end,
+// so the map is never destroyed.
 std::map<std::string, Effect*>& cache()
 {
-    static std::map<std::string, Effect*> effects;
-    return effects;
+    static std::map<std::string, Effect*>* effects = new std::map<std::string, Effect*>();
+    return *effects;
 }
 
 Effect* currentEffect = nullptr;
+
+// The system's words for a shader file that cannot be read, said with the
+// fatal error that names it.
+std::string whyUnreadable(const char* path)
+{
+    std::string fullPath;
+    FileSystem::getFullPath(path, &fullPath);
+    const std::string why = os::whyUnreadable(fullPath);
+    return std::string(path) + ": " + (why.empty() ? "it cannot be read" : why);
+}
 
 // Deeper than this an "#include" chain is taken for a cycle spelled with
 // different paths ("a" -> "./a" -> "././a" ...).
@@ -159,11 +172,15 @@ Effect* Effect::createFromFile(const char* vshPath, const char* fshPath, const c
         return found->second;
     }
 
-    if (!FileSystem::fileExists(vshPath))
+    if (!FileSystem::fileExists(vshPath)) {
+        const FatalContext why(whyUnreadable(vshPath));
         ENGINE_FATAL("Failed to read vertex shader from file '%s'.", vshPath);
+    }
     std::unique_ptr<char[]> vshSource(FileSystem::readAll(vshPath));
-    if (!FileSystem::fileExists(fshPath))
+    if (!FileSystem::fileExists(fshPath)) {
+        const FatalContext why(whyUnreadable(fshPath));
         ENGINE_FATAL("Failed to read fragment shader from file '%s'.", fshPath);
+    }
     std::unique_ptr<char[]> fshSource(FileSystem::readAll(fshPath));
 
     Effect* effect = createFromSource(vshPath, vshSource.get(), fshPath, fshSource.get(), defines);

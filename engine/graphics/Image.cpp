@@ -4,6 +4,7 @@
 
 #include <csetjmp>
 #include <cstdint>
+#include <string>
 
 #include "core/Base.h"
 #include "core/FileSystem.h"
@@ -11,6 +12,21 @@
 namespace gameplay {
 
 namespace {
+
+// libpng's words (its errors, ours raised through it, and its warnings) are
+// kept for the fatal error's reason, never printed on stderr by libpng.
+void keepPngMessage(png_structp png, png_const_charp message)
+{
+    std::string& said = *static_cast<std::string*>(png_get_error_ptr(png));
+    said += (said.empty() ? "" : "; ");
+    said += message ? message : "";
+}
+
+[[noreturn]] void onPngError(png_structp png, png_const_charp message)
+{
+    keepPngMessage(png, message);
+    png_longjmp(png, 1);
+}
 
 void readStream(png_structp png, png_bytep data, png_size_t length)
 {
@@ -33,13 +49,14 @@ struct Decoded {
     unsigned int width = 0;
     unsigned int height = 0;
     int colorType = 0;
+    std::string said;  // what libpng said on the way
 };
 
 // Kept apart from Image::create so that nothing with a destructor lives in
 // the frame libpng may jump back into; `out` holds what must be freed.
 Decode decode(Stream* stream, Decoded* out)
 {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &out->said, onPngError, keepPngMessage);
     if (!png)
         return Decode::NoReadStruct;
     png_infop info = png_create_info_struct(png);
@@ -135,9 +152,11 @@ Image* Image::create(const char* path)
         ENGINE_FATAL("Failed to create PNG structure for reading PNG file '%s'.", path);
     case Decode::NoInfoStruct:
         ENGINE_FATAL("Failed to create PNG info structure for PNG file '%s'.", path);
-    case Decode::Failed:
+    case Decode::Failed: {
         delete[] decoded.data;
+        const FatalContext libpng("libpng: " + decoded.said);
         ENGINE_FATAL("Failed to set up error handling for reading PNG file '%s'.", path);
+    }
     case Decode::BadColorType:
         ENGINE_FATAL("Unsupported PNG color type (%d) for image file '%s'.", decoded.colorType, path);
     }

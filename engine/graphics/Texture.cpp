@@ -13,11 +13,13 @@ namespace gameplay {
 namespace {
 
 // Textures by path, in insertion order; a texture removes itself when it
-// is destroyed, so the list holds no references.
+// is destroyed, so the list holds no references. Never destroyed: after a
+// fatal end a program's holders release their textures in the exit
+// handlers, later than a static here would go.
 std::vector<Texture*>& cache()
 {
-    static std::vector<Texture*> textures;
-    return textures;
+    static std::vector<Texture*>* textures = new std::vector<Texture*>();
+    return *textures;
 }
 
 // What the engine last bound on each texture unit, so binds and restores

@@ -1,7 +1,12 @@
 // Reference counts and the engine logger.
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -217,6 +222,127 @@ TEST(LoggerDeathTest, HeldFatalTextIsTheHooksToSay)
         ::testing::ExitedWithCode(255),
         "^" + enginetest::literal("[gameplay::failFatally -- Cannot load 'd.png'.]") +
             engineMessage("gameplay::failFatally", "Cannot load 'd.png'.") + "$");
+}
+
+namespace {
+
+struct HeardFatal {
+    std::string reason;
+    std::vector<std::string> context;
+};
+
+[[noreturn]] void throwWithContext(const char* reason) { throw HeardFatal{reason, gameplay::fatalContext()}; }
+
+// What a hook hears of a fatal error in `fail`, thrown out of it.
+HeardFatal heardFrom(const std::function<void()>& fail)
+{
+    gameplay::setFatalHook(throwWithContext);
+    HeardFatal heard{"(no fatal error)", {}};
+    testing::internal::CaptureStderr();
+    try {
+        fail();
+    } catch (const HeardFatal& fatal) {
+        heard = fatal;
+    }
+    testing::internal::GetCapturedStderr();
+    gameplay::setFatalHook(nullptr);
+    return heard;
+}
+
+}  // namespace
+
+// A context says what the step that failed was doing: the hook hears the
+// lines of those alive on the failing thread, the innermost first, and none
+// of a step that has ended or of another thread's.
+TEST(Logger, FatalContextGoesWithTheReasonWhileItsStepRuns)
+{
+    using Lines = std::vector<std::string>;
+    const struct {
+        const char* what;
+        std::function<void()> fail;
+        Lines context;
+    } cases[] = {
+        {"none", [] { gameplay::failFatally("a.png"); }, {}},
+        {"nested",
+         [] {
+             const gameplay::FatalContext outer("Unable to load the form");
+             const gameplay::FatalContext inner("Unable to load its image");
+             gameplay::failFatally("b.png");
+         },
+         {"Unable to load its image", "Unable to load the form"}},
+        {"a step that ended before",
+         [] {
+             const gameplay::FatalContext outer("Unable to load the form");
+             { const gameplay::FatalContext done("Unable to load its theme"); }
+             gameplay::failFatally("c.png");
+         },
+         {"Unable to load the form"}},
+        {"another thread's",
+         [] {
+             std::mutex mutex;
+             std::condition_variable changed;
+             bool held = false, done = false;
+             std::thread other([&] {
+                 const gameplay::FatalContext elsewhere("Unable to load elsewhere");
+                 std::unique_lock<std::mutex> lock(mutex);
+                 held = true;
+                 changed.notify_all();
+                 changed.wait(lock, [&] { return done; });
+             });
+             {
+                 std::unique_lock<std::mutex> lock(mutex);
+                 changed.wait(lock, [&] { return held; });
+             }
+             const auto finish = [&] {
+                 {
+                     std::lock_guard<std::mutex> lock(mutex);
+                     done = true;
+                 }
+                 changed.notify_all();
+                 other.join();
+             };
+             try {
+                 gameplay::failFatally("d.png");
+             } catch (...) {
+                 finish();
+                 throw;
+             }
+         },
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const HeardFatal heard = heardFrom(c.fail);
+        EXPECT_EQ(heard.context, c.context);
+        EXPECT_EQ(heard.reason.rfind("gameplay::failFatally -- Cannot load '", 0), 0u) << heard.reason;
+    }
+    EXPECT_EQ(gameplay::fatalContext(), Lines{}) << "a context outlived its step";
+}
+
+namespace {
+void sayReleased() { std::fprintf(stderr, "released\n"); }
+[[noreturn]] void endWithOne(const char*) { gameplay::endAfterFatal(1); }
+}  // namespace
+
+// What must be closed before a fatal end is closed once, whoever ends the
+// process: the engine with -1, or a hook with its own code.
+TEST(LoggerDeathTest, TheReleaseRunsBeforeEveryFatalEnd)
+{
+    EXPECT_EXIT(
+        {
+            gameplay::setFatalRelease(sayReleased);
+            gameplay::failFatally("e.png");
+        },
+        ::testing::ExitedWithCode(255),
+        "^" + engineMessage("gameplay::failFatally", "Cannot load 'e.png'.") + "released\n$");
+    EXPECT_EXIT(
+        {
+            gameplay::holdFatalText(true);
+            gameplay::setFatalRelease(sayReleased);
+            gameplay::setFatalHook(endWithOne);
+            gameplay::failFatally("f.png");
+        },
+        ::testing::ExitedWithCode(1), "^released\n$");
 }
 
 TEST(Logger, QualifiedFunctionNames)

@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include "GraphicsTestSupport.h"
+#include "core/Logger.h"
 #include "graphics/Image.h"
 
 using gameplay::Image;
@@ -159,4 +160,66 @@ TEST(Image, DamagedPngsAreRefusedWithoutReadingPastTheirData)
         EXPECT_EXIT(Image::create(file.c_str()), testing::ExitedWithCode(255), message + file);
     }
     EXPECT_EQ(bigEndian(withSize(good, 5, 6), 16), 5u);
+}
+
+namespace {
+
+struct Refusal {
+    std::string reason;
+    std::vector<std::string> context;
+};
+
+[[noreturn]] void throwRefusal(const char* reason) { throw Refusal{reason, gameplay::fatalContext()}; }
+
+}  // namespace
+
+// libpng's own words never reach stderr, where a program has one line to
+// say: they go with the fatal error, for the program's log. Warnings about
+// a picture that decodes are dropped with it.
+TEST(Image, LibpngSaysNothingOnStderrAndItsWordsGoWithTheFatalError)
+{
+    gfxtest::ScratchFolder folder;
+    const std::string good = smallRgbPng();
+    std::string badData = good;
+    badData[good.size() - 20] ^= 0x55;  // inside the IDAT data
+    // a text chunk with a wrong check sum after the header: libpng warns and
+    // drops it
+    std::string badText = good;
+    badText.insert(33, std::string("\0\0\0\4tEXtab\0c\0\0\0\0", 16));
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* said;  // how libpng's words begin, with the fatal error; null: it decodes
+    } cases[] = {
+        {"truncated", good.substr(0, good.size() - 30), "libpng: Error reading PNG."},
+        {"bad_data", badData, "libpng: IDAT: "},
+        {"text_with_bad_crc", badText, nullptr},
+    };
+    gameplay::setFatalHook(throwRefusal);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = std::string(c.name) + ".png";
+        folder.write(file, c.bytes);
+        testing::internal::CaptureStderr();
+        std::vector<std::string> context{"(decoded)"};
+        try {
+            Image* image = Image::create(file.c_str());
+            EXPECT_NE(image, nullptr);
+            if (image)
+                image->release();
+        } catch (const Refusal& refusal) {
+            context = refusal.context;
+        }
+        const std::string said = testing::internal::GetCapturedStderr();
+        if (c.said) {
+            EXPECT_EQ(said,
+                      "gameplay::Image::create -- Failed to set up error handling for reading PNG file '" + file + "'.\n");
+            ASSERT_EQ(context.size(), 1u);
+            EXPECT_EQ(context[0].rfind(c.said, 0), 0u) << context[0];
+        } else {
+            EXPECT_EQ(said, "");
+            EXPECT_EQ(context, std::vector<std::string>{"(decoded)"});
+        }
+    }
+    gameplay::setFatalHook(nullptr);
 }

@@ -36,6 +36,36 @@ inline bool stageWorkFolder(const fs::path& staged, const fs::path& root, const 
     return copy.started() && copy.wait(std::chrono::seconds(120)) == 0 && fs::is_directory(root / "app" / "bin");
 }
 
+// The build's staged folder copied into `root` for a run that plays no
+// video: everything but the scenes, and of each staged scene its Scene.xml
+// alone, so the list shows it (a run that fails before it reads the scene
+// needs no more). A few files, where stageWorkFolder copies every video.
+// False when the copy failed.
+inline bool copyInstallation(const fs::path& staged, const fs::path& root)
+{
+    const fs::path scenes = fs::path("app") / "bin" / "Scenes";
+    std::error_code error;
+    for (auto entry = fs::recursive_directory_iterator(staged, error); !error && entry != fs::end(entry);
+         entry.increment(error)) {
+        const fs::path relative = entry->path().lexically_relative(staged);
+        if (relative == scenes) {
+            entry.disable_recursion_pending();
+            for (const auto& scene : fs::directory_iterator(entry->path(), error)) {
+                fs::create_directories(root / relative / scene.path().filename(), error);
+                fs::copy_file(scene.path() / "Scene.xml", root / relative / scene.path().filename() / "Scene.xml",
+                              error);
+            }
+        } else if (entry->is_directory()) {
+            fs::create_directories(root / relative, error);
+        } else {
+            fs::copy_file(entry->path(), root / relative, error);
+        }
+        if (error)
+            return false;
+    }
+    return !error && fs::is_directory(root / "app" / "bin");
+}
+
 // stageWorkFolder, then the sample scene made anew with branches `seconds`
 // long (the benches' own pace); what failed, or an empty string.
 inline std::string stageWithSampleScene(const fs::path& root, const fs::path& binaryFolder,

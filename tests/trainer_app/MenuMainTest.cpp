@@ -276,8 +276,9 @@ TEST(MenuMain, StartupFailureEndsTheProgramWithItsMessage)
     }
 }
 
-// A chosen scene whose run cannot be made (here: no services at all) gives
-// the list back with a line naming it, instead of a black screen.
+// A chosen scene whose run cannot be made (here: no services at all, and
+// none of the files every run loads) gives the list back with a line saying
+// why, instead of a black screen: here the first file a run could not open.
 TEST(MenuMain, ASceneThatCannotStartReopensTheListSayingSo)
 {
     TempFolder folder;
@@ -290,7 +291,7 @@ TEST(MenuMain, ASceneThatCannotStartReopensTheListSayingSo)
         game.startScene();
         EXPECT_FALSE(game.isGameActive());
         EXPECT_TRUE(game.isDialogOpen()) << "the list did not open again";
-        EXPECT_NE(sceneListNotice.find("SceneLoadFailed Broken"), std::string::npos) << sceneListNotice;
+        EXPECT_EQ(sceneListNotice, "InstallFileFailed res/Textures/Shot.png");
     }  // the list is asked to close and joined
     finishLog();
     selectedScene.clear();

@@ -4,6 +4,8 @@
 #include "app/MenuMain.h"
 #include "trainer_run/GameTestSupport.h"
 
+#include "support/LogEntry.h"
+
 using namespace gametest;
 
 namespace {
@@ -64,6 +66,25 @@ TEST_F(MenuRun, TheListsLineNamesASceneThatDidNotLoadWhole)
         setRunHost(&host);
     }
     expectLogged("Branch B has no playable video");
+}
+
+// A file every scene needs that cannot be opened: the list's line names it,
+// so the user sees the installation is damaged, not that scene.
+TEST_F(MenuRun, TheListsLineNamesAnInstallFileEveryRunNeeds)
+{
+    ASSERT_TRUE(std::filesystem::remove("res/Sounds/Shot.wav"));
+    {
+        MenuMain game(0, 0, 256, 144);
+        game.startScene();
+        EXPECT_FALSE(game.isGameActive());
+        EXPECT_EQ(sceneListNotice, translate("InstallFileFailed") + " res/Sounds/Shot.wav");
+    }
+    setGUIManager(manager);
+    setVideoManager(player);
+    setSceneManager(scene);
+    const std::string log = takeLogText();
+    EXPECT_NE(log.find(errorEntry("Unable to load res/Sounds/Shot.wav: No such file or directory")), std::string::npos)
+        << log;
 }
 
 }  // namespace

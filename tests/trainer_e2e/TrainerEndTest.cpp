@@ -378,13 +378,19 @@ std::string whyEnded(const fs::path& work, int status)
     return said;
 }
 
-// No sound device is fatal for the engine; the trainer's log says why, and
-// scripts/run tells the user how to run without one.
+// No sound device is fatal for the engine; found while the trainer starts,
+// it ends the start as any failed start ends: 1 and its one line. The
+// trainer's log says why, and scripts/run tells the user how to run without
+// one.
 TEST_F(TrainerEnd, NoSoundDeviceEndsItWithTheReasonInItsLog)
 {
-    auto trainer = start({{"ALSOFT_DRIVERS", "no-such-driver"}});
+    auto trainer = start({{"ALSOFT_DRIVERS", "no-such-driver"}}, folder.path() / "stderr.txt");
     ASSERT_TRUE(trainer->started());
-    EXPECT_EQ(trainer->wait(60s), 255);
+    EXPECT_EQ(trainer->wait(60s), 1);
+    EXPECT_EQ(folder.read("stderr.txt"),
+              "Tremaven did not start: gameplay::AudioController::initialize -- Unable to open OpenAL device; Unable "
+              "to initialize platform; see " +
+                  (fs::canonical(work()) / "Log.html").string() + "\n");
     const std::string log = read("Log.html");
     EXPECT_NE(log.find("<FONT COLOR=#FF0000>Error: gameplay::AudioController::initialize -- Unable to open OpenAL "
                        "device.</FONT><BR>"),
@@ -393,7 +399,7 @@ TEST_F(TrainerEnd, NoSoundDeviceEndsItWithTheReasonInItsLog)
     EXPECT_EQ(log.substr(log.size() - std::min(log.size(), kLogEnd.size())), kLogEnd) << log;
 
     const fs::path work = folder.path() / "app" / "bin";
-    EXPECT_NE(whyEnded(work, 255).find("ALSOFT_DRIVERS=null scripts/run TestMode"), std::string::npos);
+    EXPECT_NE(whyEnded(work, 1).find("ALSOFT_DRIVERS=null scripts/run TestMode"), std::string::npos);
     EXPECT_EQ(whyEnded(work, 0), "") << "a trainer that ended well is not explained";
 }
 

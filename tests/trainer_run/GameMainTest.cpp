@@ -1,6 +1,7 @@
 // A run's making and unmaking, its shot markers as drawn on screen, its
 // shot sound, and where a click lands in the video.
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 #include "GameTestSupport.h"
@@ -15,12 +16,15 @@ struct FailureCase {
     void (*breakIt)(GameTest&);
     std::vector<std::string> messages;
     bool sceneLoadTried;
+    const char* file = "";  // the install file the list names; "" for the scene
     friend void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class InitFailure : public GameTest, public ::testing::WithParamInterface<FailureCase> {
 public:
     static void removeFile(const char* path) { ASSERT_TRUE(std::filesystem::remove(path)) << path; }
+    // What stands in a layout's place: XML cut short, or a layout without a dialog.
+    static void writeFile(const char* path, const char* text) { std::ofstream(path, std::ios::trunc) << text; }
     static void dropGUIManager(GameTest&) { setGUIManager(nullptr); }
     static void dropSceneManager(GameTest&) { setSceneManager(nullptr); }
     static void chooseMissingScene(GameTest&) { selectedScene = "Missing"; }
@@ -32,7 +36,11 @@ TEST_P(InitFailure, LogsTheStepAndGivesNoRun)
     c.breakIt(*this);
     takeLogText();  // what the fixture's setting up said
 
-    EXPECT_FALSE(makeRun());
+    GameMain::NoRun failure;
+    EXPECT_FALSE(makeRun(&failure));
+    // a file every scene needs is named, not the scene
+    EXPECT_EQ(failure.key, *c.file ? "InstallFileFailed" : "SceneLoadFailed");
+    EXPECT_EQ(failure.file, c.file);
     const std::string log = takeLogText();
     size_t at = 0;
     for (const std::string& message : c.messages) {
@@ -49,18 +57,36 @@ INSTANTIATE_TEST_SUITE_P(
     EachStep, InitFailure,
     ::testing::Values(
         FailureCase{"ShotTexture", [](GameTest&) { InitFailure::removeFile("res/Textures/Shot.png"); },
-                    {"Unable to load shot texture", "Unable to load textures"}, false},
+                    {"Unable to load res/Textures/Shot.png: No such file or directory", "Unable to load shot texture",
+                     "Unable to load textures"},
+                    false, "res/Textures/Shot.png"},
         FailureCase{"ShotSound", [](GameTest&) { InitFailure::removeFile("res/Sounds/Shot.wav"); },
-                    {"Unable to load shot sound", "Unable to load sounds"}, false},
+                    {"Unable to load res/Sounds/Shot.wav: No such file or directory", "Unable to load shot sound",
+                     "Unable to load sounds"},
+                    false, "res/Sounds/Shot.wav"},
         FailureCase{"ReviewLayout", [](GameTest&) { InitFailure::removeFile("GUI/AARDialog.xml"); },
-                    {"Unable to load AAR dialog", "Unable to load AAR dialog", "Unable to load forms"}, false},
+                    {"Unable to load GUI/AARDialog.xml: No such file or directory", "Unable to load AAR dialog",
+                     "Unable to load AAR dialog", "Unable to load forms"},
+                    false, "GUI/AARDialog.xml"},
+        FailureCase{"ReviewLayoutCut", [](GameTest&) { InitFailure::writeFile("GUI/AARDialog.xml", "<Layer><Dialog>"); },
+                    {"Unable to load GUI/AARDialog.xml: Error=XML_ERROR_", "Unable to load AAR dialog",
+                     "Unable to load AAR dialog", "Unable to load forms"},
+                    false, "GUI/AARDialog.xml"},
         FailureCase{"GUIManager", InitFailure::dropGUIManager,
                     {"GUI manager is invalid", "Unable to load AAR dialog", "Unable to load forms"}, false},
         FailureCase{"TransitionLayout", [](GameTest&) { InitFailure::removeFile("GUI/Transition.xml"); },
-                    {"Unable to create GUI dialog", "Unable to load transition dialog", "Unable to load forms"},
-                    false},
+                    {"Unable to load GUI/Transition.xml: No such file or directory", "Unable to create GUI dialog",
+                     "Unable to load transition dialog", "Unable to load forms"},
+                    false, "GUI/Transition.xml"},
+        FailureCase{"TransitionLayoutWithoutDialog",
+                    [](GameTest&) { InitFailure::writeFile("GUI/Transition.xml", "<Layer><Name>Empty</Name></Layer>"); },
+                    {"Unable to load GUI/Transition.xml: it holds no dialog", "Unable to create GUI dialog",
+                     "Unable to load transition dialog", "Unable to load forms"},
+                    false, "GUI/Transition.xml"},
         FailureCase{"ReviewForm", [](GameTest&) { InitFailure::removeFile("res/Dialogs/AAR.form"); },
-                    {"Unable to load AAR form", "Unable to load forms"}, false},
+                    {"Unable to load res/Dialogs/AAR.form: No such file or directory", "Unable to load AAR form",
+                     "Unable to load forms"},
+                    false, "res/Dialogs/AAR.form"},
         FailureCase{"SceneFile", InitFailure::chooseMissingScene, {"Unable load load scene", "Unable to load scene"},
                     true},
         FailureCase{"SceneManager", InitFailure::dropSceneManager,
@@ -94,18 +120,19 @@ TEST_F(GameTest, ASceneThatCannotShowItsFirstPictureGivesNoRun)
         if (*c.unloadable)
             player->unloadable.insert(c.unloadable);
         takeLogText();
-        std::string failure = "untouched";
+        GameMain::NoRun failure{"untouched", "untouched"};
         run = GameMain::create(&failure);
         const std::string log = takeLogText();
         if (!*c.failure) {
             ASSERT_TRUE(run) << log;
-            EXPECT_EQ(failure, "untouched");
+            EXPECT_EQ(failure.key, "untouched");
             run->finalize();
             run.reset();
             continue;
         }
         EXPECT_FALSE(run);
-        EXPECT_EQ(failure, c.failure);
+        EXPECT_EQ(failure.key, c.failure);
+        EXPECT_EQ(failure.file, "") << "the line names the scene";
         EXPECT_EQ(log.find("Unable to start scene") != std::string::npos, std::string(c.failure) != "SceneLoadFailed")
             << log;
         EXPECT_EQ(manager->getRoot(), nullptr) << "no root of a dropped run stays current";

@@ -295,10 +295,11 @@ protected:
         setSpaceToStart(SpaceToStart::create(""));
     }
 
-    // A run made program-wide as the game object makes it.
-    bool makeRun()
+    // A run made program-wide as the game object makes it; why not in
+    // `failure` when given.
+    bool makeRun(GameMain::NoRun* failure = nullptr)
     {
-        run = GameMain::create();
+        run = GameMain::create(failure);
         setGameMain(run);
         return run != nullptr;
     }

@@ -74,22 +74,38 @@ void sayStartFailed(const std::vector<std::string>& reasons)
     Log::sayEnded("Tremaven did not start: ", reasons);
 }
 
-// Whether Platform::create is running: a fatal engine error then ends the
-// program with its own exit code instead of the engine's.
-std::atomic<bool> creatingPlatform{false};
+// While the start lasts (from the platform's making until the windows
+// first end) the line of its step that a failure ends with; else null.
+std::atomic<const char*> startStep{nullptr};
 
-// A fatal engine error (no sound device, a broken GL context...): the
-// reason goes into Log.html before the engine ends the process, so the user
-// can find out why the trainer went.
+// A fatal engine error (no sound device, an install file the engine cannot
+// decode...): the reason, with what the failing step was loading, goes into
+// Log.html before the process ends, so the user can find out why the
+// trainer went. During the start it ends as every failed start does: 1 and
+// one line, the engine's own lines held back. After it, the engine's end
+// stays (-1 and its line).
 void engineFailed(const char* reason)
 {
-    Log::error("%s", reason);
-    if (!creatingPlatform.load())
+    std::vector<std::string> lines{reason};
+    for (std::string& line : gameplay::fatalContext())
+        lines.push_back(std::move(line));
+    const char* step = startStep.load();
+    if (step)
+        lines.emplace_back(step);
+    for (const std::string& line : lines)
+        Log::error("%s", line.c_str());
+    if (!step)
         return;
-    Log::error("Unable to initialize platform");
     Log::releaseInstance();
-    sayStartFailed({reason, "Unable to initialize platform"});
-    std::exit(1);
+    sayStartFailed(lines);
+    gameplay::endAfterFatal(1);
+}
+
+// The start is over: a fatal engine error is the engine's to end.
+void endStart()
+{
+    startStep = nullptr;
+    gameplay::holdFatalText(false);
 }
 
 }  // namespace
@@ -142,6 +158,8 @@ MenuMain::~MenuMain()
 
 void MenuMain::initialize()
 {
+    if (startStep.load())
+        startStep = "Unable to initialize system";
     std::vector<std::string> reasons;
     if (!initializeSystem(cursor, &reasons)) {
         Log::error("Unable to initialize system");
@@ -240,12 +258,14 @@ void MenuMain::pollDialogThread()
     case DialogThread::Outcome::Running:
         return;
     case DialogThread::Outcome::Quit:
+        endStart();
         quitRequested = true;
         return;
     case DialogThread::Outcome::Failed:
         reportDialogThreadFailure();
         return;
     case DialogThread::Outcome::Start:
+        endStart();
         if (auto camera = getCameraInterface())
             camera->setActive(true);
         startScene();
@@ -282,11 +302,13 @@ void MenuMain::releaseRun()
 void MenuMain::startScene()
 {
     releaseRun();
-    std::string failure;
+    GameMain::NoRun failure;
     run = GameMain::create(&failure);
     if (!run) {
-        // the list comes back with a line saying why nothing started
-        sceneListNotice = translate(failure) + " " + selectedScene;
+        // the list comes back with a line saying why nothing started, and
+        // naming what stopped it: the scene, or an install file every scene
+        // needs (no other scene would start either)
+        sceneListNotice = translate(failure.key) + " " + (failure.file.empty() ? selectedScene : failure.file);
         gameActive = false;
         startDialogThread();
         return;
@@ -440,10 +462,8 @@ int trainerMain(int argc, char** argv)
     // the engine's own fatal line would stand before the trainer's: its
     // reason is in that line once
     gameplay::holdFatalText(true);
-    creatingPlatform = true;
+    startStep = "Unable to initialize platform";
     gameplay::Platform* platform = gameplay::Platform::create(game);
-    creatingPlatform = false;
-    gameplay::holdFatalText(false);
     decorateWindow(game->getTitle());
 
     int exitCode = platform->runMessageLoop();

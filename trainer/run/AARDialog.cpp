@@ -8,10 +8,10 @@
 #include "run/GameMain.h"
 #include "run/RunHost.h"
 
-std::shared_ptr<AARDialog> AARDialog::create(GameMain* owner)
+std::shared_ptr<AARDialog> AARDialog::create(GameMain* owner, std::string* unloadable)
 {
     std::shared_ptr<AARDialog> dialog(new AARDialog(owner));
-    if (!dialog->loadLayout("AARDialog.xml", "Unable to load AAR dialog"))
+    if (!dialog->loadLayout("AARDialog.xml", "Unable to load AAR dialog", unloadable))
         return nullptr;
     dialog->home = gameplay::Vector2(dialog->dialog->getAbsoluteX(), dialog->dialog->getAbsoluteY());
     return dialog;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "math/Rectangle.h"
@@ -19,8 +20,9 @@ class GameMain;
 class AARDialog : public GameDialog {
 public:
     // Loaded, with its dialog as the layout left it; empty (logged) when the
-    // layout cannot be loaded.
-    static std::shared_ptr<AARDialog> create(GameMain* owner);
+    // layout cannot be loaded, with its path in `unloadable` when the file is
+    // what failed.
+    static std::shared_ptr<AARDialog> create(GameMain* owner, std::string* unloadable = nullptr);
 
     // Takes every message the GUI's controls queued since the last update,
     // whatever their kind, and acts on the first that names a button; one

@@ -11,7 +11,7 @@ GameDialog::~GameDialog()
         manager->setRoot(nullptr);
 }
 
-bool GameDialog::loadLayout(const std::string& file, const char* noDialog)
+bool GameDialog::loadLayout(const std::string& file, const char* noDialog, std::string* unloadable)
 {
     root = GUIRoot::create();
     if (!root) {
@@ -25,8 +25,14 @@ bool GameDialog::loadLayout(const std::string& file, const char* noDialog)
     }
     // the layout's elements register their names in the current root
     manager->setRoot(root);
-    layer = GUILayer::create(manager->getFolder() + file);
+    const std::string path = manager->getFolder() + file;
+    std::string problem;
+    layer = GUILayer::create(path, &problem);
     if (!layer || layer->getChildren().empty()) {
+        // a file every run loads: the user must learn which and why
+        Log::error("Unable to load %s: %s", path.c_str(), layer ? "it holds no dialog" : problem.c_str());
+        if (unloadable)
+            *unloadable = path;
         Log::error("%s", noDialog);
         return false;
     }

@@ -37,8 +37,10 @@ protected:
     // A new root made the GUI manager's current root, then the layout
     // `file` of the manager's folder loaded into it. Logs "Unable to create
     // GUI root", "GUI manager is invalid", or `noDialog` when the layout
-    // gives no dialog element, and returns false.
-    bool loadLayout(const std::string& file, const char* noDialog);
+    // gives no dialog element, and returns false; a layout file that cannot
+    // be read or holds no dialog is logged first with why, and its path put
+    // in `unloadable` when given.
+    bool loadLayout(const std::string& file, const char* noDialog, std::string* unloadable = nullptr);
 
     std::shared_ptr<GUIRoot> root;
     std::shared_ptr<GUILayer> layer;

@@ -6,12 +6,15 @@
 #include "GUIManager.h"
 #include "Log.h"
 #include "audio/AudioSource.h"
+#include "core/FileSystem.h"
+#include "core/Logger.h"
 #include "game/GameLink.h"
 #include "graphics/SpriteBatch.h"
 #include "graphics/Texture.h"
 #include "math/Rectangle.h"
 #include "model/SceneManager.h"
 #include "model/VideoPlayer.h"
+#include "os/os.h"
 #include "run/AARDialog.h"
 #include "run/RunHost.h"
 #include "run/TransitionDialog.h"
@@ -35,6 +38,11 @@ constexpr float kStartCountdown = 5.0f;
 constexpr float kEndCountdown = 2.0f;
 constexpr float kReplayFallbackRate = 30.0f;
 
+// The install files every run loads.
+constexpr const char* kShotTexture = "res/Textures/Shot.png";
+constexpr const char* kShotSound = "res/Sounds/Shot.wav";
+constexpr const char* kReviewForm = "res/Dialogs/AAR.form";
+
 gameplay::Vector4 colourOf(const ShotColor& c) { return gameplay::Vector4(c.red, c.green, c.blue, c.alpha); }
 
 // The two 24 x 24 cells of a play or pause icon: the bright one is offered.
@@ -49,12 +57,16 @@ BranchManager* branchManager()
 
 }  // namespace
 
-std::shared_ptr<GameMain> GameMain::create(std::string* failure)
+std::shared_ptr<GameMain> GameMain::create(NoRun* failure)
 {
     std::shared_ptr<GameMain> run(new GameMain());
-    std::string why = "SceneLoadFailed";
-    if (!run->initialize(why)) {
+    NoRun why{"SceneLoadFailed", {}};
+    if (!run->initialize(why.key)) {
         run->finalize();
+        // an install file every scene needs is the install's fault, not
+        // the scene's: the list names the file
+        if (!run->unloadableFile.empty())
+            why = {"InstallFileFailed", run->unloadableFile};
         if (failure)
             *failure = why;
         return nullptr;
@@ -113,9 +125,25 @@ void GameMain::createCamera()
     camera->release();
 }
 
+bool GameMain::canLoad(const char* file)
+{
+    std::string path;
+    gameplay::FileSystem::getFullPath(file, &path);
+    const std::string problem = os::whyUnreadable(path);
+    if (problem.empty())
+        return true;
+    Log::error("Unable to load %s: %s", file, problem.c_str());
+    unloadableFile = file;
+    return false;
+}
+
 bool GameMain::loadTextures()
 {
-    gameplay::Texture* texture = gameplay::Texture::create("res/Textures/Shot.png");
+    gameplay::Texture* texture = nullptr;
+    if (canLoad(kShotTexture)) {
+        const gameplay::FatalContext loading(std::string("Unable to load ") + kShotTexture);
+        texture = gameplay::Texture::create(kShotTexture);
+    }
     if (!texture) {
         Log::error("Unable to load shot texture");
         return false;
@@ -132,7 +160,10 @@ bool GameMain::loadTextures()
 
 bool GameMain::loadSounds()
 {
-    shotSound = gameplay::AudioSource::create("res/Sounds/Shot.wav");
+    if (canLoad(kShotSound)) {
+        const gameplay::FatalContext loading(std::string("Unable to load ") + kShotSound);
+        shotSound = gameplay::AudioSource::create(kShotSound);
+    }
     if (!shotSound) {
         Log::error("Unable to load shot sound");
         return false;
@@ -142,7 +173,7 @@ bool GameMain::loadSounds()
 
 bool GameMain::loadForms()
 {
-    aarDialog = AARDialog::create(this);
+    aarDialog = AARDialog::create(this, &unloadableFile);
     if (!aarDialog) {
         Log::error("Unable to load AAR dialog");
         return false;
@@ -150,14 +181,18 @@ bool GameMain::loadForms()
     aarDialog->setShown(false);
     if (const auto manager = getGUIManager())
         manager->setRoot(nullptr);
-    transitionDialog = TransitionDialog::create(this);
+    transitionDialog = TransitionDialog::create(this, &unloadableFile);
     if (!transitionDialog) {
         Log::error("Unable to load transition dialog");
         return false;
     }
     transitionDialog->setVisible(false);
 
-    aarForm = gameplay::Form::create("res/Dialogs/AAR.form");
+    if (canLoad(kReviewForm)) {
+        // its theme and images too: the engine's words name those
+        const gameplay::FatalContext loading(std::string("Unable to load ") + kReviewForm);
+        aarForm = gameplay::Form::create(kReviewForm);
+    }
     if (!aarForm) {
         Log::error("Unable to load AAR form");
         return false;

@@ -41,12 +41,22 @@ class GameMain : public ScenarioRunner, public gameplay::Control::Listener {
 public:
     static constexpr int kMarkerSlots = 16;
 
+    // Why no run was made, for the scene list's line: its translation key,
+    // and the install file that stopped the run (empty when the line names
+    // the scene).
+    struct NoRun {
+        std::string key;
+        std::string file;
+    };
+
     // A run of the program-wide selected scene, ready to start; empty, with
     // the failed step logged, when any part cannot be made or loaded, or
-    // the scene cannot show its first picture. `failure` then receives the
-    // translation key of what the scene list says: "SceneLoadFailed",
-    // "SceneNoFirstBranch" or "SceneNoFirstVideo".
-    static std::shared_ptr<GameMain> create(std::string* failure = nullptr);
+    // the scene cannot show its first picture. `failure` then receives what
+    // the scene list says: "InstallFileFailed" with the file when an install
+    // file every run loads cannot be opened or read (named in the log with
+    // the reason), else "SceneLoadFailed", "SceneNoFirstBranch" or
+    // "SceneNoFirstVideo" (of the scene).
+    static std::shared_ptr<GameMain> create(NoRun* failure = nullptr);
     ~GameMain() override;
     GameMain(const GameMain&) = delete;
     GameMain& operator=(const GameMain&) = delete;
@@ -107,6 +117,10 @@ private:
     bool initialize(std::string& failure);
     void loadOptions();
     void createCamera();
+    // An install file the run loads can be opened; else it is logged with
+    // the system's reason and noted as what stopped the run (the engine's
+    // loader, which would only warn on stderr, never sees it).
+    bool canLoad(const char* file);
     bool loadTextures();
     bool loadSounds();
     bool loadForms();
@@ -154,4 +168,5 @@ private:
     bool inReview = false;  // the scene has ended
     bool spaceToStart = false;
     bool complete = true;   // the end transition counts down to the review
+    std::string unloadableFile;  // the install file that stopped the run's making
 };

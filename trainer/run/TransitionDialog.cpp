@@ -10,15 +10,15 @@
 #include "services/Services.h"
 #include "services/SpaceToStart.h"
 
-std::shared_ptr<TransitionDialog> TransitionDialog::create(GameMain* owner)
+std::shared_ptr<TransitionDialog> TransitionDialog::create(GameMain* owner, std::string* unloadable)
 {
     std::shared_ptr<TransitionDialog> dialog(new TransitionDialog(owner));
-    if (!dialog->initialize())
+    if (!dialog->initialize(unloadable))
         return nullptr;
     return dialog;
 }
 
-bool TransitionDialog::initialize()
+bool TransitionDialog::initialize(std::string* unloadable)
 {
     const auto spaceSettings = getSpaceToStart();
     if (spaceSettings) {
@@ -27,7 +27,7 @@ bool TransitionDialog::initialize()
         if (const auto settings = getGameSettings())
             spaceToStart = settings->getBool("spacetostart", true);
     }
-    if (!loadLayout("Transition.xml", "Unable to create GUI dialog"))
+    if (!loadLayout("Transition.xml", "Unable to create GUI dialog", unloadable))
         return false;
     if (spaceSettings && spaceToStart)
         root->setText("TimeValue", spaceSettings->StartMessage);

@@ -15,8 +15,9 @@ class GameMain;
 class TransitionDialog : public GameDialog {
 public:
     // Loaded, with its dialog as the layout left it; empty (logged) when the
-    // layout cannot be loaded.
-    static std::shared_ptr<TransitionDialog> create(GameMain* owner);
+    // layout cannot be loaded, with its path in `unloadable` when the file is
+    // what failed.
+    static std::shared_ptr<TransitionDialog> create(GameMain* owner, std::string* unloadable = nullptr);
 
     void setTitle(const std::string& text);
     void setMessage(const std::string& text);
@@ -33,7 +34,7 @@ public:
 
 private:
     explicit TransitionDialog(GameMain* owner) : owner(owner) {}
-    bool initialize();
+    bool initialize(std::string* unloadable);
 
     GameMain* owner;
     bool spaceToStart = false;
