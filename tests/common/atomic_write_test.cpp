@@ -111,8 +111,9 @@ TEST(AtomicWrite, WhatStandsInTheFilesPlaceWhenItIsWrittenDecides)
             TempFolder tmp;
             tmp.write(path, "old");
             tmp.write("elsewhere/named.txt", "named old");
-            if (!whileWritten)
+            if (!whileWritten) {
                 ASSERT_TRUE(putInPlace(c.stand, path, linked));
+            }
 
             const int result = runInChild(
                 [&] {

@@ -813,8 +813,9 @@ TEST(Log, WhatStandsInThePagesPlaceIsWrittenThroughOrLeftAlone)
             SCOPED_TRACE(std::string(c.name) + (atStart ? ", there when the log starts" : ", put there during the run"));
             TempFolder tmp;
             tmp.write(linked, "someone's page");
-            if (atStart)
+            if (atStart) {
                 ASSERT_TRUE(putInPlace(c.stand, "Log.html", linked));
+            }
             startFreshLog();
             const int result = runInChild(
                 [&] {

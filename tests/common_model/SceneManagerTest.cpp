@@ -374,8 +374,9 @@ TEST_F(SceneManagerTest, WhatTakesTheFilesPlaceBeforeTheSaveIsWrittenThroughOrRe
             const std::string saved = folder.read("Expected/Scene.xml");
             ASSERT_NE(saved, old);
             takeLog();
-            if (!whileWritten)
+            if (!whileWritten) {
                 ASSERT_TRUE(putInPlace(c.stand, path, linked));
+            }
 
             const int result = runInChild(
                 [&] {
@@ -430,8 +431,9 @@ TEST_F(SceneManagerTest, ASceneFileThatCannotBeReadIsNamedWithItsCause)
         ASSERT_NE(result, -1) << "the reader waited on what stands in the file's place";
         const std::string log = takeLog();
         EXPECT_EQ(result, c.said ? 0 : 1) << log;
-        if (c.said)
+        if (c.said) {
             EXPECT_EQ(countOf(log, "Unable to load scene " + path + " (" + c.said + ")"), 1) << log;
+        }
     }
     std::filesystem::remove_all("Scenes");
     EXPECT_FALSE(SceneManager::create()->load("S"));
