@@ -190,6 +190,9 @@ namespace headless {
 
 bool use()
 {
+    // Steps a test scripted and never reached (it stopped early) would run
+    // in the next one, with what they captured gone.
+    hs.steps.clear();
     return selectBackend(BackendKind::Headless);
 }
 

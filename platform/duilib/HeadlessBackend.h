@@ -18,7 +18,8 @@ class WindowImplBase;
 
 namespace headless {
 
-// Makes the calling thread use the headless backend (before its first window).
+// Makes the calling thread use the headless backend (before its first window),
+// dropping the steps scripted before and not yet run.
 bool use();
 // The screen's work area (default 0,0,1920,1080).
 void setWorkArea(const Rect& area);

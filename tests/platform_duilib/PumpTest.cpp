@@ -217,3 +217,16 @@ TEST(Pump, ATimerLateBySeveralPeriodsFiresOnceAndKeepsItsSchedule)
         window.destroyWindow();
     }
 }
+
+TEST(Pump, AStepLeftByAnEarlierUserIsNeverRun)
+{
+    // A test that stops before its loop leaves steps behind, which may
+    // capture what it held on its stack: the next one starts without them.
+    useHeadless();
+    bool ran = false;
+    headless::script([&ran] { ran = true; });
+    useHeadless();
+    headless::script([] { postQuitMessage(0); });
+    EXPECT_EQ(messageLoop(), 0);
+    EXPECT_FALSE(ran);
+}
