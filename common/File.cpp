@@ -6,9 +6,11 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <new>
 
 #include <fcntl.h>
+#include <stdio.h>  // renameat2
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -88,15 +90,17 @@ void saveSteps::removeOurs(const std::string& path)
 
 namespace {
 
-// A new, empty file next to `target` under a name no other file has. It is
-// created like any new file (0666 under the process's umask), so the umask,
-// which every thread's new files depend on, is never changed to learn it.
-int createTemporaryFile(const std::string& target, std::string& name)
+// A new, empty file next to `target` under a name no other file has, of the
+// `kind` a save leaves (kNewSuffix, kKeptSuffix). It is created like any new
+// file (`mode` under the process's umask), so the umask, which every
+// thread's new files depend on, is never changed to learn it.
+int createTemporaryFile(const std::string& target, std::string& name, mode_t mode = 0666,
+                        const char* kind = kNewSuffix)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = target + uniqueSuffix(kNewSuffix);
+        name = target + uniqueSuffix(kind);
         os::fileStep("create", name);
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -138,44 +142,94 @@ int copyKeepingHoles(int in, int out, off_t size)
     return ::ftruncate(out, size) == 0 ? 0 : errno;
 }
 
-// The open regular file `in` copied into the new file `copy`: 0, or the
-// error that stopped it (EEXIST: `copy` exists and is left alone).
-int copyOpenFile(int in, const struct stat& st, const std::string& copy)
+// The open regular file `in` copied into a new temporary file of `kind`
+// beside `owner` (named in `temporary`), flushed to disk: 0, or the error
+// that stopped it, with nothing left behind.
+int copyIntoTemporary(int in, const struct stat& st, const std::string& owner, const char* kind,
+                      std::string& temporary)
 {
-    os::fileStep("create", copy);
-    const int out = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0666);
+    const int out = createTemporaryFile(owner, temporary, st.st_mode & 0666, kind);
     if (out < 0)
         return errno;
-    os::fileStep("write", copy);
+    os::fileStep("write", temporary);
     int error = copyKeepingHoles(in, out, st.st_size);
     if (error == 0)
-        os::fileStep("flush", copy);
+        os::fileStep("flush", temporary);
     if (error == 0 && ::fsync(out) != 0)
         error = errno;
     if (::close(out) != 0 && error == 0)
         error = errno;
     if (error != 0)
-        removeOurs(copy);
+        removeOurs(temporary);
     return error;
 }
 
-// `copy` made a second name of the open file `in` found at `source`, or,
-// where the system makes no link (another file system, a file the user
-// does not own, a file system without links), a copy of its bytes: 0 or
-// the error (EEXIST: `copy` exists and is left alone).
-int linkOrCopy(int in, const struct stat& st, const std::string& source, const std::string& copy)
+// The open regular file `in` found at `source` under a new temporary name
+// of `kind` beside it (`temporary`): a second name of it, or, where the
+// system makes no link (another file system, a file the user does not own,
+// a file system without links), a copy of its bytes. 0 or the error, with
+// nothing left behind.
+int secondNameOrCopy(int in, const struct stat& st, const std::string& source, const char* kind,
+                     std::string& temporary)
 {
-    os::fileStep("link", copy);
-    if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, copy.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-        struct stat linked {};
-        if (::stat(copy.c_str(), &linked) == 0 && linked.st_dev == st.st_dev && linked.st_ino == st.st_ino)
-            return 0;
-        // another file took the path's place since it was opened: keep the one looked at
-        removeOurs(copy);
-    } else if (errno == EEXIST) {
-        return EEXIST;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = source + uniqueSuffix(kind);
+        os::fileStep("link", temporary);
+        if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            struct stat linked {};
+            if (::stat(temporary.c_str(), &linked) == 0 && linked.st_dev == st.st_dev && linked.st_ino == st.st_ino)
+                return 0;
+            // another file took the path's place since it was opened: keep the one looked at
+            removeOurs(temporary);
+            break;
+        }
+        if (errno != EEXIST)
+            break;
     }
-    return copyOpenFile(in, st, copy);
+    return copyIntoTemporary(in, st, source, kind, temporary);
+}
+
+// The whole file `temporary` (ours) given the name `name`, where nothing
+// stands under it: 0, or the error (EEXIST: the name is taken, left alone)
+// with `temporary` still there. A second name where the system makes one,
+// then the first goes; else a rename that replaces nothing.
+int nameWithoutReplacing(const std::string& temporary, const std::string& name)
+{
+    os::fileStep("link", name);
+    if (::link(temporary.c_str(), name.c_str()) == 0) {
+        removeOurs(temporary);
+        return 0;
+    }
+    if (errno == EEXIST)
+        return EEXIST;
+    os::fileStep("rename", name);
+    return ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
+}
+
+// The open regular file `in` found at `source` kept under the first free
+// one of `tries` names that `nameAt` gives (from 1): a second name of it
+// where one can be made, else a copy. The file is made whole under a
+// temporary name of the kind a killed save leaves beside `source` (the
+// next save of `source` clears it), and only then takes its name: a kill
+// never leaves a part of the file, or another file, under that name. 0
+// with the name in `kept`, or the error, with nothing left behind.
+int keepUnderFreeName(int in, const struct stat& st, const std::string& source,
+                      const std::function<std::string(int)>& nameAt, int tries, std::string& kept)
+{
+    kept.clear();
+    std::string temporary;
+    if (const int error = secondNameOrCopy(in, st, source, kNewSuffix, temporary); error != 0)
+        return error;
+    int error = EEXIST;
+    for (int number = 1; number <= tries && error == EEXIST; ++number) {
+        kept = nameAt(number);
+        error = nameWithoutReplacing(temporary, kept);
+    }
+    if (error == 0)
+        return 0;
+    removeOurs(temporary);
+    kept.clear();
+    return error;
 }
 
 // Opens the regular file `source` for a copy: the descriptor and its
@@ -406,18 +460,14 @@ bool saveSteps::keepForPuttingBack(const std::string& target, std::string& kept)
     const int in = openForCopy(target, st, nullptr);
     if (in < 0)
         return errno == ENOENT;
-    int error = EEXIST;
-    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
-        kept = target + uniqueSuffix(kKeptSuffix);
-        error = linkOrCopy(in, st, target, kept);
-    }
-    ::close(in);
-    if (error != 0) {
+    // Its name is new and no record names it before the keep ends: a kill
+    // leaves it to the next save's clean-up, never in a reader's way.
+    const int error = secondNameOrCopy(in, st, target, kKeptSuffix, kept);
+    if (error != 0)
         kept.clear();
-        errno = error;
-        return false;
-    }
-    return true;
+    ::close(in);
+    errno = error;
+    return error == 0;
 }
 
 namespace {
@@ -489,23 +539,13 @@ std::string keepBeside(const std::string& path, const std::string& tag, os::File
     const int in = openForCopy(source, st, found);
     if (in < 0)
         return {};
+    const auto nameAt = [&](int number) {
+        return source + "." + tag + (number > 1 ? "-" + std::to_string(number) : std::string());
+    };
     std::string name;
-    int error = EEXIST;
-    for (int number = 1; number <= 1000 && error == EEXIST; ++number) {
-        name = source;
-        name += '.';
-        name += tag;
-        if (number > 1) {
-            name += '-';
-            name += std::to_string(number);
-        }
-        error = linkOrCopy(in, st, source, name);
-    }
+    const int error = keepUnderFreeName(in, st, source, nameAt, 1000, name);
     ::close(in);
-    if (error != 0) {
-        errno = error;
-        return {};
-    }
+    errno = error;
     return name;
 }
 
@@ -515,8 +555,12 @@ int copyIntoNewFile(const std::string& source, const std::string& copy, os::File
     const int in = openForCopy(os::resolvePath(source), st, found);
     if (in < 0)
         return errno;
-    const int error = copyOpenFile(in, st, os::resolvePath(copy));
+    const std::string target = os::resolvePath(copy);
+    std::string temporary;
+    int error = copyIntoTemporary(in, st, target, kNewSuffix, temporary);
     ::close(in);
+    if (error == 0 && (error = nameWithoutReplacing(temporary, target)) != 0)
+        removeOurs(temporary);
     return error;
 }
 

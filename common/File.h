@@ -84,7 +84,9 @@ bool writeFileAtomically(const std::string& path, const std::string& content, bo
 // Keeps the regular file at `path` beside it, under the first free name of
 // "<path>.<tag>", "<path>.<tag>-2", ... (an existing file is never
 // replaced): a second name of the same file (a hard link, no byte moves)
-// where one can be made, else a copy of its bytes, flushed to disk. The
+// where one can be made, else a copy of its bytes, flushed to disk. Either
+// is made under a temporary name first ("<path>.<pid>-<n>.tmp", which the
+// next save of the file clears after a kill) and takes its name whole. The
 // name used; "" when the file could not be kept, with errno set (ENOENT:
 // there is no file to keep) and `found`, when given, telling what stood
 // there instead of a file; nothing is left behind then.
@@ -92,8 +94,9 @@ std::string keepBeside(const std::string& path, const std::string& tag, os::File
 
 // Copies the regular file `source` into the new file `copy` (which must
 // not exist: EEXIST leaves it alone), the same bytes at the same places,
-// its holes kept as holes, flushed to disk: 0, or the error that stopped
-// it, with nothing left behind. `found` as for keepBeside.
+// its holes kept as holes, flushed to disk, under `copy`'s name only once
+// whole: 0, or the error that stopped it, with nothing left behind. `found`
+// as for keepBeside.
 int copyIntoNewFile(const std::string& source, const std::string& copy, os::FileKind* found = nullptr);
 
 // Why a file could not be used, for Log.html (os/os.h).

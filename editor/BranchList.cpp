@@ -450,9 +450,11 @@ void BranchList::loadVideoZones(const std::string& videoPath, const std::string&
 {
     if (!isSafeName(fileName))
         return;
-    auto zones = loadZonesOfVideo(File::getFolder(videoPath) + File::getFileName(videoPath), 0, false);
+    bool taken = false;
+    auto zones = loadZonesOfVideo(File::getFolder(videoPath) + File::getFileName(videoPath), 0, false, &taken);
     if (!zones) {
-        showProblem(formatString("%s %s", translate("ZoneFileUnreadable").c_str(), fileName.c_str()));
+        showProblem(formatString("%s %s", translate(taken ? "ZoneNamesTaken" : "ZoneFileUnreadable").c_str(),
+                                 fileName.c_str()));
         return;
     }
     videoZones_.emplace(fileName, std::move(zones));

@@ -229,19 +229,29 @@ bool runEditor()
     return !windowFailed;
 }
 
-std::shared_ptr<ZoneManager> loadZonesOfVideo(const std::string& base, int frameCount, bool withBinary)
+std::shared_ptr<ZoneManager> loadZonesOfVideo(const std::string& base, int frameCount, bool withBinary, bool* taken)
 {
+    if (taken)
+        *taken = false;
     // The look and the load read one save's pair.
     const os::FolderLock lock = holdZoneFilesToOpen(base);
-    if (lock.state() == os::FolderLock::State::Taken)
+    if (lock.state() == os::FolderLock::State::Taken) {
+        if (taken)
+            *taken = true;
         return nullptr;
+    }
     // The zone manager takes a names file it cannot parse for a missing one;
     // here that is a failure, so its zones are not lost by the next save.
     const std::string xmlPath = filesTogetherToRead(zoneFilePaths(base))[0];
     if (!xmlPath.empty() && os::isFile(xmlPath)) {
         tinyxml2::XMLDocument document;
-        if (!loadXmlDocument(xmlPath, document)) {
-            Log::error("Zone info file %s is corrupt", xmlPath.c_str());
+        std::string why;
+        if (!loadXmlDocument(xmlPath, document, &why)) {
+            // a file that could not be opened is not blamed on its bytes
+            if (why.empty())
+                Log::error("Zone info file %s is corrupt", xmlPath.c_str());
+            else
+                Log::error("Unable to open zone info file %s (%s)", xmlPath.c_str(), why.c_str());
             return nullptr;
         }
     }

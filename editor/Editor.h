@@ -61,11 +61,13 @@ void resetEditorState();
 
 // The zones beside a video (its path without extension): none when it has
 // no zone files, null when a file exists but cannot be read, or while
-// another program holds them through the whole wait. Unlike a plain
-// ZoneManager::load, a names file that does not parse counts as unreadable,
-// so no one saves an empty set over it believing there were no zones.
+// another program holds them through the whole wait (then `taken`, when
+// given, is set). Unlike a plain ZoneManager::load, a names file that does
+// not parse counts as unreadable, so no one saves an empty set over it
+// believing there were no zones.
 class ZoneManager;
-std::shared_ptr<ZoneManager> loadZonesOfVideo(const std::string& base, int frameCount, bool withBinary);
+std::shared_ptr<ZoneManager> loadZonesOfVideo(const std::string& base, int frameCount, bool withBinary,
+                                              bool* taken = nullptr);
 
 // The program's entry with its command-line words; returns the exit code.
 int editorMain(const std::string& commandLine);

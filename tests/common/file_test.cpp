@@ -5,15 +5,18 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "File.h"
+#include "FilesTogether.h"
 #include "support/FileSizeLimit.h"
 #include "support/InChild.h"
 #include "support/LogCapture.h"
@@ -373,4 +376,103 @@ TEST(KeepBeside, ACopyThatRunsOutOfRoomIsRemoved)
     EXPECT_EQ(result, EFBIG) << std::strerror(result);
     EXPECT_FALSE(std::filesystem::exists("copy.ini"));
     EXPECT_EQ(tmp.read("big.ini"), bytes);
+}
+
+namespace {
+
+// Keeps "user.ini" in a child: as another user, who may not link to the
+// root's file, with `otherUser`; with a file swapped into its place at the
+// first link (so that the link names that newcomer and is dropped) with
+// `swap`. Each step's name goes down `report` (-1 none), and the child is
+// killed at step `killAt` (from 1; 0 never). Its result as runInChild.
+int keepInChild(bool otherUser, bool swap, int killAt, int report)
+{
+    return runInChild([=] {
+        if (otherUser && !becomeOtherUser())
+            return 100;
+        int taken = 0;
+        bool swapped = false;
+        os::setFileStepHook([&](std::string_view step, const std::string&) {
+            if (swap && step == "link" && !std::exchange(swapped, true))
+                ::rename("newcomer.ini", "user.ini");
+            const std::string line = std::string(step) + "\n";
+            if (report >= 0 && ::write(report, line.data(), line.size()) != ssize_t(line.size()))
+                ::_exit(101);
+            if (++taken == killAt)
+                ::raise(SIGKILL);
+        });
+        return keepBeside("user.ini", "unread") == "user.ini.unread" ? 0 : 1;
+    });
+}
+
+// A kill at any step of keeping a file whose bytes must be copied leaves
+// the kept name holding the user's whole file or not there at all, and the
+// next save of the file (clearKilledSaves) leaves nothing else of it: never
+// a cut copy, nor another file, under a name Log.html gives as the user's.
+void killEveryStepOfACopiedKeep(bool otherUser, bool swap)
+{
+    TempFolder tmp;
+    ASSERT_EQ(::chmod(tmp.path().c_str(), 0777), 0);
+    std::string mine = "mine = 1\n";
+    for (int i = 0; mine.size() < (100 << 10); ++i)
+        mine += "line" + std::to_string(i) + " = " + std::to_string(i * 7919) + "\n";
+    const auto setUp = [&] {
+        for (const auto& entry : std::filesystem::directory_iterator("."))
+            std::filesystem::remove(entry.path());
+        tmp.write("user.ini", mine);
+        ASSERT_EQ(::chmod("user.ini", 0644), 0);
+        if (swap)
+            tmp.write("newcomer.ini", "someone else's = 2\n");
+    };
+
+    // the steps of a whole keep, the copy's among them
+    setUp();
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    ASSERT_EQ(keepInChild(otherUser, swap, 0, report[1]), 0);
+    ::close(report[1]);
+    std::vector<std::string> steps;
+    std::string line;
+    for (char c; ::read(report[0], &c, 1) == 1;) {
+        if (c != '\n')
+            line += c;
+        else
+            steps.push_back(std::exchange(line, {}));
+    }
+    ::close(report[0]);
+    ASSERT_NE(std::find(steps.begin(), steps.end(), "write"), steps.end()) << "the bytes were not copied";
+    EXPECT_EQ(tmp.read("user.ini.unread"), mine);
+    EXPECT_NE(statOf("user.ini.unread").st_ino, statOf("user.ini").st_ino);
+
+    for (size_t at = 0; at < steps.size(); ++at) {
+        SCOPED_TRACE("killed before its " + steps[at] + " (step " + std::to_string(at + 1) + ")");
+        setUp();
+        ASSERT_EQ(keepInChild(otherUser, swap, int(at) + 1, -1), -2) << "the keep was not killed";
+        clearKilledSaves({"user.ini"});
+        for (const auto& entry : std::filesystem::directory_iterator(".")) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(name == "user.ini" || name == "newcomer.ini" || name == "user.ini.unread") << name;
+        }
+        if (std::filesystem::exists("user.ini.unread")) {
+            EXPECT_EQ(tmp.read("user.ini.unread"), mine) << "a kept name holds what is not the user's whole file";
+        }
+    }
+}
+
+}  // namespace
+
+TEST(KeepBeside, AKillAtAnyStepOfACopyLeavesTheKeptNameWholeOrAbsent)
+{
+    killEveryStepOfACopiedKeep(false, true);
+}
+
+TEST(KeepBeside, AKillAtAnyStepOfACopyOfAFileTheUserMayNotLinkLeavesTheKeptNameWholeOrAbsent)
+{
+    if (!canBecomeOtherUser())
+        GTEST_SKIP() << "needs a file of another user, and only root can run a child as one";
+    std::ifstream guard("/proc/sys/fs/protected_hardlinks");
+    int protectedLinks = 0;
+    guard >> protectedLinks;
+    ASSERT_EQ(protectedLinks, 1) << "links to others' files are allowed here: the copy cannot be reached";
+    killEveryStepOfACopiedKeep(true, false);
 }

@@ -12,6 +12,8 @@
 #include <functional>
 #include <sstream>
 
+#include <sys/stat.h>
+
 using namespace DuiLib;
 
 namespace {
@@ -321,9 +323,13 @@ TEST_F(BranchListWindow, ZoneFilesThatCannotBeReadGiveNoManager)
         bool withBinary;
         bool loaded;
         size_t zones;
+        const char* said = nullptr;  // in Log.html
     } cases[] = {
         {"no zone files", nullptr, nullptr, false, true, 0},
-        {"names that do not parse", "<unclosed", nullptr, false, false, 0},
+        {"names that do not parse", "<unclosed", nullptr, false, false, 0,
+         "Zone info file Scenes/Alpha/v-ZoneInfo.xml is corrupt"},
+        {"names that cannot be opened", "pipe", nullptr, false, false, 0,
+         "Unable to open zone info file Scenes/Alpha/v-ZoneInfo.xml (a named pipe stands in its place)"},
         {"names only", "written", nullptr, false, true, 1},
         {"shapes that do not parse", nullptr, "\x01\x02", true, false, 0},
         {"shapes not asked for", nullptr, "\x01\x02", false, true, 0},
@@ -338,6 +344,8 @@ TEST_F(BranchListWindow, ZoneFilesThatCannotBeReadGiveNoManager)
             zone->name = "Door";
             zones->addZone(zone);
             ASSERT_TRUE(zones->writeXml("Scenes/Alpha/v"));
+        } else if (c.xml && std::string(c.xml) == "pipe") {
+            ASSERT_EQ(::mkfifo("Scenes/Alpha/v-ZoneInfo.xml", 0666), 0);
         } else if (c.xml) {
             folder.write("Scenes/Alpha/v-ZoneInfo.xml", c.xml);
         }
@@ -347,6 +355,13 @@ TEST_F(BranchListWindow, ZoneFilesThatCannotBeReadGiveNoManager)
         ASSERT_EQ(bool(zones), c.loaded);
         if (zones) {
             EXPECT_EQ(zones->zones.size(), c.zones);
+        }
+        const std::string log = takeLogText();
+        if (c.said) {
+            EXPECT_NE(log.find(c.said), std::string::npos) << log;
+        }
+        if (c.said && std::string(c.xml) == "pipe") {
+            EXPECT_EQ(log.find("corrupt"), std::string::npos) << "an open refused is blamed on the bytes: " << log;
         }
     }
 }
@@ -377,6 +392,28 @@ TEST_F(BranchListWindow, ZoneNamesThatAnotherProgramSavesAreReadOnceItsSaveEnds)
     EXPECT_EQ(opener.waitUntilHeld(), "wait for lock") << "the look did not wait for the save";
     EXPECT_EQ(writer.release(), 0);
     EXPECT_EQ(opener.release(), 0) << "the names read were not the save's";
+    currentVideoPath.clear();
+}
+
+// While another program holds a video's zone files through the whole
+// wait, the branch list names that as the reason its zones are not
+// offered, as the zone window does: not that the files could not be read.
+TEST_F(BranchListWindow, ZoneFilesThatAnotherProgramHoldsAreNamedAsHeld)
+{
+    makeScene("Alpha", {{"Start", "a.ogv"}});
+    writeClip("Scenes/Alpha/a.ogv");
+    currentVideoPath = "Scenes/Alpha/a.ogv";
+    const auto atTheShapesRename = [](std::string_view step, const std::string& path) {
+        return step == "rename" && path.ends_with("a-ZoneInfo.bin");
+    };
+    HeldChild writer(atTheShapesRename, [] { return ZoneManager::create()->save() ? 0 : 1; });
+    ASSERT_EQ(writer.waitUntilHeld(), "rename");
+
+    auto window = openBranchList();
+    const std::string shown = toUtf8(window->find<Control>(L"LabelProblem")->text());
+    EXPECT_NE(shown.find("Another program is saving this video's zone files"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("a.ogv"), std::string::npos) << shown;
+    EXPECT_EQ(writer.release(), 0);
     currentVideoPath.clear();
 }
 
