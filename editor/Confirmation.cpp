@@ -43,14 +43,15 @@ void Confirmation::onClick(Notification& notification)
 bool ConfirmCallback::ask(const std::string& title, const std::string& message, bool preset)
 {
     setAnswer(preset);
+    questionNotMade.clear();
     const auto question = Confirmation::create(this, title, message);
     const WindowEnd end = question ? question->show() : windowNotMade(L"ConfirmationWindow", "not enough memory");
     if (end.kind != WindowEnd::NotMade)
         return answer;
     // Unasked, nothing is done: an exit or a close would drop edits the user
     // was never asked about. The asking window says why nothing happened.
+    questionNotMade = formatString("%s %s", translate("QuestionNotMade").c_str(), end.reason.c_str());
     if (DuiLib::WindowImplBase* owner = ownerWindow())
-        setControlText(owner->paintManager(), "LabelProblem",
-                       formatString("%s %s", translate("QuestionNotMade").c_str(), end.reason.c_str()));
+        setControlText(owner->paintManager(), "LabelProblem", questionNotMade);
     return false;
 }

@@ -24,6 +24,9 @@ protected:
     // when the question is closed without a button. A question that cannot
     // be made answers no, and the asking window's "LabelProblem" says why.
     bool ask(const std::string& title, const std::string& message, bool preset);
+    // What the problem line got when the last question could not be made;
+    // "" when it was asked. For a window that closes on the no it gave.
+    std::string questionNotMade;
 };
 
 // The question before the editor ends, with the scene in memory (preset

@@ -134,8 +134,12 @@ void ZoneEdit::onWindowInit(DuiLib::Notification&)
         !ask("Zone files unreadable",
              "The zone files of this video cannot be read. Start with no zones? Saving would then "
              "replace those files.",
-             false))
+             false)) {
+        // Closed before it is seen: the branch list says why no question came.
+        if (!questionNotMade.empty())
+            branchListMessage = questionNotMade;
         close(1);
+    }
 }
 
 bool ZoneEdit::hasVideoControl(int line)

@@ -351,6 +351,24 @@ TEST_F(ZoneEditFixture, UnreadableZoneFilesAreReportedBeforeTheWindowOpens)
     EXPECT_NE(logText().find("Unable to read zone binary"), std::string::npos);
 }
 
+// Without the question the window closes as on a no, and the branch list
+// it returns to says why it closed.
+TEST_F(ZoneEditFixture, UnreadableZoneFilesWithoutTheQuestionCloseTheWindowSayingWhy)
+{
+    makeVideo(10);
+    const std::string damaged("ENOZ\xff\0\0\0", 8);
+    folder.write("Scenes/Test/Clip-ZoneInfo.bin", damaged);
+    std::filesystem::remove("UI/English/Confirmation.xml");
+    branchListMessage.clear();
+    window = ZoneEdit::create();
+    setZoneEdit(window);
+    EXPECT_TRUE(window->show());
+    EXPECT_FALSE(window->isWindow());
+    EXPECT_EQ(fileBytes("Scenes/Test/Clip-ZoneInfo.bin"), damaged);
+    EXPECT_NE(branchListMessage.find("UI/English/Confirmation.xml: No such file or directory"), std::string::npos)
+        << branchListMessage;
+}
+
 TEST_F(ZoneEditFixture, StartingEmptyOverUnreadableFilesIsTheUsersChoice)
 {
     makeVideo(10);

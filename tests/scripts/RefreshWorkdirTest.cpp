@@ -123,6 +123,27 @@ TEST(RefreshWorkdir, FoldersNamedFromWhereItRuns)
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "stage/work")) << "written into the staged folder";
 }
 
+// Relative names that start with "-", which a command reads as an option
+// unless the script says otherwise.
+TEST(RefreshWorkdir, FoldersNamedWithALeadingDash)
+{
+    const struct {
+        const char* staged;
+        const char* work;
+    } cases[] = {{"-stage", "-work"}, {"-", "--"}, {"-n", "-p"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.staged) + " " + c.work);
+        TempFolder folder;
+        folder.write(std::string(c.staged) + "/app/bin/game.config", "new");
+        folder.write(std::string(c.staged) + "/app/bin/Scenes/Sample/Scene.xml", "sample");
+
+        ASSERT_EQ(refresh(c.staged, c.work), 0);
+
+        EXPECT_EQ(folder.read(std::string(c.work) + "/app/bin/game.config"), "new");
+        EXPECT_EQ(folder.read(std::string(c.work) + "/app/bin/Scenes/Sample/Scene.xml"), "sample");
+    }
+}
+
 TEST(RefreshWorkdir, AMissingStagedFolderFailsAndWritesNothing)
 {
     TempFolder folder;
