@@ -41,7 +41,9 @@ const std::string kJunk = [] {
     return junk;
 }();
 
-enum class Damage { Cut, Junk, Missing };
+// NameDeleted: the first "name = value" line's name deleted, as a slip in
+// an editor leaves it.
+enum class Damage { Cut, Junk, Missing, NameDeleted };
 
 class Installation : public ::testing::Test {
 protected:
@@ -72,6 +74,12 @@ protected:
             folder.write("app/bin/" + file, bytes.substr(0, bytes.size() / 2));
         else if (how == Damage::Junk)
             folder.write("app/bin/" + file, kJunk);
+        else if (how == Damage::NameDeleted) {
+            const size_t equals = bytes.find(" = ");
+            ASSERT_NE(equals, std::string::npos) << file << " holds no named value";
+            const size_t name = bytes.find_first_not_of(" \t", bytes.rfind('\n', equals) + 1);
+            folder.write("app/bin/" + file, bytes.substr(0, name) + bytes.substr(equals + 1));
+        }
     }
 
     std::unique_ptr<ChildProcess> start()
@@ -179,6 +187,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "Unable to load GUI sound GUI/UI_Click.wav", "Unable to initialize system"},
                   "gameplay::AudioBuffer::create -- Unsupported audio file: GUI/UI_Click.wav; Unable to load GUI "
                   "sound GUI/UI_Click.wav; Unable to initialize system"},
+        // read as the game is made, before the platform
+        StartCase{"ConfigNameDeleted",
+                  "game.config",
+                  Damage::NameDeleted,
+                  {"gameplay::Properties::readProperties -- Error parsing properties file: attribute without name.",
+                   "Unable to load game.config", "Unable to create main menu interface"},
+                  "gameplay::Properties::readProperties -- Error parsing properties file: attribute without name; "
+                  "Unable to load game.config; Unable to create main menu interface"},
         StartCase{"NoSpriteShader",
                   "res/shaders/sprite.frag",
                   Damage::Missing,

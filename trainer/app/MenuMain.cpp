@@ -122,7 +122,12 @@ void MenuMain::reportDialogThreadFailure()
 MenuMain::MenuMain(int x, int y, int width, int height)
 {
     setRunHost(this);
-    gameplay::Properties* config = getConfig();
+    gameplay::Properties* config = nullptr;
+    {
+        // the engine's words for a line it cannot parse do not name the file
+        const gameplay::FatalContext loading("Unable to load game.config");
+        config = getConfig();
+    }
     gameplay::Properties* window = config ? config->getNamespace("window", true) : nullptr;
     if (!window)
         return;
@@ -451,6 +456,12 @@ int trainerMain(int argc, char** argv)
     x11::ScreenRect screen;
     x11::trainerScreen((commandLineFlags & SecondaryMonitor) != 0, screen);
 
+    // the engine's own fatal line would stand before the trainer's: its
+    // reason is in that line once. From here on the start is under way: the
+    // game reads its configuration as it is made.
+    gameplay::setFatalHook(engineFailed);
+    gameplay::holdFatalText(true);
+    startStep = "Unable to create main menu interface";
     MenuMain* game = new (std::nothrow) MenuMain(screen.x, screen.y, screen.width, screen.height);
     if (!game) {
         Log::error("Unable to create main menu interface");
@@ -458,10 +469,6 @@ int trainerMain(int argc, char** argv)
         sayStartFailed({"Unable to create main menu interface"});
         return 1;
     }
-    gameplay::setFatalHook(engineFailed);
-    // the engine's own fatal line would stand before the trainer's: its
-    // reason is in that line once
-    gameplay::holdFatalText(true);
     startStep = "Unable to initialize platform";
     gameplay::Platform* platform = gameplay::Platform::create(game);
     decorateWindow(game->getTitle());
