@@ -282,6 +282,20 @@ TEST(KeepBeside, CopyKeepsEveryByteAndEveryHole)
     EXPECT_FALSE(std::filesystem::exists("folder-copy.ini"));
 }
 
+namespace {
+
+// The system's guard against links to others' files, without which a keep
+// never has to copy.
+void expectLinksToOthersFilesRefused()
+{
+    std::ifstream guard("/proc/sys/fs/protected_hardlinks");
+    int protectedLinks = 0;
+    guard >> protectedLinks;
+    ASSERT_EQ(protectedLinks, 1) << "links to others' files are allowed here: the copy cannot be reached";
+}
+
+}  // namespace
+
 // A file the user does not own may not be linked to (the system's guard
 // against links to others' files): it is copied instead. The user here is
 // another than root, in a child.
@@ -289,10 +303,7 @@ TEST(KeepBeside, CopiesAFileTheUserMayNotLink)
 {
     if (!canBecomeOtherUser())
         GTEST_SKIP() << "needs a file of another user, and only root can run a child as one";
-    std::ifstream guard("/proc/sys/fs/protected_hardlinks");
-    int protectedLinks = 0;
-    guard >> protectedLinks;
-    ASSERT_EQ(protectedLinks, 1) << "links to others' files are allowed here: the copy cannot be reached";
+    ASSERT_NO_FATAL_FAILURE(expectLinksToOthersFilesRefused());
     TempFolder tmp;
     ASSERT_EQ(::chmod(tmp.path().c_str(), 0777), 0);
     writeSparseFile("user.ini", 0644);  // the other user may read it, not write it
@@ -470,9 +481,6 @@ TEST(KeepBeside, AKillAtAnyStepOfACopyOfAFileTheUserMayNotLinkLeavesTheKeptNameW
 {
     if (!canBecomeOtherUser())
         GTEST_SKIP() << "needs a file of another user, and only root can run a child as one";
-    std::ifstream guard("/proc/sys/fs/protected_hardlinks");
-    int protectedLinks = 0;
-    guard >> protectedLinks;
-    ASSERT_EQ(protectedLinks, 1) << "links to others' files are allowed here: the copy cannot be reached";
+    ASSERT_NO_FATAL_FAILURE(expectLinksToOthersFilesRefused());
     killEveryStepOfACopiedKeep(true, false);
 }
