@@ -7,7 +7,10 @@
 // one the engine cannot decode ends the program as the engine ends it (-1,
 // its own line), the file and reason in the log and no library's stray
 // lines on stderr. Each case starts one trainer in a copy of the staged
-// installation without the scenes' videos: none is played.
+// installation without the scenes' videos (none is played), on an X server
+// of its own: the trainer looks for its window by class and title, and on a
+// shared server it can find another case's, gone a moment later, whose X
+// error would reach stderr.
 #include <gtest/gtest.h>
 
 #include "support/LogEntry.h"
@@ -107,6 +110,7 @@ protected:
         EXPECT_EQ(log.substr(log.size() - std::min(log.size(), kLogEnd.size())), kLogEnd) << log;
     }
 
+    PrivateXServer server;
     TempFolder folder;
     trainer_run::CameraRing ring;
     std::vector<std::pair<std::string, std::string>> environment;
@@ -208,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ------------------------------------------------------- at a scene's start
 
-// The scene list, driven on an X server of the case's own.
+// The scene list, driven on the case's X server.
 class SceneStart : public Installation {
 protected:
     void SetUp() override
@@ -230,7 +234,6 @@ protected:
         ASSERT_TRUE(clickControl(x, list, "LoadScene.xml", L"ButtonLoadScene"));
     }
 
-    PrivateXServer server;
     XDriver x;
     std::unique_ptr<ChildProcess> trainer;
 };
