@@ -186,6 +186,13 @@ bool FileSystem::fileExists(const char* path)
     return os::isFile(fullPath);
 }
 
+std::string FileSystem::whyUnreadable(const char* path)
+{
+    std::string fullPath;
+    getFullPath(path, &fullPath);
+    return os::whyUnreadable(fullPath);
+}
+
 Stream* FileSystem::open(const char* path, unsigned int mode)
 {
     if (!path)

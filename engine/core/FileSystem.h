@@ -74,6 +74,10 @@ public:
     // True when the full path names an existing file (not a folder).
     static bool fileExists(const char* path);
 
+    // Why the full path cannot be opened as a regular file for reading, in
+    // the system's words; empty when it can.
+    static std::string whyUnreadable(const char* path);
+
     // Opens the full path, "wb" when mode has WRITE, else "rb". Null when
     // it cannot be opened; nothing is reported. The caller owns the stream.
     static Stream* open(const char* path, unsigned int mode = READ);

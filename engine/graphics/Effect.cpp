@@ -11,7 +11,6 @@
 #include "math/Vector2.h"
 #include "math/Vector3.h"
 #include "math/Vector4.h"
-#include "os/os.h"
 
 namespace gameplay {
 
@@ -32,9 +31,7 @@ Effect* currentEffect = nullptr;
 // fatal error that names it.
 std::string whyUnreadable(const char* path)
 {
-    std::string fullPath;
-    FileSystem::getFullPath(path, &fullPath);
-    const std::string why = os::whyUnreadable(fullPath);
+    const std::string why = FileSystem::whyUnreadable(path);
     return std::string(path) + ": " + (why.empty() ? "it cannot be read" : why);
 }
 

@@ -14,7 +14,6 @@
 #include "math/Rectangle.h"
 #include "model/SceneManager.h"
 #include "model/VideoPlayer.h"
-#include "os/os.h"
 #include "run/AARDialog.h"
 #include "run/RunHost.h"
 #include "run/TransitionDialog.h"
@@ -125,25 +124,22 @@ void GameMain::createCamera()
     camera->release();
 }
 
-bool GameMain::canLoad(const char* file)
+template <class Create>
+auto GameMain::loadInstallFile(const char* file, Create create) -> decltype(create())
 {
-    std::string path;
-    gameplay::FileSystem::getFullPath(file, &path);
-    const std::string problem = os::whyUnreadable(path);
-    if (problem.empty())
-        return true;
-    Log::error("Unable to load %s: %s", file, problem.c_str());
-    unloadableFile = file;
-    return false;
+    const std::string problem = gameplay::FileSystem::whyUnreadable(file);
+    if (!problem.empty()) {
+        Log::error("Unable to load %s: %s", file, problem.c_str());
+        unloadableFile = file;
+        return nullptr;
+    }
+    const gameplay::FatalContext loading(std::string("Unable to load ") + file);
+    return create();
 }
 
 bool GameMain::loadTextures()
 {
-    gameplay::Texture* texture = nullptr;
-    if (canLoad(kShotTexture)) {
-        const gameplay::FatalContext loading(std::string("Unable to load ") + kShotTexture);
-        texture = gameplay::Texture::create(kShotTexture);
-    }
+    gameplay::Texture* texture = loadInstallFile(kShotTexture, [] { return gameplay::Texture::create(kShotTexture); });
     if (!texture) {
         Log::error("Unable to load shot texture");
         return false;
@@ -160,10 +156,7 @@ bool GameMain::loadTextures()
 
 bool GameMain::loadSounds()
 {
-    if (canLoad(kShotSound)) {
-        const gameplay::FatalContext loading(std::string("Unable to load ") + kShotSound);
-        shotSound = gameplay::AudioSource::create(kShotSound);
-    }
+    shotSound = loadInstallFile(kShotSound, [] { return gameplay::AudioSource::create(kShotSound); });
     if (!shotSound) {
         Log::error("Unable to load shot sound");
         return false;
@@ -188,11 +181,8 @@ bool GameMain::loadForms()
     }
     transitionDialog->setVisible(false);
 
-    if (canLoad(kReviewForm)) {
-        // its theme and images too: the engine's words name those
-        const gameplay::FatalContext loading(std::string("Unable to load ") + kReviewForm);
-        aarForm = gameplay::Form::create(kReviewForm);
-    }
+    // its theme and images too fail within it: the engine's words name those
+    aarForm = loadInstallFile(kReviewForm, [] { return gameplay::Form::create(kReviewForm); });
     if (!aarForm) {
         Log::error("Unable to load AAR form");
         return false;

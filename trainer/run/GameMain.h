@@ -117,10 +117,13 @@ private:
     bool initialize(std::string& failure);
     void loadOptions();
     void createCamera();
-    // An install file the run loads can be opened; else it is logged with
-    // the system's reason and noted as what stopped the run (the engine's
-    // loader, which would only warn on stderr, never sees it).
-    bool canLoad(const char* file);
+    // What `create` makes of the install file `file` the run loads. A file
+    // that cannot be opened is logged with the system's reason and noted as
+    // what stopped the run (the engine's loader, which would only warn on
+    // stderr, never sees it): null. One the engine cannot decode ends the
+    // program, with the file named beside the engine's words.
+    template <class Create>
+    auto loadInstallFile(const char* file, Create create) -> decltype(create());
     bool loadTextures();
     bool loadSounds();
     bool loadForms();
