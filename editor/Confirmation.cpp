@@ -24,6 +24,12 @@ WindowEnd Confirmation::show()
                              kQuestionExStyle);
 }
 
+WindowEnd Confirmation::put(ConfirmCallback* asker, const std::string& title, const std::string& message)
+{
+    const auto question = create(asker, title, message);
+    return question ? question->show() : windowNotMade(L"ConfirmationWindow", "not enough memory");
+}
+
 void Confirmation::onSkinLoaded()
 {
     setControlText(paintManager(), "Title", title_);
@@ -44,8 +50,7 @@ bool ConfirmCallback::ask(const std::string& title, const std::string& message, 
 {
     setAnswer(preset);
     questionNotMade.clear();
-    const auto question = Confirmation::create(this, title, message);
-    const WindowEnd end = question ? question->show() : windowNotMade(L"ConfirmationWindow", "not enough memory");
+    const WindowEnd end = Confirmation::put(this, title, message);
     if (end.kind != WindowEnd::NotMade)
         return answer;
     // Unasked, nothing is done: an exit or a close would drop edits the user

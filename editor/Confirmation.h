@@ -45,6 +45,10 @@ public:
     // could not be shown leaves the asker's answer as it was.
     WindowEnd show();
 
+    // Makes the question and shows it: how it ended, also when it could not
+    // be made at all.
+    static WindowEnd put(ConfirmCallback* asker, const std::string& title, const std::string& message);
+
     std::wstring windowClassName() const override { return L"ConfirmationWindow"; }
     void onSkinLoaded() override;
     void onClick(DuiLib::Notification& notification) override;

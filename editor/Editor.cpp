@@ -79,8 +79,7 @@ void askBeforeEnding(const WindowEnd& branchList)
     asker.answer = true;
     const std::string message = formatString("%s %s. %s", translate("BranchListNotMade").c_str(),
                                              branchList.reason.c_str(), kExitQuestion);
-    const auto question = Confirmation::create(&asker, kExitTitle, message);
-    const WindowEnd asked = question ? question->show() : windowNotMade(L"ConfirmationWindow", "not enough memory");
+    const WindowEnd asked = Confirmation::put(&asker, kExitTitle, message);
     if (asked && !asker.answer)
         return;
     endFor(branchList);
