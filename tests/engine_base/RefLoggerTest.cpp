@@ -12,6 +12,7 @@
 
 #include "core/Base.h"
 #include "EngineTestSupport.h"
+#include "support/FatalUnwinding.h"
 #include "core/Ref.h"
 
 using namespace gameplay;
@@ -115,26 +116,22 @@ static void failWithCode(int code) { ENGINE_FATAL("Unable to create OpenAL conte
 
 namespace {
 
-struct Fatal {
-    std::string reason;
-};
-
-[[noreturn]] void throwReason(const char* reason) { throw Fatal{reason}; }
-
-std::string reasonOf(void (*fail)())
+// What a hook hears of a fatal error in `fail`, thrown out of it.
+unwinding::FatalThrown heardFrom(const std::function<void()>& fail)
 {
-    gameplay::setFatalHook(throwReason);
-    std::string reason = "(no fatal error)";
+    const unwinding::ThrowOnFatal throwing;
+    unwinding::FatalThrown heard{"(no fatal error)", {}};
     testing::internal::CaptureStderr();
     try {
         fail();
-    } catch (const Fatal& fatal) {
-        reason = fatal.reason;
+    } catch (const unwinding::FatalThrown& fatal) {
+        heard = fatal;
     }
     testing::internal::GetCapturedStderr();
-    gameplay::setFatalHook(nullptr);
-    return reason;
+    return heard;
 }
+
+std::string reasonOf(void (*fail)()) { return heardFrom(fail).reason; }
 
 }  // namespace
 
@@ -224,33 +221,6 @@ TEST(LoggerDeathTest, HeldFatalTextIsTheHooksToSay)
             engineMessage("gameplay::failFatally", "Cannot load 'd.png'.") + "$");
 }
 
-namespace {
-
-struct HeardFatal {
-    std::string reason;
-    std::vector<std::string> context;
-};
-
-[[noreturn]] void throwWithContext(const char* reason) { throw HeardFatal{reason, gameplay::fatalContext()}; }
-
-// What a hook hears of a fatal error in `fail`, thrown out of it.
-HeardFatal heardFrom(const std::function<void()>& fail)
-{
-    gameplay::setFatalHook(throwWithContext);
-    HeardFatal heard{"(no fatal error)", {}};
-    testing::internal::CaptureStderr();
-    try {
-        fail();
-    } catch (const HeardFatal& fatal) {
-        heard = fatal;
-    }
-    testing::internal::GetCapturedStderr();
-    gameplay::setFatalHook(nullptr);
-    return heard;
-}
-
-}  // namespace
-
 // A context says what the step that failed was doing: the hook hears the
 // lines of those alive on the failing thread, the innermost first, and none
 // of a step that has ended or of another thread's.
@@ -312,7 +282,7 @@ TEST(Logger, FatalContextGoesWithTheReasonWhileItsStepRuns)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const HeardFatal heard = heardFrom(c.fail);
+        const unwinding::FatalThrown heard = heardFrom(c.fail);
         EXPECT_EQ(heard.context, c.context);
         EXPECT_EQ(heard.reason.rfind("gameplay::failFatally -- Cannot load '", 0), 0u) << heard.reason;
     }

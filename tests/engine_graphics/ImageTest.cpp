@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include "GraphicsTestSupport.h"
+#include "support/FatalUnwinding.h"
 #include "core/Logger.h"
 #include "graphics/Image.h"
 
@@ -162,17 +163,6 @@ TEST(Image, DamagedPngsAreRefusedWithoutReadingPastTheirData)
     EXPECT_EQ(bigEndian(withSize(good, 5, 6), 16), 5u);
 }
 
-namespace {
-
-struct Refusal {
-    std::string reason;
-    std::vector<std::string> context;
-};
-
-[[noreturn]] void throwRefusal(const char* reason) { throw Refusal{reason, gameplay::fatalContext()}; }
-
-}  // namespace
-
 // libpng's own words never reach stderr, where a program has one line to
 // say: they go with the fatal error, for the program's log. Warnings about
 // a picture that decodes are dropped with it.
@@ -195,7 +185,7 @@ TEST(Image, LibpngSaysNothingOnStderrAndItsWordsGoWithTheFatalError)
         {"bad_data", badData, "libpng: IDAT: "},
         {"text_with_bad_crc", badText, nullptr},
     };
-    gameplay::setFatalHook(throwRefusal);
+    const unwinding::ThrowOnFatal throwing;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string file = std::string(c.name) + ".png";
@@ -207,8 +197,8 @@ TEST(Image, LibpngSaysNothingOnStderrAndItsWordsGoWithTheFatalError)
             EXPECT_NE(image, nullptr);
             if (image)
                 image->release();
-        } catch (const Refusal& refusal) {
-            context = refusal.context;
+        } catch (const unwinding::FatalThrown& fatal) {
+            context = fatal.context;
         }
         const std::string said = testing::internal::GetCapturedStderr();
         if (c.said) {
@@ -221,5 +211,4 @@ TEST(Image, LibpngSaysNothingOnStderrAndItsWordsGoWithTheFatalError)
             EXPECT_EQ(context, std::vector<std::string>{"(decoded)"});
         }
     }
-    gameplay::setFatalHook(nullptr);
 }

@@ -1,11 +1,14 @@
 // Engine loaders that end in a fatal error, seen from a caller that
 // survives it, as the fuzz targets do: while a ThrowOnFatal lives, a fatal
-// error throws FatalThrown instead of ending the program, and heapGrowth
+// error throws FatalThrown (with what the hook heard) instead of ending the
+// program, and heapGrowth
 // tells how much the heap grew over tries, which a loader that gives back
 // all it held on the way out keeps at nothing.
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 #include <malloc.h>
 
@@ -27,11 +30,18 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 
 namespace unwinding {
 
-struct FatalThrown {};
+// What the hook heard: the reason and the context lines alive then.
+struct FatalThrown {
+    std::string reason;
+    std::vector<std::string> context;
+};
 
 class ThrowOnFatal {
 public:
-    ThrowOnFatal() { gameplay::setFatalHook([](const char*) { throw FatalThrown{}; }); }
+    ThrowOnFatal()
+    {
+        gameplay::setFatalHook([](const char* reason) { throw FatalThrown{reason, gameplay::fatalContext()}; });
+    }
     ~ThrowOnFatal() { gameplay::setFatalHook(nullptr); }
     ThrowOnFatal(const ThrowOnFatal&) = delete;
     ThrowOnFatal& operator=(const ThrowOnFatal&) = delete;
