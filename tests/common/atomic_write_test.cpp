@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <set>
 
 #include <dlfcn.h>
 #include <sys/mount.h>
@@ -85,14 +84,6 @@ TEST(AtomicWrite, KeepsPermissionsAndLeavesTheUmaskAlone)
 
 namespace {
 
-// Every entry of a folder by name.
-std::set<std::string> namesIn(const std::string& folder)
-{
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
 
 }  // namespace
 
@@ -140,8 +131,8 @@ TEST(AtomicWrite, WhatStandsInTheFilesPlaceWhenItIsWrittenDecides)
             EXPECT_EQ(result, c.said ? 10 + int(kind) : 0);
             EXPECT_TRUE(standsInPlace(c.stand, path, linked));
             EXPECT_EQ(tmp.read("elsewhere/named.txt"), c.stand == Stand::Link ? "new\n" : "named old");
-            EXPECT_EQ(namesIn("place"), std::set<std::string>{"file.txt"});
-            EXPECT_EQ(namesIn("elsewhere"), std::set<std::string>{"named.txt"});
+            EXPECT_EQ(namesIn("place"), std::vector<std::string>{"file.txt"});
+            EXPECT_EQ(namesIn("elsewhere"), std::vector<std::string>{"named.txt"});
         }
     }
 }
@@ -175,7 +166,7 @@ TEST(AtomicWrite, APlaceThatKeepsChangingHandsIsGivenUp)
     EXPECT_TRUE(std::filesystem::is_symlink("place/file.txt"));
     EXPECT_EQ(tmp.read("elsewhere/a.txt"), "a");
     EXPECT_EQ(tmp.read("elsewhere/b.txt"), "b");
-    EXPECT_EQ(namesIn("elsewhere"), (std::set<std::string>{"a.txt", "b.txt"}));
+    EXPECT_EQ(namesIn("elsewhere"), (std::vector<std::string>{"a.txt", "b.txt"}));
 }
 
 namespace {

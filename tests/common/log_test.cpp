@@ -781,16 +781,6 @@ TEST(LogOnAFullDisk, ASmallFileSystemFilledToTheBrim)
 
 namespace {
 
-// The names in the working folder, sorted.
-std::vector<std::string> namesHere()
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator("."))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 bool isPagesNewFile(const std::string& path)
 {
     const std::string name = std::filesystem::path(path).filename().string();
@@ -849,10 +839,10 @@ TEST(Log, WhatStandsInThePagesPlaceIsWrittenThroughOrLeftAlone)
                 EXPECT_EQ(tmp.read(linked), "someone's page");
                 EXPECT_EQ(said, (tmp.path() / "Log.html").string() + " cannot be written: " + c.said + "\n");
             }
-            for (const std::string& name : namesHere())
+            for (const std::string& name : namesIn("."))
                 EXPECT_FALSE(isPagesNewFile(name)) << name;
-            for (const auto& entry : std::filesystem::directory_iterator("elsewhere"))
-                EXPECT_FALSE(isPagesNewFile(entry.path())) << entry.path();
+            for (const std::string& name : namesIn("elsewhere"))
+                EXPECT_FALSE(isPagesNewFile(name)) << name;
         }
     }
 }
@@ -885,7 +875,7 @@ TEST(Log, AStartRemovesWhatKilledRunsLeftOfTheirFirstPage)
         return 0;
     });
     ASSERT_TRUE(running.stopped());
-    std::vector<std::string> expected = namesHere();
+    std::vector<std::string> expected = namesIn(".");
     ASSERT_EQ(expected.size(), users.size() + 1) << "the running log made no new page";
     const auto live = std::find_if(expected.begin(), expected.end(), [&users](const std::string& name) {
         return std::find(users.begin(), users.end(), name) == users.end();
@@ -909,11 +899,11 @@ TEST(Log, AStartRemovesWhatKilledRunsLeftOfTheirFirstPage)
         });
         ASSERT_EQ(killed.end(), -1) << "the run was not killed";
         EXPECT_FALSE(std::filesystem::exists("Log.html")) << "a run killed there has no page";
-        ASSERT_EQ(namesHere().size(), users.size() + 2) << "the killed run left nothing";
+        ASSERT_EQ(namesIn(".").size(), users.size() + 2) << "the killed run left nothing";
 
         startFreshLog();
         Log::error("next run");
-        EXPECT_EQ(namesHere(), expected);
+        EXPECT_EQ(namesIn("."), expected);
         EXPECT_EQ(countOf(tmp.read("Log.html"), "Error: next run<"), 1);
     }
     for (const std::string& user : users)
@@ -923,6 +913,6 @@ TEST(Log, AStartRemovesWhatKilledRunsLeftOfTheirFirstPage)
     startFreshLog();
     Log::error("after");
     std::erase(expected, runningPage);
-    EXPECT_EQ(namesHere(), expected);
+    EXPECT_EQ(namesIn("."), expected);
     Log::releaseInstance();
 }

@@ -321,31 +321,14 @@ TEST_F(SceneManagerTest, ASaveRemovesWhatKilledSavesOfTheFileLeft)
 
     ASSERT_TRUE(rangeDay()->save(scene));
     EXPECT_EQ(folder.read(scene + "Scene.xml"), goldenFile("Scene.xml"));
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(scene))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
     std::vector<std::string> expected = others;
     expected.push_back("Scene.xml");
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(names, expected);
+    EXPECT_EQ(namesIn(scene), expected);
     for (const std::string& name : others)
         EXPECT_EQ(folder.read(scene + name), "not the scene save's: " + name);
 }
 
-namespace {
-
-// The names in a folder, as a sorted list.
-std::vector<std::string> namesIn(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-}  // namespace
 
 // What takes Scene.xml's place after the scene was loaded, or while the save
 // writes its new file, is what the save goes by: a link stays a link and the

@@ -377,7 +377,6 @@ TEST_P(ZonePairKillTest, AKillAtAnyStepOfASaveLeavesEveryReaderTheOldPairOrTheNe
     // it), so the editor's own open tells which.
     bool ranThrough = false, leftTheNewPair = false;
     if (steps.first > 1) {
-        prepare(layout, *old);
         ranThrough = savedUnlessKilledAt(steps.first - 1, [&] { return edited->save(); });
         leftTheNewPair = describe(ZoneManager::load(kBase, kFrames, true)) == newPair.shapes;
     }

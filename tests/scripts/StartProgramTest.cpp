@@ -23,15 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// What is in `folder`, by name.
-std::vector<std::string> namesIn(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    return names;
-}
-
 // The id a file in `folder` holds once the driver has written it there.
 bool driverReady(const fs::path& folder)
 {

@@ -8,11 +8,13 @@
 // it, and a run leaves nothing in TMPDIR.
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -120,3 +122,13 @@ private:
     std::filesystem::path path_;
     std::filesystem::path previous_;
 };
+
+// The names in `folder`, sorted: what a test expects to find, or left.
+inline std::vector<std::string> namesIn(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}

@@ -2,13 +2,13 @@
 // a run's object started from the file and saved, and the names beside it.
 #pragma once
 
-#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "services/GameSettings.h"
+#include "support/TempFolder.h"
 #include "services/Options.h"
 
 // Starts the run's object for `path` ("ProgramSettings.ini" or
@@ -29,12 +29,8 @@ inline bool startAndSave(const std::string& path, const std::function<void()>& m
 // The files of the folder that holds `path`, by name, Log.html left out.
 inline std::vector<std::string> namesBeside(const std::string& path)
 {
-    namespace fs = std::filesystem;
-    std::vector<std::string> names;
-    const fs::path folder = fs::path(path).parent_path().empty() ? fs::path(".") : fs::path(path).parent_path();
-    for (const auto& entry : fs::directory_iterator(folder))
-        if (entry.path().filename() != "Log.html")
-            names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    std::vector<std::string> names = namesIn(folder.empty() ? "." : folder);
+    std::erase(names, "Log.html");
     return names;
 }

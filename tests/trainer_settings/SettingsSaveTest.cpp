@@ -7,12 +7,12 @@
 #include <vector>
 
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "SettingsFiles.h"
+#include "support/HeldChild.h"
 #include "support/InChild.h"
 #include "support/InTheFilesPlace.h"
 #include "support/LogCapture.h"
@@ -88,45 +88,6 @@ TEST(SettingsSave, WhatTakesTheFilesPlaceWhileTheTrainerRunsIsWrittenThroughOrRe
     }
 }
 
-// A save of `path` in a forked child, stopped (SIGSTOP) at the "rename"
-// step of its new file, which is then whole beside the file: a save that a
-// running process is still at. Killed when the object goes.
-class SaveHeldAtItsRename {
-public:
-    explicit SaveHeldAtItsRename(const std::string& path)
-    {
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            os::setFileStepHook([](std::string_view step, const std::string&) {
-                if (step == "rename")
-                    ::raise(SIGSTOP);
-            });
-            ::_exit(startAndSave(path, [] {}) ? 0 : 1);
-        }
-        int status = 0;
-        held_ = pid_ > 0 && ::waitpid(pid_, &status, WUNTRACED) == pid_ && WIFSTOPPED(status);
-    }
-    ~SaveHeldAtItsRename() { end(); }
-    SaveHeldAtItsRename(const SaveHeldAtItsRename&) = delete;
-    SaveHeldAtItsRename& operator=(const SaveHeldAtItsRename&) = delete;
-
-    bool held() const { return held_; }
-    pid_t pid() const { return pid_; }
-    // Kills the save and reaps it: its process is gone.
-    void end()
-    {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-            pid_ = -1;
-        }
-    }
-
-private:
-    pid_t pid_ = -1;
-    bool held_ = false;
-};
-
 // The temporary files beside `path` that the process `pid` made.
 std::vector<std::string> temporariesOf(const std::string& path, pid_t pid)
 {
@@ -162,8 +123,10 @@ TEST(SettingsSave, ASaveRemovesWhatKilledSavesOfTheFileLeft)
         };
         for (const std::string& user : users)
             folder.write(beside + user, "the user's own: " + user);
-        SaveHeldAtItsRename running(file.path);
-        ASSERT_TRUE(running.held());
+        // a save that a running process is still at, its new file whole
+        HeldChild running([](std::string_view step, const std::string&) { return step == "rename"; },
+                          [&] { return startAndSave(file.path, [] {}) ? 0 : 1; });
+        ASSERT_EQ(running.waitUntilHeld(), "rename");
         const std::vector<std::string> live = temporariesOf(file.path, running.pid());
         ASSERT_EQ(live.size(), 1u);
         std::vector<std::string> expected = users;
@@ -190,7 +153,8 @@ TEST(SettingsSave, ASaveRemovesWhatKilledSavesOfTheFileLeft)
         for (const std::string& user : users)
             EXPECT_EQ(folder.read(beside + user), "the user's own: " + user);
 
-        running.end();
+        ::kill(running.pid(), SIGKILL);
+        running.release();
         ASSERT_TRUE(startAndSave(file.path, [] {}));
         std::erase(expected, live[0]);
         EXPECT_EQ(namesBeside(file.path), expected);
