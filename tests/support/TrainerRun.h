@@ -51,9 +51,11 @@ inline bool copyInstallation(const fs::path& staged, const fs::path& root)
         if (relative == scenes) {
             entry.disable_recursion_pending();
             for (const auto& scene : fs::directory_iterator(entry->path(), error)) {
-                fs::create_directories(root / relative / scene.path().filename(), error);
-                fs::copy_file(scene.path() / "Scene.xml", root / relative / scene.path().filename() / "Scene.xml",
-                              error);
+                const fs::path copy = root / relative / scene.path().filename();
+                if (!fs::create_directories(copy, error) && error)
+                    return false;
+                if (!fs::copy_file(scene.path() / "Scene.xml", copy / "Scene.xml", error))
+                    return false;
             }
         } else if (entry->is_directory()) {
             fs::create_directories(root / relative, error);
