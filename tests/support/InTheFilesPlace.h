@@ -13,10 +13,12 @@
 
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include "os/os.h"
+#include "support/TempFolder.h"
 
 enum class Stand { Link, Pipe, Socket, NullDevice };
 
@@ -33,6 +35,23 @@ inline const StandCase kStands[] = {
     {Stand::NullDevice, "a link to /dev/null", "a device stands in its place"},
 };
 
+// The device a NullDevice link names. Where the test may make devices (as
+// root), a null device of its own in the program's folder (TMPDIR while a
+// test program runs, removed at its end): a program that wrongly replaced
+// what the link names, as it could as root, must not take the machine's
+// /dev/null with it.
+inline std::string nullDeviceNamed()
+{
+    static const std::string named = [] {
+        const std::string own = (std::filesystem::temp_directory_path() / "null-device").string();
+        struct stat st {};
+        if (::lstat(own.c_str(), &st) == 0 && S_ISCHR(st.st_mode))
+            return own;
+        return ::mknod(own.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0 ? own : std::string("/dev/null");
+    }();
+    return named;
+}
+
 // Puts `stand` at `path` (relative to the working folder, as the programs
 // name their files), in place of what stood there: a link names `linked`.
 inline bool putInPlace(Stand stand, const std::string& path, const std::string& linked)
@@ -44,7 +63,7 @@ inline bool putInPlace(Stand stand, const std::string& path, const std::string& 
         std::filesystem::create_symlink(linked, path, ec);
         return !ec;
     case Stand::NullDevice:
-        std::filesystem::create_symlink("/dev/null", path, ec);
+        std::filesystem::create_symlink(nullDeviceNamed(), path, ec);
         return !ec;
     case Stand::Pipe:
         return ::mkfifo(path.c_str(), 0666) == 0;
@@ -73,7 +92,8 @@ inline bool standsInPlace(Stand stand, const std::string& path, const std::strin
     case Stand::Link:
         return fs::is_symlink(path, ec) && fs::read_symlink(path, ec) == linked;
     case Stand::NullDevice:
-        return fs::is_symlink(path, ec) && fs::read_symlink(path, ec) == "/dev/null";
+        return fs::is_symlink(path, ec) && fs::read_symlink(path, ec) == nullDeviceNamed() &&
+               fs::is_character_file(nullDeviceNamed(), ec);
     case Stand::Pipe:
         return fs::is_fifo(fs::symlink_status(path, ec));
     case Stand::Socket:
