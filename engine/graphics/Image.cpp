@@ -13,26 +13,55 @@ namespace gameplay {
 
 namespace {
 
-// libpng's words (its errors, ours raised through it, and its warnings) are
-// kept for the fatal error's reason, never printed on stderr by libpng.
-void keepPngMessage(png_structp png, png_const_charp message)
+// libpng's words, kept for the fatal error's reason and never printed on
+// stderr by libpng: its first few warnings (a file of bad chunks gives one
+// per chunk, millions of them), how many more there were, and always the
+// error that ended the decoding, last, where a log's bounded entry keeps it.
+constexpr unsigned kKeptWarnings = 3;
+
+struct PngWords {
+    std::string warnings;
+    unsigned kept = 0;
+    unsigned long long more = 0;
+    std::string error;
+
+    std::string reason() const
+    {
+        std::string said = warnings;
+        if (more > 0)
+            said += (said.empty() ? "" : "; ") + std::to_string(more) + " more warnings";
+        if (!error.empty())
+            said += (said.empty() ? "" : "; ") + error;
+        return said;
+    }
+};
+
+void onPngWarning(png_structp png, png_const_charp message)
 {
-    std::string& said = *static_cast<std::string*>(png_get_error_ptr(png));
-    said += (said.empty() ? "" : "; ");
-    said += message ? message : "";
+    PngWords& words = *static_cast<PngWords*>(png_get_error_ptr(png));
+    if (words.kept == kKeptWarnings) {
+        ++words.more;
+        return;
+    }
+    words.warnings += (words.warnings.empty() ? "" : "; ");
+    words.warnings += message ? message : "";
+    ++words.kept;
 }
 
 [[noreturn]] void onPngError(png_structp png, png_const_charp message)
 {
-    keepPngMessage(png, message);
+    static_cast<PngWords*>(png_get_error_ptr(png))->error = message ? message : "";
     png_longjmp(png, 1);
 }
 
 void readStream(png_structp png, png_bytep data, png_size_t length)
 {
     Stream* stream = static_cast<Stream*>(png_get_io_ptr(png));
-    if (stream->read(data, 1, length) != length)
-        png_error(png, "Error reading PNG.");
+    if (stream->read(data, 1, length) == length)
+        return;
+    // the user is told what is wrong with the file, not only that a read
+    // failed
+    png_error(png, stream->eof() ? "Error reading PNG. The file is cut short." : "Error reading PNG.");
 }
 
 // Deflate never packs more than 1032 bytes into one, so a header asking
@@ -49,14 +78,14 @@ struct Decoded {
     unsigned int width = 0;
     unsigned int height = 0;
     int colorType = 0;
-    std::string said;  // what libpng said on the way
+    PngWords said;  // what libpng said on the way
 };
 
 // Kept apart from Image::create so that nothing with a destructor lives in
 // the frame libpng may jump back into; `out` holds what must be freed.
 Decode decode(Stream* stream, Decoded* out)
 {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &out->said, onPngError, keepPngMessage);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &out->said, onPngError, onPngWarning);
     if (!png)
         return Decode::NoReadStruct;
     png_infop info = png_create_info_struct(png);
@@ -154,7 +183,7 @@ Image* Image::create(const char* path)
         ENGINE_FATAL("Failed to create PNG info structure for PNG file '%s'.", path);
     case Decode::Failed: {
         delete[] decoded.data;
-        const FatalContext libpng("libpng: " + decoded.said);
+        const FatalContext libpng("libpng: " + decoded.said.reason());
         ENGINE_FATAL("Failed to set up error handling for reading PNG file '%s'.", path);
     }
     case Decode::BadColorType:

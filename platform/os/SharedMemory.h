@@ -15,8 +15,11 @@ public:
     // zero-filled with `size` bytes when it does not exist; `created` tells
     // which. A block that exists but is shorter than `size` is grown to it
     // (zero-filled), since touching a page past its end raises SIGBUS; when
-    // it cannot be grown the block is refused. Empty on failure.
-    static std::unique_ptr<SharedMemory> openOrCreate(const std::string& name, size_t size, bool& created);
+    // it cannot be grown the block is refused. Empty on failure, with why in
+    // `why` when given: the system's words, and whose block it is when
+    // another user's block is closed to us.
+    static std::unique_ptr<SharedMemory> openOrCreate(const std::string& name, size_t size, bool& created,
+                                                      std::string* why = nullptr);
 
     // Removes the name (tests and tools); mappings in use stay valid.
     static bool unlink(const std::string& name);

@@ -212,3 +212,89 @@ TEST(Image, LibpngSaysNothingOnStderrAndItsWordsGoWithTheFatalError)
         }
     }
 }
+
+namespace {
+
+// A chunk whose check sum is wrong: libpng warns about it and reads on.
+std::string chunkWithBadCrc(const char* type, const std::string& data)
+{
+    std::string chunk(4, '\0');
+    putBigEndian(chunk, 0, static_cast<uint32_t>(data.size()));
+    chunk += type;
+    chunk += data;
+    chunk += std::string(4, '\0');
+    return chunk;
+}
+
+// The reason that goes with the fatal error, or "(decoded)".
+std::string reasonFor(const std::string& file)
+{
+    const unwinding::ThrowOnFatal throwing;
+    testing::internal::CaptureStderr();
+    std::string reason = "(decoded)";
+    try {
+        if (Image* image = Image::create(file.c_str()))
+            image->release();
+    } catch (const unwinding::FatalThrown& fatal) {
+        reason = fatal.context.empty() ? "(no context)" : fatal.context[0];
+    }
+    testing::internal::GetCapturedStderr();
+    return reason;
+}
+
+}  // namespace
+
+// A file of many bad chunks gives libpng as many warnings (a log's entry of
+// 8 KiB holds some 500 of them); the reason keeps the first few and a count of the rest, so a log's bounded
+// entry still holds the error that refused the file, last. A file cut short
+// says so.
+TEST(Image, LibpngsWordsAreBoundedAndEndWithTheError)
+{
+    gfxtest::ScratchFolder folder;
+    const std::string good = smallRgbPng();
+    const std::string header = good.substr(0, 33);  // signature and IHDR
+    std::string badChunks;
+    const int chunks = 900;  // below libpng's cache of 1000, which would warn once more
+    for (int i = 0; i < chunks; ++i)
+        badChunks += chunkWithBadCrc("tEXt", "a\0b");
+    const std::string idat = good.substr(33);
+    std::string badData = idat;
+    badData[idat.size() - 20] ^= 0x55;  // inside the IDAT data
+
+    const struct {
+        const char* name;
+        std::string bytes;
+        unsigned warnings;  // kept, before the count of the rest
+        bool counted;       // a count of more warnings
+        std::string error;  // how the reason ends
+    } cases[] = {
+        {"bad chunks, then cut short", header + badChunks, 3, true, "Error reading PNG. The file is cut short."},
+        {"cut short in the data", good.substr(0, good.size() - 30), 0, false,
+         "Error reading PNG. The file is cut short."},
+        {"bad chunks, then bad data", header + badChunks + badData, 3, true, "IDAT: incorrect data check"},
+        {"two bad chunks, then cut short", header + badChunks.substr(0, 2 * 15), 2, false,
+         "Error reading PNG. The file is cut short."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder.write("damaged.png", c.bytes);
+        const std::string reason = reasonFor("damaged.png");
+        ASSERT_EQ(reason.rfind("libpng: ", 0), 0u) << reason.substr(0, 300);
+        EXPECT_LT(reason.size(), 400u) << reason.substr(0, 300);
+        ASSERT_GE(reason.size(), c.error.size());
+        EXPECT_EQ(reason.substr(reason.size() - c.error.size()), c.error) << reason.substr(0, 300);
+
+        std::vector<std::string> pieces;
+        for (size_t at = 8, end; at <= reason.size(); at = end + 2) {
+            end = std::min(reason.find("; ", at), reason.size());
+            pieces.push_back(reason.substr(at, end - at));
+        }
+        ASSERT_EQ(pieces.size(), c.warnings + (c.counted ? 1 : 0) + 1) << reason;
+        for (unsigned i = 0; i < c.warnings; ++i) {
+            EXPECT_EQ(pieces[i], "tEXt: CRC error") << reason;
+        }
+        if (c.counted) {
+            EXPECT_EQ(pieces[c.warnings], std::to_string(chunks - int(c.warnings)) + " more warnings") << reason;
+        }
+    }
+}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 
 #include "UiTestSupport.h"
 #include "graphics/OpenGL.h"
@@ -410,5 +411,35 @@ TEST_F(FontTest, DrawsGlyphsInsideTheAreaOnly)
         }
     EXPECT_GT(inside, 100);
     EXPECT_EQ(outside, 0);
+    font->release();
+}
+
+// Areas far off any screen (a layout file's position or size in the
+// billions, or infinite) are bounded before text is placed in them, so that
+// aligning against their far edge cannot run past the int range: text moves
+// with its area and never jumps back before it.
+TEST_F(FontTest, TextInFarAreasMovesWithThemAndNeverWrapsAround)
+{
+    writeBundle("far.gpb", fontbundle::Options{});
+    gameplay::Font* font = gameplay::Font::create("far.gpb");
+    ASSERT_NE(font, nullptr);
+    // an area starting at v, v wide and high: its far edges lie at 2v
+    const float far[] = {1e3f, 1e6f, 5e8f, 1e9f, 2.2e9f, 1e12f, std::numeric_limits<float>::infinity()};
+    for (gameplay::Font::Justify justify :
+         {gameplay::Font::ALIGN_TOP_RIGHT, gameplay::Font::ALIGN_TOP_HCENTER, gameplay::Font::ALIGN_BOTTOM_LEFT,
+          gameplay::Font::ALIGN_VCENTER_LEFT, gameplay::Font::ALIGN_BOTTOM_RIGHT}) {
+        int lastX = 0, lastY = 0;
+        for (float v : far) {
+            SCOPED_TRACE(testing::Message() << "justify " << justify << ", area at " << v);
+            const gameplay::Font::Layout laid = font->layout("WW W\nW", Rectangle(v, v, v, v), 16, justify, false, false);
+            ASSERT_EQ(laid.chars.size(), 6u);
+            for (const gameplay::Font::Placed& p : laid.chars) {
+                EXPECT_GE(p.x, lastX) << "index " << p.index;
+                EXPECT_GE(p.y, lastY) << "index " << p.index;
+            }
+            lastX = laid.chars[0].x;
+            lastY = laid.chars[0].y;
+        }
+    }
     font->release();
 }

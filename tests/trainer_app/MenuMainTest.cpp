@@ -240,7 +240,12 @@ TEST(MenuMain, StartupFailureEndsTheProgramWithItsMessage)
         {"a shot appearance file that does not read", "[Options]\nShotSize\n", nullptr,
          {"Unable to read Options/Options.ini: line 2 is not a section header, a name = value line or a comment",
           "Unable to load settings."}},
-        {"camera block refused", "[Options]\nShotSize = 8\n", "../escape", {"Unable to create camera interface."}},
+        {"camera block refused",
+         "[Options]\nShotSize = 8\n",
+         "../escape",
+         {"Unable to open the camera block \"../escape\" (a block is named with letters, digits, '-', '_' and '.' "
+          "only)",
+          "Unable to create camera interface."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,5 +1,9 @@
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <utility>
@@ -8,11 +12,15 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "os/SharedMemory.h"
 #include "services/CameraInterface.h"
+#include "support/FileSizeLimit.h"
+#include "support/InChild.h"
 #include "support/LogCapture.h"
+#include "support/LogEntry.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -168,6 +176,103 @@ TEST(CameraInterface, AShortExistingBlockIsSizedBeforeUse)
     camera->setActive(true);  // touches byte 328: SIGBUS on an unsized block
     EXPECT_TRUE(camera->isActive());
     os::SharedMemory::unlink(name);
+}
+
+// A block under the test's name, removed when the test ends, whoever made it.
+struct BlockGuard {
+    std::string name;
+    ~BlockGuard() { os::SharedMemory::unlink(name); }
+};
+
+// Makes the block `name` of `size` bytes with `mode`, as another program
+// might have left it.
+bool makeBlock(const std::string& name, mode_t mode, off_t size)
+{
+    const int fd = ::shm_open(("/" + name).c_str(), O_RDWR | O_CREAT | O_EXCL, mode);
+    if (fd < 0)
+        return false;
+    const bool sized = ::ftruncate(fd, size) == 0 && ::fchmod(fd, mode) == 0;
+    ::close(fd);
+    return sized;
+}
+
+// The trainer's open of the block in a child, after `prepare` (which may
+// make it another user) and before `after`; the child's log page is left
+// in the working folder. False when the block was opened or the child
+// failed.
+bool refusedInChild(const std::string& name, const std::function<bool()>& prepare,
+                    const std::function<void()>& after = [] {})
+{
+    // the child, maybe another user, writes its page here
+    std::filesystem::permissions(".", std::filesystem::perms::all);
+    return runInChild([&] {
+               if (!prepare())
+                   return 2;
+               // the test's log: no page yet (another user makes no
+               // folder aside in TMPDIR)
+               const bool refused = !CameraInterface::create(name);
+               after();
+               Log::releaseInstance();
+               return refused ? 0 : 1;
+           }) == 0;
+}
+
+std::string readLogPage()
+{
+    std::ifstream in("Log.html", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Without the block the trainer does not start; the user learns which block
+// it is and why, not only that the camera interface could not be made.
+TEST(CameraInterface, ABlockItCannotUseIsNamedWithTheReason)
+{
+    struct Case {
+        const char* what;
+        std::function<bool(const std::string& name)> prepare;  // in the child
+        std::string reason;
+        bool limitsFiles;  // the log's page is written once the limit is lifted
+    };
+    const Case cases[] = {
+        {"its own block it may not write",
+         [](const std::string& name) { return becomeOtherUser() && makeBlock(name, 0400, 336); }, "Permission denied",
+         false},
+        {"a short block that cannot be grown",
+         [](const std::string& name) { return makeBlock(name, 0600, 100) && limitFileSize(200); },
+         "it is 100 bytes, not the 336 it needs, and cannot be grown: File too large", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BlockGuard block{uniqueBlock("unusable")};
+        std::filesystem::remove("Log.html");
+        ASSERT_TRUE(refusedInChild(block.name, [&] { return c.prepare(block.name); },
+                                   [&] {
+                                       if (c.limitsFiles)
+                                           limitFileSize(RLIM_INFINITY);
+                                   }));
+        const std::string page = readLogPage();
+        const std::string line = "Unable to open the camera block \"" + block.name + "\" (" + c.reason + ")";
+        EXPECT_EQ(countOf(page, errorEntry(line)), 1) << line << "\n" << page;
+    }
+}
+
+// A second user of the machine finds the first one's block (made 0600 and
+// kept after that trainer ends, for the camera program): it is named, with
+// the system's words and whose it is.
+TEST(CameraInterface, AnotherUsersBlockIsNamedAsTheirs)
+{
+    if (!canBecomeOtherUser())
+        GTEST_SKIP() << "needs root: a second user opens the block of this one";
+    BlockGuard block{uniqueBlock("other-user")};
+    bool created = false;
+    ASSERT_TRUE(os::SharedMemory::openOrCreate(block.name, CameraInterface::kBlockSize, created));
+    ASSERT_TRUE(created);
+    ASSERT_TRUE(refusedInChild(block.name, becomeOtherUser));
+    const std::string page = readLogPage();
+    EXPECT_EQ(countOf(page, errorEntry("Unable to open the camera block \"" + block.name +
+                                       "\" (Permission denied; it belongs to another user (root))")),
+              1)
+        << page;
 }
 
 TEST(CameraInterface, BlockNameComesFromTheEnvironment)

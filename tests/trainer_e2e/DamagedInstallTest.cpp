@@ -135,10 +135,10 @@ StartCase cutImage(const char* name, const char* file)
     return {name,
             file,
             Damage::Cut,
-            {"gameplay::Image::create -- " + reason + ".", "libpng: Error reading PNG.",
+            {"gameplay::Image::create -- " + reason + ".", "libpng: Error reading PNG. The file is cut short.",
              std::string("Unable to load GUI image ") + file, "Unable to initialize system"},
-            "gameplay::Image::create -- " + reason + "; libpng: Error reading PNG; Unable to load GUI image " + file +
-                "; Unable to initialize system"};
+            "gameplay::Image::create -- " + reason + "; libpng: Error reading PNG. The file is cut short; Unable to load GUI "
+                "image " + file + "; Unable to initialize system"};
 }
 
 // A GUI image of junk: it does not begin as a PNG does.
@@ -414,7 +414,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "'res/Textures/Shot.png'.",
                   {"gameplay::Image::create -- Failed to set up error handling for reading PNG file "
                    "'res/Textures/Shot.png'.",
-                   "libpng: Error reading PNG.", "Unable to load res/Textures/Shot.png"}},
+                   "libpng: Error reading PNG. The file is cut short.", "Unable to load res/Textures/Shot.png"}},
         FatalCase{"CutShotSound",
                   "res/Sounds/Shot.wav",
                   Damage::Cut,

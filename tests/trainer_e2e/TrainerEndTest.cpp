@@ -409,7 +409,7 @@ enum class Breakage { GuiFontIsCff, File, CameraBlockIsAFolder, NoDisplay };
 struct StartFailure {
     const char* name;
     Breakage breakage;
-    std::vector<std::string> reasons;  // the log's error lines, in order
+    std::vector<std::string> reasons;  // the log's error lines, in order ("{block}": the camera block's name)
     std::string said;                  // the stderr line's words for them
     bool pastSettings;                 // ProgramSettings.ini has been read
     const char* file = nullptr;        // Breakage::File: the file, below app/bin
@@ -448,10 +448,10 @@ protected:
             return {};
         case Breakage::CameraBlockIsAFolder: {
             // a folder where the shared block would be made
-            const std::string name = trainer_run::uniqueName("TremavenNoBlock");
-            cameraFolder = fs::path("/dev/shm") / name;
+            blockName = trainer_run::uniqueName("TremavenNoBlock");
+            cameraFolder = fs::path("/dev/shm") / blockName;
             fs::create_directory(cameraFolder);
-            return {{"TREMAVEN_CAMERA_BLOCK", name}};
+            return {{"TREMAVEN_CAMERA_BLOCK", blockName}};
         }
         case Breakage::NoDisplay:
             return {{"DISPLAY", ":65531"}};
@@ -459,7 +459,17 @@ protected:
         return {};
     }
 
+    // `text` with the camera block's name in its place
+    std::string withBlock(std::string text) const
+    {
+        const std::string mark = "{block}";
+        if (const size_t at = text.find(mark); at != std::string::npos)
+            text.replace(at, mark.size(), blockName);
+        return text;
+    }
+
     fs::path cameraFolder;
+    std::string blockName;
 };
 
 // Whatever step or window of the start fails, the trainer ends with 1 and
@@ -481,14 +491,14 @@ TEST_P(TrainerStartFails, EndsWithOneAndItsReasonsOnStderrAndInTheLog)
     const std::string log = read("Log.html");
     size_t at = 0;
     for (const std::string& reason : c.reasons) {
-        const size_t found = log.find(errorEntry(reason), at);
-        EXPECT_NE(found, std::string::npos) << reason << "\n" << log;
+        const size_t found = log.find(errorEntry(withBlock(reason)), at);
+        EXPECT_NE(found, std::string::npos) << withBlock(reason) << "\n" << log;
         at = found == std::string::npos ? at : found;
     }
     EXPECT_EQ(log.substr(log.size() - std::min(log.size(), kLogEnd.size())), kLogEnd) << log;
     EXPECT_EQ(log.find("Unable to read ProgramSettings.ini") != std::string::npos, c.pastSettings) << log;
 
-    EXPECT_EQ(folder.read("stderr.txt"), "Tremaven did not start: " + c.said + "; see " +
+    EXPECT_EQ(folder.read("stderr.txt"), "Tremaven did not start: " + withBlock(c.said) + "; see " +
                                              (fs::canonical(work()) / "Log.html").string() + "\n");
 
     const std::string explained = whyEnded(work(), 1);
@@ -530,8 +540,10 @@ INSTANTIATE_TEST_SUITE_P(
                      "Options/Options.ini"},
         StartFailure{"NoCameraBlock",
                      Breakage::CameraBlockIsAFolder,
-                     {"Unable to create camera interface.", "Unable to initialize system"},
-                     "Unable to create camera interface; Unable to initialize system",
+                     {"Unable to open the camera block \"{block}\" (a folder stands in its place)",
+                      "Unable to create camera interface.", "Unable to initialize system"},
+                     "Unable to open the camera block \"{block}\" (a folder stands in its place); Unable to create "
+                     "camera interface; Unable to initialize system",
                      false},
         noGuiFile("NoButtonsAtlas", "GUI/Buttons.xml", "Unable to load GUI atlas GUI/Buttons.xml: No such file or directory"),
         noGuiFile("NoDialogAtlas", "GUI/Dialog.xml", "Unable to load GUI atlas GUI/Dialog.xml: No such file or directory"),

@@ -3,6 +3,8 @@
 // by the program. Meant to be clean under ThreadSanitizer.
 #include <sys/resource.h>
 
+#include <csignal>
+
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -19,6 +21,7 @@
 #include "HeadlessBackend.h"
 #include "Translations.h"
 #include "UIThread.h"
+#include "os/EndSignals.h"
 #include "platform/FrameLoop.h"
 #include "services/GameSettings.h"
 #include "services/Options.h"
@@ -248,6 +251,32 @@ TEST_F(DialogThreadTest, LostDisplayEndsTheProgram)
             std::string("Input ended while window ") + (notice ? "UpgradeAvailableWindow" : "LoadSceneWindow") + " was shown";
         EXPECT_EQ(thread.failure(), std::vector<std::string>{line});
         EXPECT_EQ(countOf(takeLogText(), errorEntry(line)), 1) << line;
+    }
+}
+
+// A signal asking the program to end (a logout, a kill) while a window
+// shows ends the windows as the user's Exit does: the program quits in
+// order, and no failed start is reported or logged. The window's input ends
+// with the signal, as the X connection's wait ends then; here the script's
+// last step brings the signal.
+TEST_F(DialogThreadTest, AnEndSignalWhileAWindowShowsQuitsAsExitDoes)
+{
+    for (bool notice : {true, false}) {
+        SCOPED_TRACE(notice ? "at the notice" : "at the list");
+        showNotification = notice;
+        os::forgetEndSignal();
+        const os::EndSignals caught;
+        DialogThread thread;
+        ASSERT_TRUE(thread.start([] {
+            headless::use();
+            headless::script([] { std::raise(SIGTERM); });
+            return runDialogs();
+        }));
+        EXPECT_EQ(waitFor(thread), DialogThread::Outcome::Quit);
+        EXPECT_EQ(thread.failure(), std::vector<std::string>{});
+        EXPECT_EQ(os::endSignal(), SIGTERM) << "the signal did not come while the window showed";
+        EXPECT_EQ(countOf(takeLogText(), "Error: "), 0);
+        os::forgetEndSignal();
     }
 }
 

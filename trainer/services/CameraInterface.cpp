@@ -51,9 +51,14 @@ std::string CameraInterface::blockName()
 std::shared_ptr<CameraInterface> CameraInterface::create(const std::string& name)
 {
     bool created = false;
-    auto memory = os::SharedMemory::openOrCreate(name, kBlockSize, created);
-    if (!memory)
+    std::string why;
+    auto memory = os::SharedMemory::openOrCreate(name, kBlockSize, created, &why);
+    if (!memory) {
+        // a block left by another user's trainer keeps this one from
+        // starting: the user is told which block and why
+        Log::error("Unable to open the camera block \"%s\" (%s)", name.c_str(), why.c_str());
         return nullptr;
+    }
     std::shared_ptr<CameraInterface> camera(new CameraInterface());
     camera->bytes = memory->data();
     camera->memory = std::move(memory);

@@ -33,7 +33,8 @@ public:
     // own), else "CameraInterfaceHandle".
     static std::string blockName();
 
-    // Opens the named block, or creates it zeroed; empty when neither works.
+    // Opens the named block, or creates it zeroed; empty when neither works,
+    // with the block's name and the reason logged.
     static std::shared_ptr<CameraInterface> create(const std::string& name = blockName());
 
     // Over memory the caller owns (kBlockSize bytes, 4-byte aligned) that
