@@ -844,7 +844,9 @@ TEST_F(BranchListWindow, ZoneFilesOfManyVideosInAHeldFolderCostOneWait)
     for (const char* video : {"a.ogv", "b.ogv", "linked.ogv", "c.ogv", "d.ogv", "e.ogv"})
         branches.push_back({File::getFileName(video), video});
     makeScene("Alpha", branches);
-    writeClip("Scenes/Alpha/a.ogv");  // the first branch's video is looked at when shown
+    // the videos the test shows are looked at
+    writeClip("Scenes/Alpha/a.ogv");
+    writeClip("Scenes/Alpha/linked.ogv");
     std::filesystem::create_directories("Elsewhere");
     auto door = ZoneManager::create();
     auto zone = Zone::create(0);
