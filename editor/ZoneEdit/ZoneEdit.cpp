@@ -93,8 +93,11 @@ bool createZoneManagerInterface(int frameCount, bool* unreadable, bool* taken)
             *unreadable = binaryExists || !xmlReadable;
         // Started empty, the window still knows which files it found: files
         // that are another's by the save were saved by another program.
-        if (!manager && (manager = ZoneManager::create()))
-            manager->rememberFiles(base);
+        if (!manager) {
+            manager = ZoneManager::create();
+            if (manager)
+                manager->rememberFiles(base);
+        }
     }
     if (!manager)
         manager = ZoneManager::create();

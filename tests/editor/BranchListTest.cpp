@@ -63,6 +63,21 @@ void writeUnplayableFiles(const TempFolder& folder, const std::string& dir)
     ASSERT_TRUE(testvideo::writeVideo(dir + "full.ogv", full));
 }
 
+// Chooses a branch and gives it a new zone action: the row's parameter
+// list, which offers the zone names of the branch's video.
+Combo* newZoneActionOf(BranchList& window, int branch)
+{
+    window.selectBranch(branch);
+    window.addAction();
+    auto* list = window.find<List>(L"BranchList");
+    EXPECT_GT(list->count(), 0);
+    if (list->count() == 0)
+        return nullptr;
+    Control* row = list->itemAt(list->count() - 1);
+    dynamic_cast<Combo*>(PaintManager::findSubControl(row, L"ComboConditions"))->selectItem(ZoneAction);
+    return dynamic_cast<Combo*>(PaintManager::findSubControl(row, L"ComboParameter"));
+}
+
 // Another editor saves scene Alpha while this one has it open: it opens
 // it (or starts it anew where there is none), adds branch `id` and saves.
 int anotherEditorSavesScene(const std::string& id)
@@ -341,12 +356,10 @@ TEST_F(BranchListWindow, UnreadableZoneFileIsReportedAndOffersNoZones)
     auto window = openBranchList();
     EXPECT_NE(toUtf8(window->find<Control>(L"LabelProblem")->text()).find("a.ogv"), std::string::npos);
     // b's zones are offered to a zone action of a branch that shows b.
-    window->selectBranch(1);
-    window->addAction();
+    auto* parameter = newZoneActionOf(*window, 1);
+    ASSERT_NE(parameter, nullptr);
     auto* list = window->find<List>(L"BranchList");
     ASSERT_EQ(list->count(), 1);
-    dynamic_cast<Combo*>(PaintManager::findSubControl(list->itemAt(0), L"ComboConditions"))->selectItem(ZoneAction);
-    auto* parameter = dynamic_cast<Combo*>(PaintManager::findSubControl(list->itemAt(0), L"ComboParameter"));
     EXPECT_EQ(itemsOf(parameter), (std::vector<std::wstring>{L"Door"}));
     EXPECT_TRUE(parameter->isEnabled());
     // a's file was refused: nothing offered.
@@ -869,12 +882,8 @@ TEST_F(BranchListWindow, ZoneFilesOfManyVideosInAHeldFolderCostOneWait)
               translate("ZoneNamesTaken") + " a.ogv, b.ogv, c.ogv, d.ogv, e.ogv");
     EXPECT_EQ(writer.release(), 0);
 
-    window->selectBranch(2);
-    window->addAction();
-    auto* list = window->find<List>(L"BranchList");
-    ASSERT_EQ(list->count(), 1);
-    dynamic_cast<Combo*>(PaintManager::findSubControl(list->itemAt(0), L"ComboConditions"))->selectItem(ZoneAction);
-    auto* parameter = dynamic_cast<Combo*>(PaintManager::findSubControl(list->itemAt(0), L"ComboParameter"));
+    auto* parameter = newZoneActionOf(*window, 2);
+    ASSERT_NE(parameter, nullptr);
     EXPECT_EQ(itemsOf(parameter), (std::vector<std::wstring>{L"Door"}));
     currentVideoPath.clear();
 }
