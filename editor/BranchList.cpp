@@ -451,10 +451,18 @@ void BranchList::loadVideoZones(const std::string& videoPath, const std::string&
     if (!isSafeName(fileName))
         return;
     bool taken = false;
-    auto zones = loadZonesOfVideo(File::getFolder(videoPath) + File::getFileName(videoPath), 0, false, &taken);
+    auto zones = loadZonesOfVideo(File::getFolder(videoPath) + File::getFileName(videoPath), 0, false, &taken,
+                                  &heldZoneFolders_);
+    if (taken) {
+        heldVideos_.push_back(fileName);
+        std::string names;
+        for (const std::string& held : heldVideos_)
+            names += (names.empty() ? "" : ", ") + held;
+        showProblem(formatString("%s %s", translate("ZoneNamesTaken").c_str(), names.c_str()));
+        return;
+    }
     if (!zones) {
-        showProblem(formatString("%s %s", translate(taken ? "ZoneNamesTaken" : "ZoneFileUnreadable").c_str(),
-                                 fileName.c_str()));
+        showProblem(formatString("%s %s", translate("ZoneFileUnreadable").c_str(), fileName.c_str()));
         return;
     }
     videoZones_.emplace(fileName, std::move(zones));
@@ -502,7 +510,20 @@ void BranchList::saveScene()
                           dropped.c_str()),
              false))
         return;
-    if (scene->save(sceneFolder_))
+    bool saved = scene->save(sceneFolder_);
+    // Another program saved the scene since this editor read it: replaced
+    // only on the user's word, asked again should it change once more.
+    while (!saved && scene->changedByAnother()) {
+        if (!ask("Replace Scene?",
+                 "Another program has saved this scene since you opened it. Replace it with yours?", false)) {
+            if (questionNotMade.empty())
+                showProblem(translate("SceneNotReplaced"));
+            return;
+        }
+        scene->replaceChangedFile();
+        saved = scene->save(sceneFolder_);
+    }
+    if (saved)
         showProblem("");
     else
         showProblem(translate("SceneSaveFailed"));

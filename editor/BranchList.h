@@ -9,7 +9,9 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 class ZoneManager;
 
@@ -86,6 +88,11 @@ private:
 
     std::map<std::string, std::shared_ptr<ZoneManager>> videoZones_;
     std::string sceneFolder_;
+    // The folders whose lock another program held through a whole wait in
+    // this showing, and the videos whose zones are not offered for it: one
+    // wait per folder, then every video there is named held at once.
+    std::set<std::string> heldZoneFolders_;
+    std::vector<std::string> heldVideos_;
     // What the check said of each video shown ("" plays), and the sentence
     // now in the message line on its behalf.
     std::map<std::string, std::string> videoProblems_;

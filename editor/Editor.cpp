@@ -228,13 +228,20 @@ bool runEditor()
     return !windowFailed;
 }
 
-std::shared_ptr<ZoneManager> loadZonesOfVideo(const std::string& base, int frameCount, bool withBinary, bool* taken)
+std::shared_ptr<ZoneManager> loadZonesOfVideo(const std::string& base, int frameCount, bool withBinary, bool* taken,
+                                              std::set<std::string>* heldFolders)
 {
     if (taken)
         *taken = false;
+    const std::string lockFolder = heldFolders ? zoneFilesLockFolder(base) : std::string();
+    const bool heldBefore = !lockFolder.empty() && heldFolders->count(lockFolder) != 0;
+    if (heldBefore)
+        logZoneFilesHeld(base);
     // The look and the load read one save's pair.
-    const os::FolderLock lock = holdZoneFilesToOpen(base);
-    if (lock.state() == os::FolderLock::State::Taken) {
+    const os::FolderLock lock = heldBefore ? os::FolderLock() : holdZoneFilesToOpen(base);
+    if (heldBefore || lock.state() == os::FolderLock::State::Taken) {
+        if (!lockFolder.empty())
+            heldFolders->insert(lockFolder);
         if (taken)
             *taken = true;
         return nullptr;

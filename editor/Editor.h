@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 class SceneManager;
@@ -64,10 +65,13 @@ void resetEditorState();
 // another program holds them through the whole wait (then `taken`, when
 // given, is set). Unlike a plain ZoneManager::load, a names file that does
 // not parse counts as unreadable, so no one saves an empty set over it
-// believing there were no zones.
+// believing there were no zones. With `heldFolders`, a folder whose lock was
+// held through a whole wait is added to it, and the zones of every video
+// whose files lie in one of them are taken as held at once, without waiting
+// again (one lock is every pair's of a folder).
 class ZoneManager;
 std::shared_ptr<ZoneManager> loadZonesOfVideo(const std::string& base, int frameCount, bool withBinary,
-                                              bool* taken = nullptr);
+                                              bool* taken = nullptr, std::set<std::string>* heldFolders = nullptr);
 
 // The program's entry with its command-line words; returns the exit code.
 int editorMain(const std::string& commandLine);

@@ -134,6 +134,8 @@ bool NewScene::createScene()
     scene->init();
     scene->firstBranch.clear();
     scene->name = name;
+    // No file there yet: one that appears before the save is another program's.
+    scene->rememberFile("Scenes/" + name + "/");
     sceneFolderName = name;
     chosenBranch = 0;
     sceneCreated = true;

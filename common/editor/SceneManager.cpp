@@ -22,14 +22,19 @@ bool SceneManager::load(const std::string& sceneName)
         Log::error("Invalid scene name: %s", folderName.c_str());
         return false;
     }
+    // Looked at before it is read: a file saved meanwhile is found changed.
+    fileRead_.remember({sceneFilePath(folderName)});
     if (readScene(folderName))
         return true;
     // Nothing of a half-read file stays: a new scene made next would
     // otherwise start with its branches and save them.
+    fileRead_.forget();
     init();
     firstBranch.clear();
     return false;
 }
+
+void SceneManager::rememberFile(const std::string& folder) { fileRead_.remember({folder + "Scene.xml"}); }
 
 std::string SceneManager::sceneText() const
 {
@@ -44,6 +49,7 @@ std::string SceneManager::sceneText() const
 
 bool SceneManager::save(const std::string& folder)
 {
+    changedByAnother_ = false;
     if (!manager())
         return false;
     if (firstBranch.empty())
@@ -52,14 +58,32 @@ bool SceneManager::save(const std::string& folder)
     os::makeFolders("Scenes");
     os::makeFolders(folder);
     const std::string path = folder + "Scene.xml";
+    const auto fail = [&path](const std::string& reason) {
+        Log::error("Unable to save scene file %s (%s)", path.c_str(), reason.c_str());
+        return false;
+    };
+    // The look at what stands and the replacement are one step against
+    // every other writer in the folder of the file written (that of the file
+    // a link there names), as for a video's zone files.
+    std::string target;
+    if (!os::linkTarget(path, target))
+        return fail(describeFileError(errno));
+    const os::FolderLock lock =
+        os::FolderLock::take(target.substr(0, target.rfind('/') + 1), kFilesTogetherWait);
+    if (lock.state() == os::FolderLock::State::Taken)
+        return fail("another program is saving in this scene's folder");
+    if (!fileRead_.unchangedAt({path})) {
+        changedByAnother_ = true;
+        return false;
+    }
     // What saves killed before left beside the file goes first, room included.
     clearKilledSaves({path});
     os::FileKind found = os::FileKind::File;
-    if (!writeFileAtomically(path, sceneText(), true, true, &found)) {
-        const std::string reason = describeFileError(errno, found);
-        Log::error("Unable to save scene file %s (%s)", path.c_str(), reason.c_str());
-        return false;
-    }
+    if (!writeFileAtomically(path, sceneText(), true, true, &found))
+        return fail(describeFileError(errno, found));
+    // The file this editor wrote last is its own: its next save asks nothing.
+    if (fileRead_.known())
+        fileRead_.remember({path});
     return true;
 }
 

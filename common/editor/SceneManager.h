@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "BranchManager.h"
+#include "FilesRead.h"
 #include "SceneState.h"
 
 class SceneManager : public SceneState<SceneManager, BranchManager, Branch> {
@@ -20,8 +21,19 @@ public:
     bool load(const std::string& sceneName);
     // Writes "Scene.xml" into `folder` (ending with a separator) through a
     // temporary file; false, with the old file intact, when that fails. An
-    // empty first branch becomes the ID of branch 0 first.
+    // empty first branch becomes the ID of branch 0 first. When the file is
+    // no longer the one this scene was loaded from (or rememberFile) or last
+    // saved to (another program saved it since; a scene only ever made in
+    // memory looks at nothing), nothing is written and changedByAnother()
+    // says so: replaceChangedFile() then lets the next save replace what
+    // this one found. The look and the writing are one step against every
+    // other writer in the file's folder (its lock, held meanwhile).
     bool save(const std::string& folder);
+    bool changedByAnother() const { return changedByAnother_; }
+    void replaceChangedFile() { fileRead_.takeWhatWasSeen(); }
+    // "Scene.xml" in `folder` as it stands now (none, for a new scene)
+    // becomes the file this scene was read from.
+    void rememberFile(const std::string& folder);
     // The text save writes (LF line ends; stored as CR LF).
     std::string sceneText() const;
 
@@ -47,4 +59,7 @@ public:
 private:
     friend SceneState;
     SceneManager() = default;
+
+    FilesRead fileRead_;
+    bool changedByAnother_ = false;
 };

@@ -26,8 +26,22 @@ os::FolderLock holdZoneFilesToOpen(const std::string& basePath)
 {
     os::FolderLock lock = lockFilesTogether(zoneFilePaths(basePath));
     if (lock.state() == os::FolderLock::State::Taken)
-        Log::error("Unable to open zone info file %s (%s)", zoneXmlPath(basePath).c_str(), kHeldByAnother);
+        logZoneFilesHeld(basePath);
     return lock;
+}
+
+void logZoneFilesHeld(const std::string& basePath)
+{
+    Log::error("Unable to open zone info file %s (%s)", zoneXmlPath(basePath).c_str(), kHeldByAnother);
+}
+
+std::string zoneFilesLockFolder(const std::string& basePath)
+{
+    // The pair's lock is that of the folder of its first file, links followed.
+    std::string target;
+    if (!os::linkTarget(zoneXmlPath(basePath), target))
+        return {};
+    return target.substr(0, target.rfind('/') + 1);
 }
 
 std::shared_ptr<ZoneManager> getZoneManager() { return currentManager; }
@@ -52,6 +66,7 @@ std::shared_ptr<ZoneManager> ZoneManager::load(const std::string& basePath, int 
     // The editor opening the pair finishes what a killed save of it left,
     // where it may write; a reader reads what that save leaves either way.
     settleFilesTogether(zoneFilePaths(basePath));
+    manager->rememberFiles(basePath);
     if (!manager->loadXml(basePath))
         return nullptr;
     if (withBinary && !manager->loadBinary(basePath))
@@ -59,8 +74,11 @@ std::shared_ptr<ZoneManager> ZoneManager::load(const std::string& basePath, int 
     return manager;
 }
 
+void ZoneManager::rememberFiles(const std::string& basePath) { filesRead_.remember(zoneFilePaths(basePath)); }
+
 bool ZoneManager::save()
 {
+    changedByAnother_ = false;
     const std::string videoName = File::getFileNameAndExtension(currentVideoPath);
     if (!isSafeName(videoName)) {
         Log::error("Invalid video path: %s", currentVideoPath.c_str());
@@ -78,6 +96,22 @@ bool ZoneManager::save()
     }
     const std::string text = xmlText();
     const std::vector<std::string> paths = zoneFilePaths(basePath);
+    // The look at what stands and the replacement are one step against
+    // every other writer of the pair: held from before the look to after
+    // the writing (the lock is the same when writeFilesTogether takes it).
+    const os::FolderLock lock = lockFilesTogether(paths);
+    if (lock.state() == os::FolderLock::State::Taken) {
+        Log::error("Unable to save zone info file %s (%s)", paths[0].c_str(), kHeldByAnother);
+        return false;
+    }
+    // A save of the pair cut short is taken to its end first, so the look
+    // sees what every reader reads (where it cannot be, the write below
+    // fails and says why).
+    settleFilesTogether(paths);
+    if (!filesRead_.unchangedAt(paths)) {
+        changedByAnother_ = true;
+        return false;
+    }
     const std::vector<FileWrite> files = {{paths[0], text, true}, {paths[1], bytes, false}};
     size_t failed = 0;
     TogetherFailure failure;
@@ -91,6 +125,9 @@ bool ZoneManager::save()
                    files[failed].path.c_str(), reason.c_str());
         return false;
     }
+    // The files this editor wrote last are its own: its next save asks nothing.
+    if (filesRead_.known())
+        filesRead_.remember(paths);
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "FilesRead.h"
 #include "Zone.h"
 #include "os/FolderLock.h"
 
@@ -30,8 +31,19 @@ public:
 
     // Writes both files of `currentVideoPath` (a link in either place stays
     // a link; anything but a regular file there is refused); on failure
-    // neither changes and Log.html says which file failed and why.
+    // neither changes and Log.html says which file failed and why. When the
+    // files are no longer the ones this set was read from (load,
+    // rememberFiles) or last saved to (another program saved them since; a
+    // set only ever made in memory looks at nothing), nothing is written and
+    // changedByAnother() says so: replaceChangedFiles() then lets the next
+    // save replace what this one found. The look and the writing are one
+    // step against every other writer of the pair.
     bool save();
+    bool changedByAnother() const { return changedByAnother_; }
+    void replaceChangedFiles() { filesRead_.takeWhatWasSeen(); }
+    // The files at `basePath` as they stand now become the ones this set
+    // was read from (load does this under the pair's lock).
+    void rememberFiles(const std::string& basePath);
 
     void addZone(const std::shared_ptr<Zone>& zone);
     void removeZone(int index);
@@ -68,6 +80,9 @@ public:
 private:
     ZoneManager() = default;
     Zone* zoneForEdit(int index) const;
+
+    FilesRead filesRead_;
+    bool changedByAnother_ = false;
 };
 
 // The zone manager of the video being edited; empty when none is.
@@ -83,3 +98,10 @@ extern std::string currentVideoPath;
 // meanwhile). When another program holds them through the whole wait, the
 // result is Taken and Log.html says so.
 os::FolderLock holdZoneFilesToOpen(const std::string& basePath);
+// The folder whose lock holds the zone files of `basePath` (that of the file
+// a link there names); "" when it cannot be told. One lock is every pair's
+// of that folder.
+std::string zoneFilesLockFolder(const std::string& basePath);
+// Says in Log.html that another program held the zone files of `basePath`
+// through the whole wait, as holdZoneFilesToOpen does.
+void logZoneFilesHeld(const std::string& basePath);

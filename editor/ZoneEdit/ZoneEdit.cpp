@@ -28,8 +28,10 @@ constexpr int kLargeScreenWidth = 1600;
 const wchar_t* const kToolOptions[] = {L"OptionMovePoint", L"OptionAddPoint", L"OptionAddMultiPoint",
                                        L"OptionDeletePoint"};
 
-// Whether the files beside the video name at least one zone.
-bool zoneFilesHoldZones(const std::string& basePath)
+// What the files beside the video hold, as far as can be told.
+enum class ZoneFilesHold { Nothing, Zones, Held };
+
+ZoneFilesHold zoneFilesHold(const std::string& basePath)
 {
     // Never waits on a pipe standing in the file's place.
     const std::string binary = filesTogetherToRead(zoneFilePaths(basePath))[1];
@@ -39,10 +41,13 @@ bool zoneFilesHoldZones(const std::string& basePath)
         const bool holds = !os::stampOf(file, stamp) || stamp.size != 0;
         std::fclose(file);
         if (holds)
-            return true;
+            return ZoneFilesHold::Zones;
     }
-    auto names = loadZonesOfVideo(basePath, 0, false);
-    return !names || !names->zones.empty();
+    bool taken = false;
+    auto names = loadZonesOfVideo(basePath, 0, false, &taken);
+    if (taken)
+        return ZoneFilesHold::Held;
+    return !names || !names->zones.empty() ? ZoneFilesHold::Zones : ZoneFilesHold::Nothing;
 }
 
 }  // namespace
@@ -86,6 +91,13 @@ bool createZoneManagerInterface(int frameCount, bool* unreadable, bool* taken)
         const bool xmlReadable = !os::isFile(zoneXmlPath(base)) || loadZonesOfVideo(base, frameCount, false);
         if (!manager && unreadable)
             *unreadable = binaryExists || !xmlReadable;
+        // Started empty, the window still knows which files it found: files
+        // that are another's by the save were saved by another program.
+        if (!manager) {
+            manager = ZoneManager::create();
+            if (manager)
+                manager->rememberFiles(base);
+        }
     }
     if (!manager)
         manager = ZoneManager::create();
@@ -420,18 +432,41 @@ bool ZoneEdit::saveZones()
     auto manager = getZoneManager();
     if (!manager)
         return false;
+    const std::string videoName = File::getFileNameAndExtension(currentVideoPath);
     // An empty list over files that hold zones is most likely a slip (or a
-    // window that could not read them): only on request.
-    if (manager->zones.empty() && zoneFilesHoldZones(zoneBasePath(currentVideoPath)) &&
-        !ask("Save no zones?",
-             "This video's zone files hold zones. Saving now removes all of them. Save anyway?", false))
-        return false;
+    // window that could not read them): only on request. Files another
+    // program holds may hold zones too.
+    if (manager->zones.empty()) {
+        const ZoneFilesHold hold = zoneFilesHold(zoneBasePath(currentVideoPath));
+        if (hold == ZoneFilesHold::Zones &&
+            !ask("Save no zones?", "This video's zone files hold zones. Saving now removes all of them. Save anyway?",
+                 false))
+            return false;
+        if (hold == ZoneFilesHold::Held &&
+            !ask("Save no zones?",
+                 "Another program is saving this video's zone files, so whether they hold zones cannot be told. "
+                 "Saving now removes any they hold. Save anyway?",
+                 false))
+            return false;
+    }
+    bool saved = manager->save();
+    // Another program saved the zones since this window read them: replaced
+    // only on the user's word, asked again should they change once more.
+    while (!saved && manager->changedByAnother()) {
+        if (!ask("Replace Zones?",
+                 "Another program has saved this video's zones since you opened them. Replace them with yours?",
+                 false)) {
+            if (questionNotMade.empty())
+                setControlText(paintManager(), "LabelProblem",
+                               formatString("%s %s", translate("ZonesNotReplaced").c_str(), videoName.c_str()));
+            return false;
+        }
+        manager->replaceChangedFiles();
+        saved = manager->save();
+    }
     // A failed save is said in the window, which stays open with the edits.
-    const bool saved = manager->save();
     setControlText(paintManager(), "LabelProblem",
-                   saved ? std::string()
-                         : formatString("%s %s", translate("ZoneSaveFailed").c_str(),
-                                        File::getFileNameAndExtension(currentVideoPath).c_str()));
+                   saved ? std::string() : formatString("%s %s", translate("ZoneSaveFailed").c_str(), videoName.c_str()));
     return saved;
 }
 

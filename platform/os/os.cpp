@@ -233,7 +233,12 @@ bool linkTarget(std::string_view path, std::string& target)
             target = std::move(current);
             return true;
         }
+        // Another program may put a file in the link's place, or take the
+        // link away, between the look and the reading: then look again.
+        fileStep("read link", current);
         const ssize_t length = ::readlink(current.c_str(), named, sizeof named);
+        if (length < 0 && (errno == EINVAL || errno == ENOENT))
+            continue;
         if (length < 0)
             return false;
         if (size_t(length) == sizeof named) {

@@ -10,6 +10,8 @@
 
 #include "ModelTestSupport.h"
 #include "SceneManager.h"
+#include "os/os.h"
+#include "support/HeldChild.h"
 #include "support/InChild.h"
 #include "support/InTheFilesPlace.h"
 
@@ -422,4 +424,91 @@ TEST_F(SceneManagerTest, ASceneFileThatCannotBeReadIsNamedWithItsCause)
     EXPECT_FALSE(SceneManager::create()->load("S"));
     const std::string log = takeLog();
     EXPECT_EQ(countOf(log, "Unable to load scene " + path + " (" + std::strerror(ENOENT) + ")"), 1) << log;
+}
+
+// Two editors read the scene; the first saves, and the second's save comes
+// while the first one's runs: it waits for the folder, looks only once the
+// first save has ended, finds the file changed and writes nothing.
+TEST_F(SceneManagerTest, ASaveThatWaitsForAnotherLooksAfterItAndWritesNothing)
+{
+    const std::string scene = "Scenes/Range Day/";
+    ASSERT_TRUE(rangeDay()->save(scene));
+    auto first = SceneManager::create();
+    auto second = SceneManager::create();
+    ASSERT_TRUE(first->load("Range Day"));
+    ASSERT_TRUE(second->load("Range Day"));
+    first->setBranchID(0, "First");
+    second->setBranchID(0, "Second");
+
+    // held before its rename: the old file in its place
+    const auto beforeTheRename = [](std::string_view step, const std::string& path) {
+        return step == "rename" && path.ends_with("/Scene.xml");
+    };
+    HeldChild firstSave(beforeTheRename, [&] { return first->save(scene) ? 0 : 1; });
+    ASSERT_EQ(firstSave.waitUntilHeld(), "rename");
+    HeldChild secondSave([](std::string_view step, const std::string&) { return step == "wait for lock"; },
+                         [&] { return second->save(scene) ? 0 : second->changedByAnother() ? 2 : 1; });
+    EXPECT_EQ(secondSave.waitUntilHeld(), "wait for lock") << "the second save did not wait for the first";
+    EXPECT_EQ(firstSave.release(), 0);
+    EXPECT_EQ(secondSave.release(), 2) << "the second save did not find the first one's file";
+
+    auto saved = SceneManager::create();
+    ASSERT_TRUE(saved->load("Range Day"));
+    EXPECT_EQ(saved->getBranchID(0), "First");
+}
+
+// Another program holds the scene's folder through the whole wait: the save
+// is refused, says so, and leaves the file as it was.
+TEST_F(SceneManagerTest, ASaveWhileAnotherHoldsTheFolderThroughTheWaitIsRefusedSayingSo)
+{
+    const std::string scene = "Scenes/Range Day/";
+    ASSERT_TRUE(rangeDay()->save(scene));
+    auto edited = rangeDay();
+    edited->setBranchID(0, "Edited");
+    HeldChild other([](std::string_view step, const std::string& path) { return step == "rename" && path.ends_with("/Scene.xml"); },
+                    [] { return rangeDay()->save("Scenes/Range Day/") ? 0 : 1; });
+    ASSERT_EQ(other.waitUntilHeld(), "rename");
+    takeLog();
+    EXPECT_FALSE(edited->save(scene));
+    EXPECT_FALSE(edited->changedByAnother());
+    const std::string log = takeLog();
+    EXPECT_EQ(countOf(log, "Unable to save scene file " + scene + "Scene.xml (another program is saving in this "
+                           "scene's folder)"),
+              1)
+        << log;
+    EXPECT_EQ(folder.read(scene + "Scene.xml"), goldenFile("Scene.xml"));
+    EXPECT_EQ(other.release(), 0);
+}
+
+// A link in Scene.xml's place that another program replaces by a file, or
+// takes away, while the save looks at it: the save looks again and writes
+// what then belongs there, and the file the link named stays as it was.
+TEST_F(SceneManagerTest, ALinkReplacedWhileTheSaveLooksAtItIsLookedAtAgain)
+{
+    const std::string scene = "Scenes/Range Day/", path = scene + "Scene.xml";
+    const struct {
+        const char* what;
+        bool fileInItsPlace;
+    } cases[] = {{"a file put in its place", true}, {"taken away", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all("Scenes");
+        std::filesystem::remove_all("Shared");
+        folder.write("Shared/Scene.xml", "the shared scene");
+        std::filesystem::create_directories(scene);
+        std::filesystem::create_symlink("../../Shared/Scene.xml", path);
+        os::setFileStepHook([&](std::string_view step, const std::string& at) {
+            if (step != "read link" || at != path)
+                return;
+            std::filesystem::remove(path);
+            if (c.fileInItsPlace)
+                folder.write(path, "a file of its own");
+        });
+        const bool saved = rangeDay()->save(scene);
+        os::setFileStepHook(nullptr);
+        EXPECT_TRUE(saved) << takeLog();
+        EXPECT_FALSE(std::filesystem::is_symlink(path));
+        EXPECT_EQ(folder.read(path), goldenFile("Scene.xml"));
+        EXPECT_EQ(folder.read("Shared/Scene.xml"), "the shared scene");
+    }
 }

@@ -3,7 +3,9 @@
 #include "EditorFixture.h"
 
 #include "Action.h"
+#include "SceneWindows.h"
 #include "support/HeldChild.h"
+#include "support/InChild.h"
 #include "support/LogCapture.h"
 #include "os/os.h"
 
@@ -59,6 +61,61 @@ void writeUnplayableFiles(const TempFolder& folder, const std::string& dir)
     full.height = 1080;
     full.frames = 2;
     ASSERT_TRUE(testvideo::writeVideo(dir + "full.ogv", full));
+}
+
+// Chooses a branch and gives it a new zone action: the row's parameter
+// list, which offers the zone names of the branch's video.
+Combo* newZoneActionOf(BranchList& window, int branch)
+{
+    window.selectBranch(branch);
+    window.addAction();
+    auto* list = window.find<List>(L"BranchList");
+    EXPECT_GT(list->count(), 0);
+    if (list->count() == 0)
+        return nullptr;
+    Control* row = list->itemAt(list->count() - 1);
+    dynamic_cast<Combo*>(PaintManager::findSubControl(row, L"ComboConditions"))->selectItem(ZoneAction);
+    return dynamic_cast<Combo*>(PaintManager::findSubControl(row, L"ComboParameter"));
+}
+
+// Another editor saves scene Alpha while this one has it open: it opens
+// it (or starts it anew where there is none), adds branch `id` and saves.
+int anotherEditorSavesScene(const std::string& id)
+{
+    return runInChild([id] {
+        auto other = SceneManager::create();
+        if (!other->load("Alpha"))
+            other->name = "Alpha";
+        other->newBranch();
+        const int added = other->getBranchCount() - 1;
+        other->setBranchID(added, id);
+        other->setBranchFilename(added, "a.ogv");
+        return other->save("Scenes/Alpha/") ? 0 : 1;
+    });
+}
+
+std::vector<std::string> branchIDsOnDisk()
+{
+    std::vector<std::string> ids;
+    auto saved = SceneManager::create();
+    if (saved->load("Alpha"))
+        saved->getBranchIDs(ids);
+    return ids;
+}
+
+// The next question gets `button` ("" closes it without one); its title
+// is noted in `titles`.
+void answerNoting(std::vector<std::string>& titles, const std::wstring& button)
+{
+    headless::script([&titles, button] {
+        WindowImplBase* dialog = EditorFixture::windowOf(L"ConfirmationWindow");
+        ASSERT_NE(dialog, nullptr);
+        titles.push_back(toUtf8(dialog->paintManager().findControl(L"Title")->text()));
+        if (button.empty())
+            headless::requestClose(*dialog);
+        else
+            headless::click(headless::screenPoint(*dialog, button));
+    });
 }
 
 }  // namespace
@@ -299,12 +356,10 @@ TEST_F(BranchListWindow, UnreadableZoneFileIsReportedAndOffersNoZones)
     auto window = openBranchList();
     EXPECT_NE(toUtf8(window->find<Control>(L"LabelProblem")->text()).find("a.ogv"), std::string::npos);
     // b's zones are offered to a zone action of a branch that shows b.
-    window->selectBranch(1);
-    window->addAction();
+    auto* parameter = newZoneActionOf(*window, 1);
+    ASSERT_NE(parameter, nullptr);
     auto* list = window->find<List>(L"BranchList");
     ASSERT_EQ(list->count(), 1);
-    dynamic_cast<Combo*>(PaintManager::findSubControl(list->itemAt(0), L"ComboConditions"))->selectItem(ZoneAction);
-    auto* parameter = dynamic_cast<Combo*>(PaintManager::findSubControl(list->itemAt(0), L"ComboParameter"));
     EXPECT_EQ(itemsOf(parameter), (std::vector<std::wstring>{L"Door"}));
     EXPECT_TRUE(parameter->isEnabled());
     // a's file was refused: nothing offered.
@@ -722,4 +777,113 @@ TEST_F(BranchListWindow, EnterInTheBranchIDCommitsItAsLeavingDoes)
     pumpUntilIdle();
     EXPECT_EQ(scene()->getBranchID(0), "Entrance");
     EXPECT_NE(window->paintManager().focus(), edit);
+}
+
+// Two editors on one scene, the second saving after the first: the second
+// is asked before it replaces the scene file. No (or a question closed
+// without a button) writes nothing and keeps the edits, and the window says
+// the scene was not saved; yes replaces it. The file it wrote last it then
+// saves without a question. A new scene whose file another program saved
+// since it was made counts the same.
+TEST_F(BranchListWindow, ASaveOverASceneAnotherEditorSavedSinceAsksFirst)
+{
+    for (const bool opened : {true, false}) {
+        SCOPED_TRACE(opened ? "opened from its file" : "made new");
+        std::filesystem::remove_all("Scenes");
+        setSceneManager(SceneManager::create());
+        if (opened) {
+            auto first = SceneManager::create();
+            first->name = "Alpha";
+            first->newBranch();
+            first->setBranchID(0, "Start");
+            first->setBranchFilename(0, "a.ogv");
+            ASSERT_TRUE(first->save("Scenes/Alpha/"));
+            ASSERT_TRUE(scene()->load("Alpha"));
+            sceneFolderName = "Alpha";
+        } else {
+            auto made = NewScene::create();
+            ASSERT_TRUE(made->WindowImplBase::create(nullptr, L"New Scene", kEditorWindowStyle, kEditorWindowExStyle));
+            made->find<Edit>(L"EditSceneName")->setText(L"Alpha");
+            ASSERT_TRUE(made->createScene());
+            made->destroyWindow();
+            EXPECT_EQ(messageLoop(), 0);
+            scene()->newBranch();
+            scene()->setBranchFilename(0, "a.ogv");
+        }
+        auto window = openBranchList();
+        typeBranchID(*window, L"Mine");
+        ASSERT_EQ(anotherEditorSavesScene("Theirs"), 0);
+        const std::vector<std::string> theirs = branchIDsOnDisk();
+        ASSERT_FALSE(theirs.empty());
+        ASSERT_EQ(theirs.back(), "Theirs");
+
+        for (const wchar_t* answer : {L"ButtonNo", L""}) {
+            std::vector<std::string> asked;
+            answerNoting(asked, answer);
+            press(L"QuorlanWindow", L"ButtonSave");
+            pumpUntilIdle();
+            EXPECT_EQ(asked, std::vector<std::string>{"Replace Scene?"});
+            EXPECT_EQ(branchIDsOnDisk(), theirs) << "written after a no";
+            EXPECT_EQ(toUtf8(window->find<Control>(L"LabelProblem")->text()), translate("SceneNotReplaced"));
+            EXPECT_EQ(scene()->getBranchID(0), "Mine") << "the edits went";
+        }
+        std::vector<std::string> asked;
+        answerNoting(asked, L"ButtonYes");
+        press(L"QuorlanWindow", L"ButtonSave");
+        pumpUntilIdle();
+        EXPECT_EQ(asked, std::vector<std::string>{"Replace Scene?"});
+        EXPECT_EQ(branchIDsOnDisk(), std::vector<std::string>{"Mine"});
+        EXPECT_EQ(window->find<Control>(L"LabelProblem")->text(), L"");
+
+        // The file this editor wrote last: saved at once (a question would
+        // find no answer, and so write nothing).
+        typeBranchID(*window, L"Again");
+        window->saveScene();
+        EXPECT_EQ(branchIDsOnDisk(), std::vector<std::string>{"Again"});
+        window->destroyWindow();
+        EXPECT_EQ(messageLoop(), 0);
+    }
+}
+
+// While another program holds the scene folder, the branch list waits for
+// it once per showing: every later video whose zone files lie in that
+// folder is named held at once, in one sentence with the rest. A video
+// whose zone files are links into another folder waits for that folder's
+// lock alone, and its zones are offered.
+TEST_F(BranchListWindow, ZoneFilesOfManyVideosInAHeldFolderCostOneWait)
+{
+    // The zone files of "linked.ogv" lie in "Elsewhere/", the others' beside them.
+    std::vector<std::pair<std::string, std::string>> branches;
+    for (const char* video : {"a.ogv", "b.ogv", "linked.ogv", "c.ogv", "d.ogv", "e.ogv"})
+        branches.push_back({File::getFileName(video), video});
+    makeScene("Alpha", branches);
+    // the videos the test shows are looked at
+    writeClip("Scenes/Alpha/a.ogv");
+    writeClip("Scenes/Alpha/linked.ogv");
+    std::filesystem::create_directories("Elsewhere");
+    auto door = ZoneManager::create();
+    auto zone = Zone::create(0);
+    zone->name = "Door";
+    door->addZone(zone);
+    ASSERT_TRUE(door->writeXml("Elsewhere/linked"));
+    std::filesystem::create_symlink("../../Elsewhere/linked-ZoneInfo.xml", "Scenes/Alpha/linked-ZoneInfo.xml");
+
+    currentVideoPath = "Scenes/Alpha/a.ogv";
+    HeldChild writer([](std::string_view step,
+                        const std::string& path) { return step == "rename" && path.ends_with("a-ZoneInfo.bin"); },
+                     [] { return ZoneManager::create()->save() ? 0 : 1; });
+    ASSERT_EQ(writer.waitUntilHeld(), "rename");
+    int waits = 0;
+    os::setFileStepHook([&waits](std::string_view step, const std::string&) { waits += step == "wait for lock"; });
+    auto window = openBranchList();
+    os::setFileStepHook(nullptr);
+    EXPECT_EQ(waits, 1);
+    EXPECT_EQ(toUtf8(window->find<Control>(L"LabelProblem")->text()),
+              translate("ZoneNamesTaken") + " a.ogv, b.ogv, c.ogv, d.ogv, e.ogv");
+    EXPECT_EQ(writer.release(), 0);
+
+    auto* parameter = newZoneActionOf(*window, 2);
+    ASSERT_NE(parameter, nullptr);
+    EXPECT_EQ(itemsOf(parameter), (std::vector<std::wstring>{L"Door"}));
+    currentVideoPath.clear();
 }

@@ -33,6 +33,48 @@ std::vector<ZonePoint> pointsAt(ZoneManager& manager, int zone, int frame)
     return shape ? shape->points : std::vector<ZonePoint>{};
 }
 
+// Another editor saves this video's zones while the window is open: it
+// opens them (or starts with none), adds a zone named `name` and saves.
+int anotherEditorSavesZones(const std::string& name)
+{
+    return runInChild([name] {
+        auto other = ZoneManager::load(zoneBasePath(currentVideoPath), 10, true);
+        if (!other)
+            other = ZoneManager::create();
+        auto zone = Zone::create(10);
+        zone->name = name;
+        other->addZone(zone);
+        return other->save() ? 0 : 1;
+    });
+}
+
+// The zone names the pair on disk holds.
+std::vector<std::string> zoneNamesOnDisk()
+{
+    std::vector<std::string> names;
+    if (auto saved = ZoneManager::load(zoneBasePath(currentVideoPath), 10, true))
+        for (const auto& zone : saved->zones)
+            names.push_back(zone->name);
+    return names;
+}
+
+// The next question gets `button` ("" closes it without one), after
+// `meanwhile` has run; its title is noted in `titles`.
+void answerNoting(std::vector<std::string>& titles, const std::wstring& button,
+                  const std::function<void()>& meanwhile = {})
+{
+    headless::script([&titles, button, meanwhile] {
+        WindowImplBase* dialog = detail::windows().back();
+        titles.push_back(toUtf8(dialog->paintManager().findControl(L"Title")->text()));
+        if (meanwhile)
+            meanwhile();
+        if (button.empty())
+            headless::requestClose(*dialog);
+        else
+            headless::click(headless::screenPoint(*dialog, button));
+    });
+}
+
 }  // namespace
 
 TEST_F(ZoneEditFixture, AddingZonesNamesThemByCounterAndChoosesTheLast)
@@ -287,8 +329,9 @@ TEST_F(ZoneEditFixture, SavingNoZonesOverZoneFilesAsksFirst)
 // save cut short stands beside them, as that save leaves them. Here a save
 // of no zones over a pair that holds one, by another editor, was killed just
 // before its ".bin" took its place, after this window opened: the pair
-// holds no zones, so saving none asks nothing and goes through.
-TEST_F(ZoneEditFixture, SavingNoZonesOverAKilledSaveOfNoneAsksNothing)
+// holds no zones, so saving none does not ask about removing zones; it asks
+// only whether to replace what the other editor saved since.
+TEST_F(ZoneEditFixture, SavingNoZonesOverAKilledSaveOfNoneAsksOnlyWhetherToReplaceIt)
 {
     makeVideo(10);
     const std::string scene = "Scenes/Test/";
@@ -324,8 +367,11 @@ TEST_F(ZoneEditFixture, SavingNoZonesOverAKilledSaveOfNoneAsksNothing)
     for (const std::string& name : left)
         std::filesystem::rename("Aside/" + name, scene + name);
 
+    std::vector<std::string> asked;
+    answerNoting(asked, L"ButtonYes");
     click(L"ButtonSave");
-    EXPECT_EQ(fileBytes(bin), "") << "not saved: the window asked";
+    EXPECT_EQ(asked, std::vector<std::string>{"Replace Zones?"});
+    EXPECT_EQ(fileBytes(bin), "") << "not saved";
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(scene))
         names.insert(entry.path().filename().string());
@@ -612,4 +658,115 @@ TEST_F(ZoneEditFixture, DraggingAPointLeavesLaterShapesWithoutItAndLogsOnce)
         EXPECT_EQ(pointsAt(zones(), 0, f), expected);
     }
     EXPECT_EQ(count(logText(), "Invalid point index"), 2);
+}
+
+// Two editors on one video's zones, the second saving after the first:
+// the second is asked before it replaces them. No (or a question closed
+// without a button) writes nothing and keeps the edits, and the window says
+// they were not saved; yes replaces them. Its own files it then saves
+// without a question. A pair that did not exist when the window opened
+// and was saved since is another program's too.
+TEST_F(ZoneEditFixture, ASaveOverZonesAnotherEditorSavedSinceAsksFirst)
+{
+    std::filesystem::copy_file(TREMAVEN_SOURCE_DIR "/data/Translations.ini", "Translations.ini");
+    setTranslations(Translations::create("Translations.ini", "English"));
+    const std::string notSaved = translate("ZonesNotReplaced") + " Clip.ogv";
+    for (const bool pairAtOpen : {true, false}) {
+        SCOPED_TRACE(pairAtOpen ? "the pair there when the window opened" : "no pair when the window opened");
+        closeWindow();
+        std::filesystem::remove_all("Scenes");
+        makeVideo(10);
+        if (pairAtOpen) {
+            auto first = ZoneManager::create();
+            auto zone = Zone::create(10);
+            zone->name = "Old";
+            first->addZone(zone);
+            ASSERT_TRUE(first->save());
+        }
+        open();
+        click(L"ButtonAddZone");
+        const std::vector<std::string> mine =
+            pairAtOpen ? std::vector<std::string>{"Old", "Zone 1"} : std::vector<std::string>{"Zone 1"};
+        ASSERT_EQ(anotherEditorSavesZones("Theirs"), 0);
+        const std::vector<std::string> theirs = zoneNamesOnDisk();
+        ASSERT_EQ(theirs.back(), "Theirs");
+
+        for (const wchar_t* answer : {L"ButtonNo", L""}) {
+            std::vector<std::string> asked;
+            answerNoting(asked, answer);
+            click(L"ButtonSave");
+            EXPECT_EQ(asked, std::vector<std::string>{"Replace Zones?"});
+            EXPECT_EQ(zoneNamesOnDisk(), theirs) << "written after a no";
+            EXPECT_EQ(DuiLib::toUtf8(text(L"LabelProblem")), notSaved);
+            EXPECT_EQ(zones().zones.size(), mine.size()) << "the edits went";
+        }
+        std::vector<std::string> asked;
+        answerNoting(asked, L"ButtonYes");
+        click(L"ButtonSave");
+        EXPECT_EQ(asked, std::vector<std::string>{"Replace Zones?"});
+        EXPECT_EQ(zoneNamesOnDisk(), mine);
+        EXPECT_EQ(text(L"LabelProblem"), L"");
+
+        // Files this window wrote last: saved at once (a question would find
+        // no answer, and so write nothing).
+        click(L"ButtonAddZone");
+        click(L"ButtonSave");
+        EXPECT_EQ(zoneNamesOnDisk().size(), mine.size() + 1);
+    }
+    setTranslations(nullptr);
+}
+
+// A yes replaces what the question was about: when another save came in
+// while it was asked, the window asks again before replacing that one.
+TEST_F(ZoneEditFixture, ZonesSavedAgainWhileTheQuestionIsAskedAreAskedAboutAgain)
+{
+    makeVideo(10);
+    open();
+    click(L"ButtonAddZone");
+    ASSERT_EQ(anotherEditorSavesZones("First"), 0);
+    std::vector<std::string> asked;
+    answerNoting(asked, L"ButtonYes", [] { ASSERT_EQ(anotherEditorSavesZones("Second"), 0); });
+    answerNoting(asked, L"ButtonNo");
+    click(L"ButtonSave");
+    EXPECT_EQ(asked, (std::vector<std::string>{"Replace Zones?", "Replace Zones?"}));
+    EXPECT_EQ(zoneNamesOnDisk(), (std::vector<std::string>{"First", "Second"}));
+
+    asked.clear();
+    answerNoting(asked, L"ButtonYes");
+    click(L"ButtonSave");
+    EXPECT_EQ(asked, std::vector<std::string>{"Replace Zones?"});
+    EXPECT_EQ(zoneNamesOnDisk(), std::vector<std::string>{"Zone 1"});
+}
+
+// Saving no zones while another program holds the files: the question says
+// they are held, not that they hold zones (which cannot be told).
+TEST_F(ZoneEditFixture, SavingNoZonesWhileAnotherProgramHoldsTheFilesSaysTheyAreHeld)
+{
+    makeVideo(10);
+    open();
+    ASSERT_TRUE(zones().zones.empty());
+    // held before its record: nothing of the pair is on disk yet
+    HeldChild writer(
+        [](std::string_view step, const std::string& path) {
+            return step == "create" && path.starts_with("Scenes/Test/Clip-ZoneInfo.xml.saving.");
+        },
+        [] {
+            auto zone = Zone::create(10);
+            zone->name = "Theirs";
+            auto other = ZoneManager::create();
+            other->addZone(zone);
+            return other->save() ? 0 : 1;
+        });
+    ASSERT_EQ(writer.waitUntilHeld(), "create");
+    std::string question;
+    headless::script([&question] {
+        WindowImplBase* dialog = detail::windows().back();
+        question = toUtf8(dialog->paintManager().findControl(L"ConfirmationLabel")->text());
+        headless::click(headless::screenPoint(*dialog, L"ButtonNo"));
+    });
+    click(L"ButtonSave");
+    EXPECT_NE(question.find("Another program is saving this video's zone files"), std::string::npos) << question;
+    EXPECT_EQ(question.find("hold zones."), std::string::npos) << question;
+    EXPECT_EQ(writer.release(), 0);
+    EXPECT_EQ(zoneNamesOnDisk(), std::vector<std::string>{"Theirs"});
 }
