@@ -1,13 +1,16 @@
 // Any bytes as a ".form" file and the theme it may name ("t.theme", the
 // input's second part, over a small atlas): the theme read alone, then the
 // form made, laid out, updated and handed a few pointer and key events,
-// then the same file made into a virtual gamepad that steers the form.
-// Fatal errors on malformed keywords are the reader's designed answer.
+// then the same file made into a virtual gamepad that steers the form, and
+// last the trainer's look at the form and the files it names before it lets
+// the engine make its review of them. Fatal errors on malformed keywords
+// are the reader's designed answer.
 #include "EngineFuzz.h"
 #include "FuzzSupport.h"
 #include "UiGlStandIn.h"
 #include "input/Gamepad.h"
 #include "math/Vector2.h"
+#include "run/ReviewForm.h"
 #include "ui/ControlFactory.h"
 #include "ui/Form.h"
 #include "ui/Theme.h"
@@ -35,7 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::catchEngineFatal();
     fuzz::installUiGlStandIn();
     const std::vector<std::string_view> parts = fuzz::split(data, size, 2);
-    fuzz::writeFile("t.png", {reinterpret_cast<const char*>(kAtlas), sizeof kAtlas});
+    // the atlas serves as the review's play and pause pictures as well
+    for (const char* picture : {"t.png", "play.png", "pause.png"})
+        fuzz::writeFile(picture, {reinterpret_cast<const char*>(kAtlas), sizeof kAtlas});
     // A theme that met a fatal error stays cached under its path: each input
     // gets its own name for the theme read alone.
     static unsigned int count = 0;
@@ -84,6 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             gameplay::Gamepad::deleteAll();
             form->release();
         }
+        ReviewFormDamage damage;
+        if (gameplay::Form* review = loadReviewForm("input.form", damage))
+            review->release();
     } catch (const fuzz::EngineFatal&) {
         gameplay::Form::setFocusControl(nullptr);
         gameplay::Gamepad::deleteAll();

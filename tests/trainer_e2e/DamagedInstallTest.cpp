@@ -2,11 +2,12 @@
 // junk or missing, found where it is found. At the start the trainer ends
 // as every start that fails: 1, one line on stderr naming the file, the log
 // with the reason, the sound device closed (OpenAL, whose errors are
-// printed, would say so at exit). At a scene's start a file it cannot open
-// is named on the scene list's line and in the log, not blamed on the scene;
-// one the engine cannot decode ends the program as the engine ends it (-1,
-// its own line), the file and reason in the log and no library's stray
-// lines on stderr. Each case starts one trainer in a copy of the staged
+// printed, would say so at exit). At a scene's start a file it cannot open,
+// or a file of the review's form that lacks what the review uses, is named
+// on the scene list's line and in the log, not blamed on the scene, and
+// nothing reaches stderr; one the engine cannot decode ends the program as
+// the engine ends it (-1, its own line), the file and reason in the log and
+// no library's stray lines on stderr. Each case starts one trainer in a copy of the staged
 // installation without the scenes' videos (none is played), on an X server
 // of its own: the trainer looks for its window by class and title, and on a
 // shared server it can find another case's, gone a moment later, whose X
@@ -331,6 +332,8 @@ TEST_P(SceneStartWithoutFile, NamesTheFileInTheListAndTheLog)
     // the line moves the buttons down
     ASSERT_TRUE(clickControl(x, list, "LoadScene.xml", L"ButtonExit", L"LoadError"));
     EXPECT_EQ(trainer->wait(60s), 0);
+    // the engine was never given the file, and no library said a word
+    EXPECT_EQ(errors(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -368,6 +371,47 @@ INSTANTIATE_TEST_SUITE_P(
                  {"Unable to load shot texture", "Unable to load textures"}},
         FileCase{"NoReviewForm",
                  "res/Dialogs/AAR.form",
+                 Damage::Missing,
+                 "No such file or directory",
+                 {"Unable to load AAR form", "Unable to load forms"}},
+        // the review form's own files: what it names, and what the review uses of them
+        FileCase{"JunkReviewForm",
+                 "res/Dialogs/AAR.form",
+                 Damage::Junk,
+                 "it holds no form",
+                 {"Unable to load AAR form", "Unable to load forms"}},
+        FileCase{"CutReviewForm",
+                 "res/Dialogs/AAR.form",
+                 Damage::Cut,
+                 "it has no slider \"videoPosition\"",
+                 {"Unable to load AAR form", "Unable to load forms"}},
+        FileCase{"NoPlayIcon",
+                 "res/Dialogs/play.png",
+                 Damage::Missing,
+                 "No such file or directory",
+                 {"Unable to load AAR form", "Unable to load forms"}},
+        FileCase{"NoPauseIcon",
+                 "res/Dialogs/pause.png",
+                 Damage::Missing,
+                 "No such file or directory",
+                 {"Unable to load AAR form", "Unable to load forms"}},
+        FileCase{"NoReviewTheme",
+                 "res/Dialogs/aar.theme",
+                 Damage::Missing,
+                 "No such file or directory",
+                 {"Unable to load AAR form", "Unable to load forms"}},
+        FileCase{"JunkReviewTheme",
+                 "res/Dialogs/aar.theme",
+                 Damage::Junk,
+                 "it holds no theme",
+                 {"Unable to load AAR form", "Unable to load forms"}},
+        FileCase{"CutReviewTheme",
+                 "res/Dialogs/aar.theme",
+                 Damage::Cut,
+                 "it has no style \"Form\"",
+                 {"Unable to load AAR form", "Unable to load forms"}},
+        FileCase{"NoReviewAtlas",
+                 "res/Dialogs/aar.png",
                  Damage::Missing,
                  "No such file or directory",
                  {"Unable to load AAR form", "Unable to load forms"}}),
@@ -415,6 +459,13 @@ INSTANTIATE_TEST_SUITE_P(
                   {"gameplay::Image::create -- Failed to set up error handling for reading PNG file "
                    "'res/Textures/Shot.png'.",
                    "libpng: Error reading PNG. The file is cut short.", "Unable to load res/Textures/Shot.png"}},
+        // a line of the review's theme the engine cannot parse: the theme named, and the form it was read for
+        FatalCase{"ReviewThemeNameDeleted",
+                  "res/Dialogs/aar.theme",
+                  Damage::NameDeleted,
+                  "gameplay::Properties::readProperties -- Error parsing properties file: attribute without name.",
+                  {"gameplay::Properties::readProperties -- Error parsing properties file: attribute without name.",
+                   "Unable to load res/Dialogs/aar.theme", "Unable to load res/Dialogs/AAR.form"}},
         FatalCase{"CutShotSound",
                   "res/Sounds/Shot.wav",
                   Damage::Cut,

@@ -15,6 +15,7 @@
 #include "model/SceneManager.h"
 #include "model/VideoPlayer.h"
 #include "run/AARDialog.h"
+#include "run/ReviewForm.h"
 #include "run/RunHost.h"
 #include "run/TransitionDialog.h"
 #include "scene/Camera.h"
@@ -129,12 +130,17 @@ auto GameMain::loadInstallFile(const char* file, Create create) -> decltype(crea
 {
     const std::string problem = gameplay::FileSystem::whyUnreadable(file);
     if (!problem.empty()) {
-        Log::error("Unable to load %s: %s", file, problem.c_str());
-        unloadableFile = file;
+        noteUnloadable(file, problem);
         return nullptr;
     }
     const gameplay::FatalContext loading(std::string("Unable to load ") + file);
     return create();
+}
+
+void GameMain::noteUnloadable(const std::string& file, const std::string& reason)
+{
+    Log::error("Unable to load %s: %s", file.c_str(), reason.c_str());
+    unloadableFile = file;
 }
 
 bool GameMain::loadTextures()
@@ -181,9 +187,12 @@ bool GameMain::loadForms()
     }
     transitionDialog->setVisible(false);
 
-    // its theme and images too fail within it: the engine's words name those
-    aarForm = loadInstallFile(kReviewForm, [] { return gameplay::Form::create(kReviewForm); });
+    // the files it names are looked at too, and it must hold what the review uses
+    ReviewFormDamage damage;
+    aarForm = loadReviewForm(kReviewForm, damage);
     if (!aarForm) {
+        if (!damage.file.empty())
+            noteUnloadable(damage.file, damage.reason);
         Log::error("Unable to load AAR form");
         return false;
     }

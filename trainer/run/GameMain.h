@@ -53,8 +53,9 @@ public:
     // the failed step logged, when any part cannot be made or loaded, or
     // the scene cannot show its first picture. `failure` then receives what
     // the scene list says: "InstallFileFailed" with the file when an install
-    // file every run loads cannot be opened or read (named in the log with
-    // the reason), else "SceneLoadFailed", "SceneNoFirstBranch" or
+    // file every run loads cannot be opened or read, or is one of the review
+    // form's that lacks what the review uses (named in the log with the
+    // reason), else "SceneLoadFailed", "SceneNoFirstBranch" or
     // "SceneNoFirstVideo" (of the scene).
     static std::shared_ptr<GameMain> create(NoRun* failure = nullptr);
     ~GameMain() override;
@@ -124,6 +125,9 @@ private:
     // program, with the file named beside the engine's words.
     template <class Create>
     auto loadInstallFile(const char* file, Create create) -> decltype(create());
+    // Logs why the install file cannot be loaded and notes it as what
+    // stopped the run.
+    void noteUnloadable(const std::string& file, const std::string& reason);
     bool loadTextures();
     bool loadSounds();
     bool loadForms();
