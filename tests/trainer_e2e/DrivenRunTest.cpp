@@ -4,8 +4,12 @@
 // user's folder the sample need not be the list's first row, and a scene
 // that played without all it names puts a problem line into the list, which
 // moves its buttons down; the run still plays the sample and ends with 0.
+// A run that cannot take the scene through ends non-zero, and the driver's
+// line names the step and the last error in Log.html.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "support/LogEntry.h"
 #include "support/ScreenProbe.h"
 #include "support/TempFolder.h"
 #include "support/TrainerRun.h"
@@ -14,7 +18,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,6 +69,21 @@ int frameShown(const fs::path& png)
     return number;
 }
 
+// scripts/start-program without a display in the working folder staged in
+// `folder`, with stderr into folder/stderr.txt; its status, -1 when it did
+// not end in time.
+int driveSample(const TempFolder& folder)
+{
+    trainer_run::CameraRing ring(trainer_run::uniqueName("TremavenDriven"));
+    if (!ring.ok())
+        return -1;
+    auto variables = trainer_run::runEnvironment(folder.path(), ring.name());
+    variables.push_back({"DISPLAY", ""});
+    ChildProcess script(kStartProgram, {kProgram}, folder.path() / "app" / "bin", variables,
+                        folder.path() / "stderr.txt");
+    return script.started() ? script.wait(240s) : -1;
+}
+
 TEST_P(DrivenRun, PlaysTheSampleByItsNameAndEndsThroughExit)
 {
     const DrivenCase& c = GetParam();
@@ -76,13 +97,7 @@ TEST_P(DrivenRun, PlaysTheSampleByItsNameAndEndsThroughExit)
     for (const std::string& file : c.removed)
         ASSERT_TRUE(fs::remove(work / file)) << file;
 
-    trainer_run::CameraRing ring(trainer_run::uniqueName("TremavenDriven"));
-    ASSERT_TRUE(ring.ok());
-    auto variables = trainer_run::runEnvironment(folder.path(), ring.name());
-    variables.push_back({"DISPLAY", ""});
-    ChildProcess script(kStartProgram, {kProgram}, work, variables, folder.path() / "stderr.txt");
-    ASSERT_TRUE(script.started());
-    EXPECT_EQ(script.wait(240s), 0) << folder.read("stderr.txt");
+    EXPECT_EQ(driveSample(folder), 0) << folder.read("stderr.txt");
 
     const std::string log = folder.read("app/bin/Log.html");
     EXPECT_EQ(log.find("Missing.ogv"), std::string::npos) << "another scene was loaded\n" << log;
@@ -127,6 +142,83 @@ INSTANTIATE_TEST_SUITE_P(
                    {"Notes/Notes.txt", "Old/Scene.xml", "Old/Replaced", "Ready/Scene.xml/Scene.xml"},
                    {},
                    {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct FailedCase {
+    const char* name;
+    const char* file;                              // in the working folder
+    std::function<std::string(std::string)> edit;  // of that file's bytes
+    std::string says;                              // the driver's line up to the log's part, a pattern
+};
+
+void PrintTo(const FailedCase& c, std::ostream* out) { *out << c.name; }
+
+class DrivenRunFails : public ::testing::TestWithParam<FailedCase> {};
+
+// The line of `text` that starts with `start`; empty when none does.
+std::string lineStarting(const std::string& text, const std::string& start)
+{
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind(start, 0) == 0)
+            return line;
+    return {};
+}
+
+TEST_P(DrivenRunFails, EndsNonZeroNamingTheStepAndTheLastError)
+{
+    const FailedCase& c = GetParam();
+    TempFolder folder;
+    ASSERT_TRUE(trainer_run::stageWorkFolder(TREMAVEN_BINARY_DIR "/stage", folder.path(), TREMAVEN_SOURCE_DIR));
+    const std::string file = std::string("app/bin/") + c.file;
+    folder.write(file, c.edit(folder.read(file)));
+
+    const int status = driveSample(folder);
+    const std::string errors = folder.read("stderr.txt");
+    EXPECT_NE(status, 0) << errors;
+    EXPECT_NE(status, -1) << "the run did not end\n" << errors;
+
+    // the line names the step and what went wrong, then the last error
+    // entry of the page, or that there is none
+    const std::string line = lineStarting(errors, "drive-trainer: at ");
+    const size_t end = line.find("; ");
+    ASSERT_NE(end, std::string::npos) << errors;
+    EXPECT_THAT(line.substr(0, end), ::testing::MatchesRegex(c.says));
+    const std::string named = line.substr(end + 2), lastError = "Log.html's last error: ";
+    const std::string log = folder.read("app/bin/Log.html"), errorFont = "<FONT COLOR=#FF0000>";
+    if (named.rfind(lastError, 0) == 0) {
+        const size_t at = log.rfind(errorFont + errorEntry(named.substr(lastError.size())));
+        ASSERT_NE(at, std::string::npos) << named << "\n" << log;
+        EXPECT_EQ(log.rfind(errorFont + "Error: "), at) << "not the last error\n" << log;
+    } else {
+        EXPECT_EQ(named, "Log.html holds no error");
+        EXPECT_EQ(log.find(errorFont + "Error: "), std::string::npos) << log;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, DrivenRunFails,
+    ::testing::Values(
+        // the scene cannot start: the list goes and comes back (with the
+        // upgrade notice first)
+        FailedCase{"JunkReviewForm", "res/Dialogs/AAR.form",
+                   [](std::string) {
+                       std::string junk;
+                       for (int i = 0; i < 100; ++i)
+                           junk += "junk, not a form of the trainer's ";
+                       return junk;
+                   },
+                   "drive-trainer: at the start panel: the scene list showed again after Load Scene: the scene did "
+                   "not play"},
+        // a Load Scene button that takes no click: the list stays
+        FailedCase{"ListStaysAfterLoadScene", "UI/English/LoadScene.xml",
+                   [](std::string skin) {
+                       const std::string button = "<Button name=\"ButtonLoadScene\"";
+                       const size_t at = skin.find(button);
+                       return at == std::string::npos ? skin
+                                                      : skin.insert(at + button.size(), " enabled=\"false\"");
+                   },
+                   "drive-trainer: at Load Scene: the scene list did not go within [0-9]+ s"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

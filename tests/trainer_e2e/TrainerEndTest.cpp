@@ -655,6 +655,18 @@ TEST_P(StartProgramBySignal, ReachesTheTrainerAndNothingIsLeftRunning)
             clickControl(notice, "UpgradeAvailable.xml", L"ButtonClose");
             ASSERT_NE(x.waitFor("LoadSceneWindow", 60), 0u) << "no scene list";
         }
+    } else {
+        // the driver passes a signal on at once: it is sent once the driver
+        // has seen the notice (it saves its screenshot), so that the trainer
+        // has set itself up and has settings to save
+        const auto noticeSeen = [&] {
+            std::error_code error;
+            for (const auto& run : fs::directory_iterator(folder.path() / "screenshots", error))
+                if (fs::exists(run.path() / "01-notice.png", error))
+                    return true;
+            return false;
+        };
+        ASSERT_TRUE(waitUntil(noticeSeen, 120s, 100ms)) << "no upgrade notice\n" << folder.read("stderr.txt");
     }
     // the trainer catches end signals before it starts its log
     ASSERT_TRUE(logShows("Logging started")) << "the trainer did not start";
