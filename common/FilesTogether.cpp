@@ -613,6 +613,24 @@ std::vector<std::string> filesTogetherToRead(const std::vector<std::string>& pat
     return read;
 }
 
+bool openFileTogether(const std::vector<std::string>& paths, size_t index,
+                      const std::function<bool(const std::string& path)>& open)
+{
+    std::string path = filesTogetherToRead(paths)[index];
+    for (int tries = 1;; ++tries) {
+        if (open(path))
+            return true;
+        if (errno != ENOENT || tries == kResolvesAtAnOpen)
+            return false;
+        std::string again = filesTogetherToRead(paths)[index];
+        if (again == path) {
+            errno = ENOENT;  // what stands for the file is not there
+            return false;
+        }
+        path = std::move(again);
+    }
+}
+
 bool settleFilesTogether(const std::vector<std::string>& paths)
 {
     std::vector<std::string> targets;

@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,6 +78,19 @@ bool writeFilesTogether(const std::vector<FileWrite>& files, size_t& failed, Tog
 // record of a save cut short stands beside them, the file that save will
 // leave in its place ("" for none). Writes nothing.
 std::vector<std::string> filesTogetherToRead(const std::vector<std::string>& paths);
+
+// How often a reader that takes no lock resolves a name again at one open.
+constexpr int kResolvesAtAnOpen = 8;
+
+// Opens file `index` of `paths` for a reader that takes no lock: `open` is
+// given what filesTogetherToRead names ("" for no file) and says whether it
+// opened it. A save may move or remove that name between the look and the
+// open (its new file renamed into place, a kept old file put back): a name
+// gone at the open (errno ENOENT) is resolved again, up to
+// kResolvesAtAnOpen times, and only a name that resolves to itself again
+// counts as no file. The result of the last `open`, errno as it left it.
+bool openFileTogether(const std::vector<std::string>& paths, size_t index,
+                      const std::function<bool(const std::string& path)>& open);
 
 // Takes a save of `paths` together that was cut short to its end (or back,
 // when a file cannot take its place), then removes what saves of them that
