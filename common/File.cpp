@@ -6,7 +6,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <new>
 
 #include <fcntl.h>
@@ -86,6 +85,19 @@ void saveSteps::removeOurs(const std::string& path)
 {
     os::fileStep("unlink", path);
     ::unlink(path.c_str());
+}
+
+int saveSteps::nameWithoutReplacing(const std::string& ours, const std::string& name)
+{
+    os::fileStep("link", name);
+    if (::link(ours.c_str(), name.c_str()) == 0) {
+        removeOurs(ours);
+        return 0;
+    }
+    if (errno == EEXIST)
+        return EEXIST;
+    os::fileStep("rename", name);
+    return ::renameat2(AT_FDCWD, ours.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
 }
 
 namespace {
@@ -189,46 +201,41 @@ int secondNameOrCopy(int in, const struct stat& st, const std::string& source, c
     return copyIntoTemporary(in, st, source, kind, temporary);
 }
 
-// The whole file `temporary` (ours) given the name `name`, where nothing
-// stands under it: 0, or the error (EEXIST: the name is taken, left alone)
-// with `temporary` still there. A second name where the system makes one,
-// then the first goes; else a rename that replaces nothing.
-int nameWithoutReplacing(const std::string& temporary, const std::string& name)
+// How many of the names "<file>.<tag>", "<file>.<tag>-2", ... are tried.
+constexpr int kFreeNamesTried = 1000;
+
+// Our whole file `ours` under the first free one of the names "<owner>.<tag>",
+// "<owner>.<tag>-2", ...: 0 with the name in `name`, or the error, with
+// `ours` still there and `name` "".
+int nameFirstFree(const std::string& ours, const std::string& owner, const std::string& tag, std::string& name)
 {
-    os::fileStep("link", name);
-    if (::link(temporary.c_str(), name.c_str()) == 0) {
-        removeOurs(temporary);
-        return 0;
+    int error = EEXIST;
+    for (int number = 1; number <= kFreeNamesTried && error == EEXIST; ++number) {
+        name = owner + "." + tag + (number > 1 ? "-" + std::to_string(number) : std::string());
+        error = saveSteps::nameWithoutReplacing(ours, name);
     }
-    if (errno == EEXIST)
-        return EEXIST;
-    os::fileStep("rename", name);
-    return ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
+    if (error != 0)
+        name.clear();
+    return error;
 }
 
 // The open regular file `in` found at `source` kept under the first free
-// one of `tries` names that `nameAt` gives (from 1): a second name of it
-// where one can be made, else a copy. The file is made whole under a
-// temporary name of the kind a killed save leaves beside `source` (the
-// next save of `source` clears it), and only then takes its name: a kill
-// never leaves a part of the file, or another file, under that name. 0
-// with the name in `kept`, or the error, with nothing left behind.
-int keepUnderFreeName(int in, const struct stat& st, const std::string& source,
-                      const std::function<std::string(int)>& nameAt, int tries, std::string& kept)
+// name of `tag` beside it: a second name of it where one can be made, else
+// a copy. The file is made whole under a temporary name of the kind a
+// killed save leaves beside `source` (the next save of `source` clears it),
+// and only then takes its name: a kill never leaves a part of the file, or
+// another file, under that name. 0 with the name in `kept`, or the error,
+// with nothing left behind.
+int keepUnderFreeName(int in, const struct stat& st, const std::string& source, const std::string& tag,
+                      std::string& kept)
 {
     kept.clear();
     std::string temporary;
     if (const int error = secondNameOrCopy(in, st, source, kNewSuffix, temporary); error != 0)
         return error;
-    int error = EEXIST;
-    for (int number = 1; number <= tries && error == EEXIST; ++number) {
-        kept = nameAt(number);
-        error = nameWithoutReplacing(temporary, kept);
-    }
-    if (error == 0)
-        return 0;
-    removeOurs(temporary);
-    kept.clear();
+    const int error = nameFirstFree(temporary, source, tag, kept);
+    if (error != 0)
+        removeOurs(temporary);
     return error;
 }
 
@@ -453,6 +460,11 @@ bool saveSteps::writeTemporaryFile(const std::string& target, std::string_view c
     return ok;
 }
 
+int saveSteps::setAside(const std::string& ours, const std::string& target, std::string& name)
+{
+    return nameFirstFree(ours, target, kSetAsideTag, name);
+}
+
 bool saveSteps::keepForPuttingBack(const std::string& target, std::string& kept)
 {
     kept.clear();
@@ -539,11 +551,8 @@ std::string keepBeside(const std::string& path, const std::string& tag, os::File
     const int in = openForCopy(source, st, found);
     if (in < 0)
         return {};
-    const auto nameAt = [&](int number) {
-        return source + "." + tag + (number > 1 ? "-" + std::to_string(number) : std::string());
-    };
     std::string name;
-    const int error = keepUnderFreeName(in, st, source, nameAt, 1000, name);
+    const int error = keepUnderFreeName(in, st, source, tag, name);
     ::close(in);
     errno = error;
     return name;
@@ -559,7 +568,7 @@ int copyIntoNewFile(const std::string& source, const std::string& copy, os::File
     std::string temporary;
     int error = copyIntoTemporary(in, st, target, kNewSuffix, temporary);
     ::close(in);
-    if (error == 0 && (error = nameWithoutReplacing(temporary, target)) != 0)
+    if (error == 0 && (error = saveSteps::nameWithoutReplacing(temporary, target)) != 0)
         removeOurs(temporary);
     return error;
 }

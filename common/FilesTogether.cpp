@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <cstring>
 #include <system_error>
 
 #include <fcntl.h>
@@ -17,6 +16,7 @@
 using saveSteps::keepForPuttingBack;
 using saveSteps::kKeptSuffix;
 using saveSteps::kNewSuffix;
+using saveSteps::nameWithoutReplacing;
 using saveSteps::removeOurs;
 using saveSteps::writeTemporaryFile;
 using saveSteps::writerOf;
@@ -164,6 +164,9 @@ struct FoundSave {
     SaveRecord record;
     std::vector<Stage> stages;
     Course course = Course::Void;
+    // Why an old file could be neither put back nor set aside; the record
+    // then stays, naming it, for the next settle to try again.
+    int stuck = 0;
 
     // Beside the first file, so in a folder of the files.
     std::string recordPath() const { return targets.front() + kRecordSuffix; }
@@ -254,9 +257,10 @@ std::string fileToRead(const FoundSave& save, size_t i, const std::string& given
 }
 
 // Every replaced file of a save put back, the last first; each that is
-// becomes Old. One that cannot be stays New, and the line says where its
-// old file is kept (a name that is then left alone: the old bytes are
-// nowhere else).
+// becomes Old. One that cannot be stays New, its old file (the only copy
+// of those bytes) is set aside under a name that no clean-up touches, and
+// the line says where. Where even that cannot be, the line names the kept
+// file and the record stays to keep it (`stuck`).
 void putBack(FoundSave& save)
 {
     for (size_t i = save.targets.size(); i-- > 0;) {
@@ -279,7 +283,12 @@ void putBack(FoundSave& save)
         os::fileStep("rename", target);
         if (::rename(kept.c_str(), target.c_str()) != 0) {
             const int error = errno;
-            Log::error("Unable to put back the old %s: it is kept as %s (%s)", target.c_str(), kept.c_str(),
+            std::string aside;
+            const int asideError = saveSteps::setAside(kept, target, aside);
+            if (asideError != 0 && save.stuck == 0)
+                save.stuck = asideError;
+            Log::error("Unable to put back the old %s: it is kept as %s (%s)", target.c_str(),
+                       (asideError == 0 ? aside : kept).c_str(),
                        os::describeFileError(error, os::kindAt(target)).c_str());
         } else {
             save.stages[i] = Stage::Old;
@@ -291,7 +300,9 @@ void putBack(FoundSave& save)
 // in order, or, once one cannot go, every replaced file put back; then what
 // the record names goes, and the record last, so that a kill in between
 // leaves a record that asks for nothing more. True when every file took its
-// place; else false with errno, and `failed` telling which file could not.
+// place, or every replaced one is back; else false with errno, and `failed`
+// telling which file could not take its place (the count of files when one
+// could only not be put back, and the record stays).
 bool carryOut(FoundSave& save, size_t& failed)
 {
     int error = 0;
@@ -319,7 +330,10 @@ bool carryOut(FoundSave& save, size_t& failed)
         if (!file.kept.empty() && !notPutBack && isOurs(save.targets[i] + file.kept, file.keptId))
             removeOurs(save.targets[i] + file.kept);
     }
-    removeOurs(save.recordPath());
+    if (save.stuck == 0)
+        removeOurs(save.recordPath());
+    if (error == 0)
+        error = save.stuck;
     errno = error;
     return error == 0;
 }
@@ -335,15 +349,9 @@ int whyUnchangeable(const FoundSave& save)
     return 0;
 }
 
-// A name a save of `targets` makes beside one of them (or beside the
-// record, next to the first): whose it is, and for which target.
-struct Leftover {
-    long writer = 0;
-    size_t target = 0;
-    bool kept = false;  // an old file kept for putting back
-};
-
-bool leftoverOf(const std::vector<std::string>& targets, const std::string& name, Leftover& out)
+// The writer's id in a name that a save of `targets` makes beside one of
+// them (or beside the record, next to the first); 0 for any other name.
+long leftoverWriter(const std::vector<std::string>& targets, const std::string& name)
 {
     for (size_t i = 0; i < targets.size(); ++i) {
         if (name.size() <= targets[i].size() || name.compare(0, targets[i].size(), targets[i]) != 0)
@@ -351,52 +359,26 @@ bool leftoverOf(const std::vector<std::string>& targets, const std::string& name
         std::string_view suffix(name);
         suffix.remove_prefix(targets[i].size());
         const std::string_view record = kRecordSuffix;
-        out = {writerOf(suffix, kNewSuffix), i, false};
-        if (out.writer == 0)
-            out = {writerOf(suffix, kKeptSuffix), i, true};
-        if (out.writer == 0 && i == 0 && suffix.starts_with(record))
-            out = {writerOf(suffix.substr(record.size()), kNewSuffix), i, false};
-        if (out.writer != 0)
-            return true;
+        long writer = writerOf(suffix, kNewSuffix);
+        if (writer == 0)
+            writer = writerOf(suffix, kKeptSuffix);
+        if (writer == 0 && i == 0 && suffix.starts_with(record))
+            writer = writerOf(suffix.substr(record.size()), kNewSuffix);
+        if (writer != 0)
+            return writer;
     }
-    return false;
+    return 0;
 }
 
-// Whether two paths hold the same bytes (the same file, or equal ones).
-bool sameContent(const std::string& a, const std::string& b)
-{
-    struct stat sa {}, sb {};
-    if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0 || !S_ISREG(sa.st_mode) || !S_ISREG(sb.st_mode))
-        return false;
-    if (sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino)
-        return true;
-    if (sa.st_size != sb.st_size)
-        return false;
-    const int fa = ::open(a.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    const int fb = fa < 0 ? -1 : ::open(b.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    bool same = fb >= 0;
-    char bufferA[16384], bufferB[16384];
-    for (off_t at = 0; same && at < sa.st_size;) {
-        const ssize_t na = ::pread(fa, bufferA, sizeof bufferA, at);
-        const ssize_t nb = na <= 0 ? -1 : ::pread(fb, bufferB, size_t(na), at);
-        same = na > 0 && nb == na && std::memcmp(bufferA, bufferB, size_t(na)) == 0;
-        at += na;
-    }
-    if (fa >= 0)
-        ::close(fa);
-    if (fb >= 0)
-        ::close(fb);
-    return same;
-}
-
-// Removes what saves of `targets` that were killed left beside them: only the
-// names such a save makes, only where no process has their writer's id (a
-// save of one of the files alone makes the same names and takes no lock; an
-// id given again after a restart only puts the clean-up off), never one in
-// `keep`, and a kept old file only while the same bytes stand in its
-// target's place (otherwise it may be the one copy left of them: a put-back
-// that failed named it). One listing of each folder.
-void clearLeftovers(const std::vector<std::string>& targets, const std::vector<std::string>& keep = {})
+// Removes what saves of `targets` that were killed left beside them: only
+// the names such a save makes, never one in `keep` (what a record that
+// still stands names). Holding the files' lock (`locked`), which every
+// writer of those names takes, each is a killed save's, whatever process
+// now has its writer's id; without it, only those whose writer's id no
+// process has (an id given again after a restart only puts the clean-up
+// off). An old file that a failed put-back left is never among them: it
+// was set aside, or its record stands. One listing of each folder.
+void clearLeftovers(const std::vector<std::string>& targets, bool locked, const std::vector<std::string>& keep = {})
 {
     for (const std::string& folder : foldersOf(targets)) {
         std::vector<os::DirEntry> entries;
@@ -404,10 +386,10 @@ void clearLeftovers(const std::vector<std::string>& targets, const std::vector<s
             continue;
         for (const os::DirEntry& entry : entries) {
             const std::string path = folder + entry.name;
-            Leftover leftover;
-            if (!entry.isFolder && leftoverOf(targets, path, leftover) && !os::otherProcessRuns(leftover.writer) &&
-                std::find(keep.begin(), keep.end(), path) == keep.end() &&
-                (!leftover.kept || sameContent(path, targets[leftover.target])))
+            if (entry.isFolder || std::find(keep.begin(), keep.end(), path) != keep.end())
+                continue;
+            const long writer = leftoverWriter(targets, path);
+            if (writer != 0 && (locked || !os::otherProcessRuns(writer)))
                 removeOurs(path);
         }
     }
@@ -416,28 +398,37 @@ void clearLeftovers(const std::vector<std::string>& targets, const std::vector<s
 // Takes a save of `targets` that was cut short to its end, when this one
 // may write there, then clears what killed saves left. Holding the files'
 // lock (`locked`), a record found is a killed save's; without one to hold,
-// a record whose writer's id runs is left alone. True when no record stands
-// any more; else false with errno.
-bool settle(const std::vector<std::string>& targets, bool locked)
+// a record whose writer's id runs is another's save under way
+// (`othersSave`), left alone. True when no record stands any more; else
+// false with errno.
+bool settle(const std::vector<std::string>& targets, bool locked, bool* othersSave = nullptr)
 {
     FoundSave save;
     int error = 0;
+    if (othersSave)
+        *othersSave = false;
     if (findSave(targets, save)) {
         size_t failed = 0;
-        if (!locked && os::otherProcessRuns(save.record.writer))
+        if (!locked && os::otherProcessRuns(save.record.writer)) {
             error = EBUSY;
-        else if ((error = whyUnchangeable(save)) == 0)
-            carryOut(save, failed);
-    }
-    std::vector<std::string> keep;
-    if (error != 0)
-        for (size_t i = 0; i < targets.size(); ++i) {
-            keep.push_back(targets[i] + save.record.files[i].fresh);
-            keep.push_back(targets[i] + save.record.files[i].kept);
+            if (othersSave)
+                *othersSave = true;
+        } else if ((error = whyUnchangeable(save)) == 0 && !carryOut(save, failed)) {
+            error = errno;
         }
-    clearLeftovers(targets, keep);
-    errno = error;
-    return error == 0;
+    }
+    // What a record that still stands names stays with it.
+    FoundSave standing;
+    std::vector<std::string> keep;
+    const bool stands = findSave(targets, standing);
+    if (stands)
+        for (size_t i = 0; i < targets.size(); ++i) {
+            keep.push_back(targets[i] + standing.record.files[i].fresh);
+            keep.push_back(targets[i] + standing.record.files[i].kept);
+        }
+    clearLeftovers(targets, locked, keep);
+    errno = !stands ? 0 : error != 0 ? error : EEXIST;
+    return !stands;
 }
 
 // Each path with links followed, as a save replaces it; false with errno.
@@ -483,17 +474,27 @@ void flushFolder(const std::string& folder)
     }
 }
 
-// The record written whole beside its place and renamed into it, so a half
+// The record written whole beside its place and named there, so a half
 // record never counts, then flushed with the names of the new files.
-bool writeRecord(const FoundSave& save)
+// Holding the files' lock, it replaces what stands there (no save's record:
+// the settle took any to its end). Without the lock it never replaces
+// anything: a record there is another save's under way (`othersSave`,
+// EBUSY), whose files this one would otherwise mix with its own.
+bool writeRecord(const FoundSave& save, bool locked, bool& othersSave)
 {
     std::string temporary;
     const std::string path = save.recordPath();
     if (!writeTemporaryFile(path, recordText(save.record), false, true, temporary))
         return false;
-    os::fileStep("rename", path);
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int error = errno;
+    int error = 0;
+    if (locked) {
+        os::fileStep("rename", path);
+        error = ::rename(temporary.c_str(), path.c_str()) == 0 ? 0 : errno;
+    } else if ((error = nameWithoutReplacing(temporary, path)) == EEXIST) {
+        othersSave = true;
+        error = EBUSY;
+    }
+    if (error != 0) {
         removeOurs(temporary);
         errno = error;
         return false;
@@ -547,7 +548,7 @@ bool writeFilesTogether(const std::vector<FileWrite>& files, size_t& failed, Tog
     }
     // A save cut short before is finished first; one that cannot be stays as
     // it is, so its record is never written over.
-    if (!settle(save.targets, lock.held()))
+    if (!settle(save.targets, lock.held(), &why.taken))
         return fail(0, errno);
 
     // Every new file whole on disk before any old one is touched.
@@ -583,8 +584,19 @@ bool writeFilesTogether(const std::vector<FileWrite>& files, size_t& failed, Tog
         if (!identityOf(save.targets[i] + file.fresh, file.freshId))
             return stop(i);
     }
-    if (!writeRecord(save))
+    if (!writeRecord(save, lock.held(), why.taken))
         return stop(0);
+    // Without the lock another save may have put its files in place since
+    // this one looked at them (its record gone again before this one's came):
+    // this record would not speak for the files, so it is taken back.
+    if (!lock.held())
+        for (size_t i = 0; i < files.size(); ++i)
+            if (stageOf(save.targets[i], save.record.files[i]) != Stage::Waiting) {
+                removeOurs(save.recordPath());
+                why.taken = true;
+                errno = EBUSY;
+                return stop(0);
+            }
     save.stages.assign(files.size(), Stage::Waiting);
     save.course = Course::Forward;
     if (!carryOut(save, failed)) {
@@ -613,6 +625,24 @@ std::vector<std::string> filesTogetherToRead(const std::vector<std::string>& pat
     return read;
 }
 
+bool openFileTogether(const std::vector<std::string>& paths, size_t index,
+                      const std::function<bool(const std::string& path)>& open)
+{
+    std::string path = filesTogetherToRead(paths)[index];
+    for (int tries = 1;; ++tries) {
+        if (open(path))
+            return true;
+        if (errno != ENOENT || tries == kResolvesAtAnOpen)
+            return false;
+        std::string again = filesTogetherToRead(paths)[index];
+        if (again == path) {
+            errno = ENOENT;  // what stands for the file is not there
+            return false;
+        }
+        path = std::move(again);
+    }
+}
+
 bool settleFilesTogether(const std::vector<std::string>& paths)
 {
     std::vector<std::string> targets;
@@ -634,5 +664,5 @@ void clearKilledSaves(const std::vector<std::string>& paths)
         std::string target;
         targets.push_back(os::linkTarget(path, target) ? target : os::resolvePath(path));
     }
-    clearLeftovers(targets);
+    clearLeftovers(targets, false);
 }

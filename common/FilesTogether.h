@@ -13,16 +13,20 @@
 //
 // One writer at a time: a save, and a settle, hold the lock of the folder of
 // the first file (os::FolderLock, re-entrant within a thread) from before
-// they look for a record to after they clear up, so a record found while
+// they look for a record to after they clear up, and so does every writer
+// of one of the files alone: a record, or a name a save makes, found while
 // holding it is a killed save's, whatever process now has its writer's id.
-// Where the folder gives no lock (a network file system without locks), a
-// save goes ahead as it did before there was one: a record whose writer's
-// id runs is then left alone.
+// Where the folder gives no lock (a folder the user may write in but not
+// list, a network file system without locks), a save still never mixes its
+// files with another's: a record never replaces another, so the second of
+// two saves finds the first's record and is refused; there, and only there,
+// a record or a name whose writer's id runs is left alone.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,7 +56,8 @@ os::FolderLock lockFilesTogether(const std::vector<std::string>& paths);
 // What stopped writeFilesTogether, besides errno.
 struct TogetherFailure {
     os::FileKind found = os::FileKind::File;  // what stood in the failed file's place, when no regular file
-    bool taken = false;                       // another held the files through the whole wait (EWOULDBLOCK)
+    bool taken = false;  // another held the files through the whole wait (EWOULDBLOCK), or,
+                         // where no lock can be had, another's save of them was under way (EBUSY)
     size_t sameAs = SIZE_MAX;                 // the earlier file that the failed one is too (EINVAL)
 };
 
@@ -66,10 +71,13 @@ struct TogetherFailure {
 // already replaced are put back: on failure all old files stay as they
 // were. Anything but a regular file in a file's place, and two places that
 // name one file, are refused before anything is written; so is a save while
-// another holds the files through the whole wait. A save cut short before is
-// settled first. False on failure, with errno telling why, `failed` the
-// index of the file that could not be written or replaced, and `failure`,
-// when given, what else stopped it.
+// another holds the files through the whole wait, or, where the folder gives
+// no lock, while another's save of them runs. A save cut short before is
+// settled first. When an old file can be neither put back nor set aside, the
+// record stays to name it, and saves are refused until a settle puts it
+// back. False on failure, with errno telling why, `failed` the index of the
+// file that could not be written or replaced, and `failure`, when given,
+// what else stopped it.
 bool writeFilesTogether(const std::vector<FileWrite>& files, size_t& failed, TogetherFailure* failure = nullptr);
 
 // What a reader of files that are replaced together (`paths`, in the
@@ -78,9 +86,23 @@ bool writeFilesTogether(const std::vector<FileWrite>& files, size_t& failed, Tog
 // leave in its place ("" for none). Writes nothing.
 std::vector<std::string> filesTogetherToRead(const std::vector<std::string>& paths);
 
+// How often a reader that takes no lock resolves a name again at one open.
+constexpr int kResolvesAtAnOpen = 8;
+
+// Opens file `index` of `paths` for a reader that takes no lock: `open` is
+// given what filesTogetherToRead names ("" for no file) and says whether it
+// opened it. A save may move or remove that name between the look and the
+// open (its new file renamed into place, a kept old file put back): a name
+// gone at the open (errno ENOENT) is resolved again, up to
+// kResolvesAtAnOpen times, and only a name that resolves to itself again
+// counts as no file. The result of the last `open`, errno as it left it.
+bool openFileTogether(const std::vector<std::string>& paths, size_t index,
+                      const std::function<bool(const std::string& path)>& open);
+
 // Takes a save of `paths` together that was cut short to its end (or back,
 // when a file cannot take its place), then removes what saves of them that
-// were killed left beside them; under the files' lock (lockFilesTogether).
+// were killed left beside them (never an old file that a failed put-back
+// set aside); under the files' lock (lockFilesTogether).
 // True when no record of a save stands any more; else false with errno:
 // EWOULDBLOCK when another held the files through the whole wait, EBUSY
 // where no lock can be had and a running process has the record's writer's

@@ -36,4 +36,18 @@ bool keepForPuttingBack(const std::string& target, std::string& kept);
 // Removes a file of ours, a step like any other.
 void removeOurs(const std::string& path);
 
+// Gives our whole file `ours` the name `name` where nothing stands under it,
+// never replacing what does: a second name where the system makes one (then
+// `ours` goes), else a rename that replaces nothing. 0, or the error
+// (EEXIST: the name is taken, left alone) with `ours` still there.
+int nameWithoutReplacing(const std::string& ours, const std::string& name);
+
+// An old file kept for putting back that could not be put back is set
+// aside under "<target>.old" (or "<target>.old-2", ...), a name no save
+// makes and no clean-up of killed saves touches: it may be the only copy
+// of those bytes. 0 with the name in `name`, or the error with `ours`
+// still there.
+constexpr const char* kSetAsideTag = "old";
+int setAside(const std::string& ours, const std::string& target, std::string& name);
+
 }  // namespace saveSteps

@@ -74,9 +74,18 @@ ZonePoint ZoneFrameRecord::point(uint32_t index) const
 bool readZoneBinary(const std::string& basePath,
                     const std::function<bool(const unsigned char* data, size_t size)>& parse)
 {
-    const std::string path = filesTogetherToRead(zoneFilePaths(basePath))[1];
+    // The trainer reads without the pair's lock: a save may rename the file
+    // named here between the look and the open.
+    std::string path;
     os::FileKind found = os::FileKind::File;
-    std::FILE* file = path.empty() ? nullptr : os::openRegularFile(path, found);
+    std::FILE* file = nullptr;
+    openFileTogether(zoneFilePaths(basePath), 1, [&](const std::string& named) {
+        path = named;
+        found = os::FileKind::File;
+        errno = ENOENT;
+        file = named.empty() ? nullptr : os::openRegularFile(named, found);
+        return file != nullptr;
+    });
     if (!file) {
         if (found != os::FileKind::File)
             Log::error("Unable to load zone binary %s (%s)", path.c_str(), describeFileError(errno, found).c_str());

@@ -51,7 +51,8 @@ struct ZoneChunk {
 };
 
 // Reads the whole ".bin" file of a base path (the one a save cut short
-// leaves in its place, while its record stands) and hands it to `parse`.
+// leaves in its place, while its record stands; resolved again when a save
+// renames it away before the open) and hands it to `parse`.
 // False without a message when there is no file; "Unable to load zone
 // binary" when it is empty, cannot be read or is no regular file (never
 // waited on); "Unable to read zone binary" when `parse` returns false.

@@ -228,15 +228,30 @@ bool ZoneManager::binaryBytes(std::string& out) const
     return true;
 }
 
+namespace {
+// One file of the pair written alone, holding the pair's lock: its save
+// makes the names a save of the pair makes, which the pair's clean-up,
+// under that lock, takes for a killed save's.
+bool writeOneZoneFile(const std::string& basePath, const std::string& path, const std::string& content, bool textMode)
+{
+    const os::FolderLock lock = lockFilesTogether(zoneFilePaths(basePath));
+    if (lock.state() == os::FolderLock::State::Taken) {
+        errno = EWOULDBLOCK;
+        return false;
+    }
+    return writeFileAtomically(path, content, textMode);
+}
+}  // namespace
+
 bool ZoneManager::writeXml(const std::string& basePath) const
 {
-    return writeFileAtomically(zoneXmlPath(basePath), xmlText(), true);
+    return writeOneZoneFile(basePath, zoneXmlPath(basePath), xmlText(), true);
 }
 
 bool ZoneManager::writeBinary(const std::string& basePath) const
 {
     std::string bytes;
-    return binaryBytes(bytes) && writeFileAtomically(zoneBinaryPath(basePath), bytes, false);
+    return binaryBytes(bytes) && writeOneZoneFile(basePath, zoneBinaryPath(basePath), bytes, false);
 }
 
 bool ZoneManager::loadXml(const std::string& basePath)

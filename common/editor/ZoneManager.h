@@ -58,8 +58,13 @@ public:
     void addPoint(int index, int frame, int x, int y);
     void deletePoint(int index, int frame, int x, int y);
 
-    // File steps, also used alone. The writers return false when the file
-    // could not be replaced; the readers as described for load.
+    // File steps, also used alone. The readers as described for load.
+    // Each writer replaces ONE file of the pair and leaves the other as it
+    // is, so the two may go out of step for every reader: for tests and
+    // tools that make a file, never for the editor's saves (save() replaces
+    // both together). Each holds the pair's lock while it writes, as every
+    // writer of those names must; false when the file could not be
+    // replaced, or another program held the pair through the whole wait.
     bool writeXml(const std::string& basePath) const;
     bool writeBinary(const std::string& basePath) const;
     bool loadXml(const std::string& basePath);

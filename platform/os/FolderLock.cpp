@@ -30,11 +30,10 @@ struct Holding {
 std::mutex holdingsMutex;
 std::vector<Holding> holdings;  // guarded by holdingsMutex
 
-std::vector<Holding>::iterator holdingOf(dev_t device, ino_t inode)
+std::vector<Holding>::iterator holdingOf(dev_t device, ino_t inode, std::thread::id thread)
 {
-    const std::thread::id self = std::this_thread::get_id();
     return std::find_if(holdings.begin(), holdings.end(), [&](const Holding& h) {
-        return h.device == device && h.inode == inode && h.thread == self;
+        return h.device == device && h.inode == inode && h.thread == thread;
     });
 }
 
@@ -82,9 +81,10 @@ FolderLock FolderLock::take(const std::string& folder, std::chrono::milliseconds
     }
     lock.device_ = st.st_dev;
     lock.inode_ = st.st_ino;
+    lock.thread_ = std::this_thread::get_id();
     {
         const std::lock_guard<std::mutex> guard(holdingsMutex);
-        const auto held = holdingOf(st.st_dev, st.st_ino);
+        const auto held = holdingOf(st.st_dev, st.st_ino, lock.thread_);
         if (held != holdings.end()) {
             ++held->count;
             ::close(fd);
@@ -100,13 +100,13 @@ FolderLock FolderLock::take(const std::string& folder, std::chrono::milliseconds
         return lock;
     }
     const std::lock_guard<std::mutex> guard(holdingsMutex);
-    holdings.push_back({st.st_dev, st.st_ino, std::this_thread::get_id(), fd, 1});
+    holdings.push_back({st.st_dev, st.st_ino, lock.thread_, fd, 1});
     lock.state_ = State::Held;
     return lock;
 }
 
 FolderLock::FolderLock(FolderLock&& other) noexcept
-    : state_(other.state_), error_(other.error_), device_(other.device_), inode_(other.inode_)
+    : state_(other.state_), error_(other.error_), device_(other.device_), inode_(other.inode_), thread_(other.thread_)
 {
     other.state_ = State::Unavailable;
 }
@@ -119,6 +119,7 @@ FolderLock& FolderLock::operator=(FolderLock&& other) noexcept
         error_ = other.error_;
         device_ = other.device_;
         inode_ = other.inode_;
+        thread_ = other.thread_;
         other.state_ = State::Unavailable;
     }
     return *this;
@@ -132,7 +133,8 @@ void FolderLock::release()
         return;
     state_ = State::Unavailable;
     const std::lock_guard<std::mutex> guard(holdingsMutex);
-    const auto held = holdingOf(device_, inode_);
+    // the hold is the taking thread's, wherever this one ends
+    const auto held = holdingOf(device_, inode_, thread_);
     if (held == holdings.end() || --held->count > 0)
         return;
     ::close(held->descriptor);  // the lock goes with its last descriptor

@@ -7,13 +7,15 @@
 // Within one thread it is re-entrant: a thread that holds a folder's lock
 // takes it again at once, and the folder is free again when the last of its
 // FolderLocks in that thread ends. Any other thread, of this process or of
-// another, waits as a second writer does. A FolderLock ends on the thread
-// that made it. The descriptor is close-on-exec: a program started while it
-// is held does not hold it; a process forked meanwhile shares it.
+// another, waits as a second writer does. A FolderLock may be moved to, and
+// end on, another thread: its end still counts for the thread that took it.
+// The descriptor is close-on-exec: a program started while it is held does
+// not hold it; a process forked meanwhile shares it.
 #pragma once
 
 #include <chrono>
 #include <string>
+#include <thread>
 #include <sys/types.h>
 
 namespace os {
@@ -51,6 +53,7 @@ private:
     int error_ = 0;
     dev_t device_ = 0;
     ino_t inode_ = 0;
+    std::thread::id thread_;  // the thread that took it
 };
 
 }  // namespace os

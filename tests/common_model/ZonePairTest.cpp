@@ -197,11 +197,12 @@ protected:
         return r;
     }
 
-    // What an earlier killed save of the pair left: to be cleared.
+    // What earlier killed saves of the pair left: to be cleared, also where
+    // a running process has the killed writer's id now (init's, 1).
     std::vector<std::string> earlierLeftovers(const Layout& layout) const
     {
         return {layout.binTarget() + "." + kGone + "-9.tmp", layout.xmlTarget() + "." + kGone + "-8.old",
-                layout.xmlTarget() + ".saving." + kGone + "-7.tmp"};
+                layout.xmlTarget() + ".saving." + kGone + "-7.tmp", layout.binTarget() + ".1-4.tmp"};
     }
 
     // Files beside the pair that no save of it may touch.
@@ -212,14 +213,13 @@ protected:
             {kScene + "Other-ZoneInfo.xml." + kGone + "-1.tmp", "another video's killed save"},
             {kScene + "Target-ZoneInfo.xml." + kGone + "-2.tmp.mine", "no name a save makes"},
             {kScene + "Scene.xml." + kGone + "-3.tmp", "the scene file's killed save"},
-            {layout.binTarget() + ".1-4.tmp", "a running process's save"},
-            {layout.xmlTarget() + "." + kGone + "-5.old", "an old file a failed put-back named"},
+            {layout.xmlTarget() + ".old", "an old file a failed put-back set aside"},
+            {layout.xmlTarget() + ".old-2", "another one"},
         };
     }
 
-    // The folders holding `version` as the pair, what an earlier killed save
-    // left, and the bystanders.
-    void prepare(const Layout& layout, ZoneManager& version)
+    // The folders holding `version` as the pair alone.
+    void freshPair(ZoneManager& version, const Layout& layout = kLayouts[0])
     {
         fs::remove_all("Scenes");
         fs::remove_all("Shared");
@@ -230,10 +230,18 @@ protected:
             fs::create_symlink("../../Shared/shapes.bin", kBin);
         }
         ASSERT_TRUE(version.save());
+    }
+
+    // The folders holding `version` as the pair, what an earlier killed save
+    // left, and the bystanders.
+    void prepare(const Layout& layout, ZoneManager& version)
+    {
+        freshPair(version, layout);
         const auto leftovers = earlierLeftovers(layout);
         folder.write(leftovers[0], "the new shapes of a killed save");
         fs::create_hard_link(layout.xmlTarget(), leftovers[1]);  // the old names it kept
         folder.write(leftovers[2], "a record being written");
+        folder.write(leftovers[3], "the old shapes of a killed save");
         for (const auto& [path, bytes] : bystanders(layout))
             folder.write(path, bytes);
     }
@@ -547,12 +555,13 @@ TEST_F(ZonePairTest, ASaveThatCanOnlyGoBackLeavesEveryReaderTheOldPair)
     }
 }
 
-// An old .xml kept for putting back is removed as a killed save's leftover
-// only while the very same bytes stand in its place: else it may be the one
-// copy of them left, which a put-back that failed named in the log. A new
-// .xml of the old one's size (a zone renamed to a name as long) is not
-// those bytes.
-TEST_F(ZonePairTest, AKeptOldFileGoesOnlyWhileItsOwnBytesStandInItsPlace)
+// An old .xml kept for putting back, with no record of its save, is a save
+// killed before its record stood: the old bytes were never replaced, or a
+// later save replaced them, and the next open removes it whatever stands in
+// its place now (the old file a put-back could not restore is set aside
+// under a name of its own). A new .xml of the old one's size (a zone renamed
+// to a name as long) is no reason to keep it.
+TEST_F(ZonePairTest, AKilledSavesKeptOldFileGoesWhateverStandsInItsPlace)
 {
     const auto old = zonesOf({"Head", "Torso"}, 10);
     const auto renamed = zonesOf({"Hair", "Torso"}, 10);
@@ -567,10 +576,9 @@ TEST_F(ZonePairTest, AKeptOldFileGoesOnlyWhileItsOwnBytesStandInItsPlace)
     struct Case {
         const char* name;
         const std::string& inItsPlace;
-        bool keptStays;
     } cases[] = {
-        {"the new .xml, of the old one's size", renamedXml, true},
-        {"a copy of the old .xml", oldXml, false},
+        {"the new .xml, of the old one's size", renamedXml},
+        {"a copy of the old .xml", oldXml},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -580,11 +588,9 @@ TEST_F(ZonePairTest, AKeptOldFileGoesOnlyWhileItsOwnBytesStandInItsPlace)
         folder.write(kXml, c.inItsPlace);
 
         ZoneManager::load(kBase, 0, false);
-        EXPECT_EQ(fs::exists(kept), c.keptStays);
-        if (c.keptStays) {
-            EXPECT_EQ(folder.read(kept), oldXml);
-        }
+        EXPECT_FALSE(fs::exists(kept));
         EXPECT_EQ(folder.read(kXml), c.inItsPlace);
+        expectThePairAndTheBystandersAlone(plain);
     }
 }
 
@@ -755,12 +761,20 @@ TEST_F(ZonePairTest, AFailedPutBackNamesWhereTheOldFileIsKept)
             EXPECT_EQ(folder.read(kXml), oldXml);
             EXPECT_EQ(entriesOf({kScene}), (std::set<std::string>{kXml, kBin}));
         } else if (named) {
-            // the .xml's own name, the save's id and ".old": what it is
+            // set aside under the .xml's own name and ".old", which no save makes
             const std::string keptName = log.substr(at + lead.size(), end - at - lead.size());
-            EXPECT_TRUE(keptName.starts_with(kXml + ".") && keptName.ends_with(".old")) << keptName;
+            EXPECT_EQ(keptName, kXml + ".old");
             EXPECT_EQ(folder.read(keptName), oldXml);
             ZoneManager::load(kBase, 0, false);
             EXPECT_EQ(folder.read(keptName), oldXml) << "an open removed the kept old file";
+            EXPECT_EQ(entriesOf({kScene}), (std::set<std::string>{kXml, kBin, keptName}));
+            // it stays through the saves once the user has cleared the places
+            fs::remove_all(kXml);
+            fs::remove_all(kBin);
+            ASSERT_TRUE(edited->save());
+            ASSERT_TRUE(old->save());
+            ZoneManager::load(kBase, kFrames, true);
+            EXPECT_EQ(folder.read(keptName), oldXml) << "a save or an open removed the kept old file";
             EXPECT_EQ(entriesOf({kScene}), (std::set<std::string>{kXml, kBin, keptName}));
         }
     }
@@ -768,18 +782,27 @@ TEST_F(ZonePairTest, AFailedPutBackNamesWhereTheOldFileIsKept)
 
 namespace {
 
-// The steps at which a save of the pair may be held, in their order.
+// The steps at which a save of the pair may be held, in their order, in
+// either layout (the save works beside the files the links name, reached
+// through the links' folder).
+const std::string kXmlOrItsTarget[] = {kXml, kLayouts[1].xmlTarget()};
+bool startsWithXml(const std::string& path, const std::string& then)
+{
+    const std::string normal = fs::path(path).lexically_normal().string();
+    return std::ranges::any_of(kXmlOrItsTarget, [&](const std::string& xml) { return normal.starts_with(xml + then); });
+}
 bool beforeItsRecord(std::string_view step, const std::string& path)
 {
-    return step == "create" && path.starts_with(kXml + ".saving.");
+    return step == "create" && startsWithXml(path, ".saving.");
 }
 bool betweenTheRenames(std::string_view step, const std::string& path)
 {
-    return step == "rename" && path == kBin;
+    const fs::path normal = fs::path(path).lexically_normal();
+    return step == "rename" && (normal == kBin || normal == kLayouts[1].binTarget());
 }
 bool beforeTheCleanUp(std::string_view step, const std::string& path)
 {
-    return step == "unlink" && path.starts_with(kXml + ".") && path.ends_with(".old");
+    return step == "unlink" && path.ends_with(".old") && startsWithXml(path, ".");
 }
 const struct {
     const char* name;
@@ -796,15 +819,6 @@ const struct {
 // that is not saving. A writer of the pair is one that holds its lock.
 class ZonePairWriters : public ZonePairTest {
 protected:
-    // The pair of `version` alone in the scene folder.
-    void freshPair(ZoneManager& version)
-    {
-        fs::remove_all("Scenes");
-        fs::remove_all("Shared");
-        fs::create_directories(kScene);
-        ASSERT_TRUE(version.save());
-    }
-
     // What stands in the folders: a file's bytes, a link's target.
     static std::map<std::string, std::string> contentsOf(const std::vector<std::string>& folders)
     {
@@ -836,9 +850,9 @@ protected:
 
     // The old pair alone, and a save of `first` over it in another process,
     // held at `at` until the test lets it go.
-    std::unique_ptr<HeldChild> firstSaveHeldAt(const HeldChild::StopAt& at)
+    std::unique_ptr<HeldChild> firstSaveHeldAt(const HeldChild::StopAt& at, const Layout& layout = kLayouts[0])
     {
-        freshPair(*old);
+        freshPair(*old, layout);
         auto writer = std::make_unique<HeldChild>(at, [this] { return first->save() ? 0 : 1; });
         EXPECT_NE(writer->waitUntilHeld(), "") << "the first save never got there";
         return writer;
@@ -905,26 +919,100 @@ TEST_F(ZonePairWriters, AnOpenWhileAnotherProcessSavesWaitsAndReadsOneSavesPair)
 
 // A save while an open is between its reads of the pair (the .xml read, the
 // .bin not yet) waits for the open, which reads the old pair whole; the
-// save then completes.
+// save then completes. With the pair as links into another folder, the
+// save's lock is that of the files the links name, and so is the open's.
 TEST_F(ZonePairWriters, ASaveWhileAnOpenReadsWaitsForTheOpen)
 {
+    const Reading oldPair = readingOf(kLayouts[0], *old);
+    const Reading firstPair = readingOf(kLayouts[0], *first);
+    for (const Layout& layout : kLayouts) {
+        SCOPED_TRACE(layout.name);
+        freshPair(*old, layout);
+        HeldChild opener([](std::string_view step, const std::string& path) { return step == "open" && path == kBin; },
+                         [] {
+                             std::ofstream("opened.txt") << describe(ZoneManager::load(kBase, kFrames, true));
+                             return 0;
+                         });
+        ASSERT_EQ(opener.waitUntilHeld(), "open");
+        HeldChild writer([](std::string_view step, const std::string&) { return step == "wait for lock"; },
+                         [&] { return first->save() ? 0 : 1; });
+        EXPECT_EQ(writer.waitUntilHeld(), "wait for lock") << "the save did not wait for the open";
+        EXPECT_EQ(opener.release(), 0);
+        EXPECT_EQ(writer.release(), 0);
+        EXPECT_EQ(folder.read("opened.txt"), oldPair.shapes);
+        EXPECT_EQ(describe(ZoneManager::load(kBase, kFrames, true)), firstPair.shapes);
+        fs::remove("opened.txt");
+    }
+}
+
+// A file of the pair written alone (writeXml, writeBinary) holds the pair's
+// lock while its new file stands beside it under a name a save of the pair
+// makes: a save meanwhile waits for it, instead of taking that file for a
+// killed save's and removing it, and then goes through.
+TEST_F(ZonePairWriters, ASaveWaitsForAFileOfThePairWrittenAlone)
+{
     const Layout& plain = kLayouts[0];
-    const Reading oldPair = readingOf(plain, *old);
-    const Reading firstPair = readingOf(plain, *first);
-    freshPair(*old);
-    HeldChild opener([](std::string_view step, const std::string& path) { return step == "open" && path == kBin; },
-                     [] {
-                         std::ofstream("opened.txt") << describe(ZoneManager::load(kBase, kFrames, true));
-                         return 0;
-                     });
-    ASSERT_EQ(opener.waitUntilHeld(), "open");
-    HeldChild writer([](std::string_view step, const std::string&) { return step == "wait for lock"; },
-                     [&] { return first->save() ? 0 : 1; });
-    EXPECT_EQ(writer.waitUntilHeld(), "wait for lock") << "the save did not wait for the open";
-    EXPECT_EQ(opener.release(), 0);
-    EXPECT_EQ(writer.release(), 0);
-    EXPECT_EQ(folder.read("opened.txt"), oldPair.shapes);
-    EXPECT_EQ(readingNow(plain), firstPair);
+    const Reading secondPair = readingOf(plain, *second);
+    const struct {
+        const char* name;
+        std::function<bool()> write;
+    } cases[] = {
+        {"the .xml alone", [this] { return first->writeXml(kBase); }},
+        {"the .bin alone", [this] { return first->writeBinary(kBase); }},
+    };
+    const auto beforeItsRename = [](std::string_view step, const std::string& path) {
+        return step == "rename" && (path == kXml || path == kBin);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshPair(*old);
+        HeldChild alone(beforeItsRename, [&] { return c.write() ? 0 : 1; });
+        ASSERT_EQ(alone.waitUntilHeld(), "rename");
+        HeldChild saver([](std::string_view step, const std::string&) { return step == "wait for lock"; },
+                        [this] { return second->save() ? 0 : 1; });
+        EXPECT_EQ(saver.waitUntilHeld(), "wait for lock") << "the save did not wait";
+        EXPECT_EQ(alone.release(), 0) << "the file written alone did not take its place";
+        EXPECT_EQ(saver.release(), 0);
+        EXPECT_EQ(readingNow(plain), secondPair);
+        EXPECT_EQ(entriesOf({kScene}), (std::set<std::string>{kXml, kBin}));
+    }
+}
+
+// A save that finds another's ordinary save under way waits for it to end
+// (a save takes a fraction of a second; the wait allows many times that)
+// and then goes through. The first save is held from before the second
+// starts to wait until a second after the test sees it waiting, a third of
+// the bound: a second save that gives up meanwhile waits too short.
+TEST_F(ZonePairWriters, ASaveWaitsOutAnotherOrdinarySaveAndGoesThrough)
+{
+    const Layout& plain = kLayouts[0];
+    const Reading secondPair = readingOf(plain, *second);
+    const auto writer = firstSaveHeldAt(betweenTheRenames);
+    int said[2];
+    ASSERT_EQ(::pipe2(said, O_CLOEXEC), 0);
+    const pid_t waiter = ::fork();
+    if (waiter == 0) {
+        ::close(said[0]);
+        os::setFileStepHook([&](std::string_view step, const std::string&) {
+            if (step == "wait for lock")
+                (void)!::write(said[1], "w", 1);  // and waits on
+        });
+        ::_exit(second->save() ? 0 : 1);
+    }
+    ::close(said[1]);
+    ASSERT_GT(waiter, 0);
+    char word = 0;
+    EXPECT_EQ(::read(said[0], &word, 1), 1) << "the second save did not wait";
+    ::close(said[0]);
+    const auto ended = [waiter] {
+        siginfo_t info{};
+        return ::waitid(P_PID, id_t(waiter), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == waiter;
+    };
+    EXPECT_FALSE(waitUntil(ended, std::chrono::seconds(1))) << "the second save gave up while the first ran";
+
+    EXPECT_EQ(writer->release(), 0);
+    EXPECT_EQ(reapChild(waiter, std::chrono::seconds(60)), 0) << "the second save was refused";
+    EXPECT_EQ(readingNow(plain), secondPair);
 }
 
 // An open, or a settle of the pair alone, that cannot have the pair while
@@ -960,61 +1048,75 @@ TEST_F(ZonePairWriters, AnOpenThatCannotHaveThePairInTimeTouchesNothingAndSaysWh
     }
 }
 
-// A killed save's record whose writer's id a running process has that
-// holds no lock (as after a restart, when ids are given again): a program
-// the writer became, and the writer as a zombie. The next save settles the
-// record and goes through; nothing of the killed save is left.
-TEST_F(ZonePairWriters, ARecordWhoseWriterHoldsNoLockIsSettledAndTheSaveGoesThrough)
+// A save killed while a running process that holds no lock has its
+// writer's id (as after a restart, when ids are given again): a program the
+// writer became, and the writer as a zombie; killed before its record stood
+// (its new files and the kept old .xml beside the pair) or with its record
+// standing. The next open takes the killed save to its end, if it got that
+// far, and the next save goes through; after each, nothing of the killed
+// save is left.
+TEST_F(ZonePairWriters, ASaveKilledWhileItsIdRunsLeavesNothingAfterTheNextOpenAndSave)
 {
     const Layout& plain = kLayouts[0];
+    const Reading oldPair = readingOf(plain, *old);
+    const Reading firstPair = readingOf(plain, *first);
     const Reading secondPair = readingOf(plain, *second);
-    for (const bool zombie : {false, true}) {
-        SCOPED_TRACE(zombie ? "the writer a zombie" : "the writer's id held by a program that holds no lock");
-        freshPair(*old);
-        int input[2];
-        ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
-        const pid_t writer = ::fork();
-        if (writer == 0) {
-            os::setFileStepHook([&](std::string_view step, const std::string& path) {
-                if (!betweenTheRenames(step, path))
-                    return;
-                if (zombie)
-                    ::kill(::getpid(), SIGKILL);
-                // Becomes a program that waits on the test; every
-                // descriptor of ours is closed as it starts.
-                ::dup2(input[0], 0);
-                ::execl("/bin/cat", "cat", static_cast<char*>(nullptr));
-                ::_exit(127);
-            });
-            ::_exit(first->save() ? 0 : 1);
-        }
-        ::close(input[0]);
-        ASSERT_GT(writer, 0);
-        if (zombie) {
-            siginfo_t info{};
-            ASSERT_EQ(::waitid(P_PID, id_t(writer), &info, WEXITED | WNOWAIT), 0);  // ended, not reaped
-        } else {
-            EXPECT_TRUE(waitUntil([&] { return readFile("/proc/" + std::to_string(writer) + "/comm") == "cat\n"; }));
-        }
-        ASSERT_TRUE(fs::exists(kXml + ".saving"));
-        ASSERT_TRUE(os::otherProcessRuns(writer));
+    for (const bool beforeTheRecord : {true, false})
+        for (const bool zombie : {false, true}) {
+            const auto& held = kHeldAt[beforeTheRecord ? 0 : 1];
+            SCOPED_TRACE(std::string(held.name) + (zombie ? ", the writer a zombie"
+                                                           : ", its id held by a program that holds no lock"));
+            freshPair(*old);
+            int input[2];
+            ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
+            const pid_t writer = ::fork();
+            if (writer == 0) {
+                os::setFileStepHook([&](std::string_view step, const std::string& path) {
+                    if (!held.at(step, path))
+                        return;
+                    if (zombie)
+                        ::kill(::getpid(), SIGKILL);
+                    // Becomes a program that waits on the test; every
+                    // descriptor of ours is closed as it starts.
+                    ::dup2(input[0], 0);
+                    ::execl("/bin/cat", "cat", static_cast<char*>(nullptr));
+                    ::_exit(127);
+                });
+                ::_exit(first->save() ? 0 : 1);
+            }
+            ::close(input[0]);
+            ASSERT_GT(writer, 0);
+            // (no ASSERT from here: the writer is let go at the end)
+            if (zombie) {
+                siginfo_t info{};
+                EXPECT_EQ(::waitid(P_PID, id_t(writer), &info, WEXITED | WNOWAIT), 0);  // ended, not reaped
+            } else {
+                EXPECT_TRUE(
+                    waitUntil([&] { return readFile("/proc/" + std::to_string(writer) + "/comm") == "cat\n"; }));
+            }
+            const bool recorded = fs::exists(kXml + ".saving");
+            EXPECT_EQ(recorded, !beforeTheRecord);
+            EXPECT_GT(entriesOf({kScene}).size(), 3u) << "the killed save left nothing";
+            EXPECT_TRUE(os::otherProcessRuns(writer));
 
-        EXPECT_TRUE(second->save());
-        EXPECT_EQ(countOf(takeLog(), "Unable"), 0);
-        EXPECT_EQ(readingNow(plain), secondPair);
-        EXPECT_EQ(entriesOf({kScene}), (std::set<std::string>{kXml, kBin}));
+            EXPECT_EQ(describe(ZoneManager::load(kBase, kFrames, true)), recorded ? firstPair.shapes : oldPair.shapes);
+            EXPECT_EQ(entriesOf({kScene}), (std::set<std::string>{kXml, kBin})) << "after the open";
+            EXPECT_TRUE(second->save());
+            EXPECT_EQ(countOf(takeLog(), "Unable"), 0);
+            EXPECT_EQ(readingNow(plain), secondPair);
+            EXPECT_EQ(entriesOf({kScene}), (std::set<std::string>{kXml, kBin})) << "after the save";
 
-        ::close(input[1]);
-        EXPECT_EQ(reapChild(writer, std::chrono::seconds(60)), zombie ? -2 : 0);
-    }
+            ::close(input[1]);
+            EXPECT_EQ(reapChild(writer, std::chrono::seconds(60)), zombie ? -2 : 0);
+        }
 }
 
 namespace {
 
-// Makes `folder` read-only for this process alone (a child's own mount
-// namespace, a user namespace first where it is not root); "" when done,
-// else why it could not be.
-std::string makeReadOnlyHere(const std::string& folder)
+// Gives this process (a child) mounts of its own: a mount namespace, in a
+// user namespace of its own where it is not root; "" when done, else why it
+// could not be.
+std::string privateMountsHere()
 {
     const uid_t uid = ::geteuid();
     const gid_t gid = ::getegid();
@@ -1032,8 +1134,18 @@ std::string makeReadOnlyHere(const std::string& folder)
             !put("/proc/self/gid_map", one(gid)))
             return "no user map";
     }
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return std::string("no private mounts: ") + std::strerror(errno);
+    return {};
+}
+
+// Makes `folder` read-only for this process alone; "" when done, else why
+// it could not be.
+std::string makeReadOnlyHere(const std::string& folder)
+{
+    if (std::string why = privateMountsHere(); !why.empty())
+        return why;
+    if (::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
         ::mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
         return std::string("no read-only mount: ") + std::strerror(errno);
     return {};
@@ -1075,6 +1187,60 @@ TEST_F(ZonePairWriters, OnAReadOnlyDiskASaveGivesTheSystemsReason)
     EXPECT_EQ(contentsOf({kScene}), before);
 }
 
+// A save whose .bin cannot take its place, and whose old .xml then can be
+// neither put back nor set aside (in the save's own mount namespace each is
+// mounted over itself, which no rename or link may move): its record stays,
+// naming the kept old .xml, so no clean-up takes that file, the only copy of
+// those bytes. Every reader reads the old pair meanwhile, and the next open
+// puts the old .xml back and leaves nothing else.
+TEST_F(ZonePairWriters, AnOldFileThatCanBeNeitherPutBackNorSetAsideKeepsItsRecord)
+{
+    const Layout& plain = kLayouts[0];
+    const Reading oldPair = readingOf(plain, *old);
+    freshPair(*old);
+    const std::string oldXml = folder.read(kXml);
+    const auto [saved, log] = inChildLogged([&] {
+        const std::string why = privateMountsHere();
+        std::ofstream("why.txt") << why;
+        if (!why.empty())
+            return false;
+        const auto mountedOverItself = [](const std::string& path) {
+            if (::mount(path.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) != 0)
+                std::ofstream("why.txt") << "no mount over " << path << ": " << std::strerror(errno);
+        };
+        bool binBlocked = false;
+        os::setFileStepHook([&](std::string_view step, const std::string& path) {
+            if (step != "rename")
+                return;
+            if (path == kBin) {
+                mountedOverItself(kBin);
+                binBlocked = true;
+            } else if (path == kXml && binBlocked) {  // about to put the old .xml back
+                mountedOverItself(kXml);
+                for (const std::string& name : entriesOf({kScene}))
+                    if (name.starts_with(kXml + ".") && name.ends_with(".old"))
+                        mountedOverItself(name);
+            }
+        });
+        return first->save();
+    });
+    const std::string why = folder.read("why.txt");
+    if (!why.empty())
+        GTEST_SKIP() << "this system gives the test no mounts of its own (" << why << ")";
+    EXPECT_EQ(saved, 1);
+    const std::string lead = "Unable to put back the old " + kXml + ": it is kept as ";
+    const size_t at = log.find(lead), end = log.find(" (", at);
+    ASSERT_NE(end, std::string::npos) << log;
+    const std::string kept = log.substr(at + lead.size(), end - at - lead.size());
+    EXPECT_TRUE(kept.starts_with(kXml + ".") && kept.ends_with(".old")) << kept;
+    EXPECT_EQ(folder.read(kept), oldXml);
+    EXPECT_TRUE(fs::exists(kXml + ".saving")) << "the record of the kept file went";
+
+    EXPECT_EQ(readingNow(plain), oldPair);
+    EXPECT_EQ(folder.read(kXml), oldXml);
+    EXPECT_EQ(entriesOf({kScene}), (std::set<std::string>{kXml, kBin}));
+}
+
 // Two places of the pair that name one file: saving would leave that file
 // with the .bin's bytes, so the save is refused before anything is written,
 // and says which file the .bin is.
@@ -1114,5 +1280,115 @@ TEST_F(ZonePairWriters, TwoPlacesThatNameOneFileAreRefusedBeforeAnythingIsWritte
         EXPECT_EQ(countOf(log, "Unable to save zone binary file " + kBin + " (it is the same file as " + kXml + ")"), 1)
             << log;
         EXPECT_EQ(contentsOf({kScene, "Shared/"}), before);
+    }
+}
+
+// Saves of a pair whose folder gives no lock: one its user may write in and
+// search but not list (mode 0300). The writers are the folder's owner;
+// where the test runs as root (who could open that folder), another user.
+class ZonePairWithoutLock : public ZonePairWriters {
+protected:
+    void SetUp() override
+    {
+        ZonePairWriters::SetUp();
+        if (::geteuid() == 0)
+            fs::permissions(folder.path(), fs::perms(0777));  // for the writers' log
+    }
+
+    // `work` in a writer of the pair (a forked child); 0 when it succeeded.
+    static int asWriter(const std::function<bool()>& work) { return becomeOtherUser() && work() ? 0 : 1; }
+
+    // The pair of `version` alone, saved by its writers in a folder that
+    // gives them no lock.
+    void lockLessPair(ZoneManager& version)
+    {
+        if (fs::exists(kScene))
+            lookable();
+        fs::remove_all("Scenes");
+        fs::create_directories(kScene);
+        if (::geteuid() == 0) {
+            ASSERT_EQ(::chown(kScene.c_str(), kOtherUser, kOtherUser), 0);
+        }
+        fs::permissions(kScene, fs::perms(0300));
+        ASSERT_EQ(runInChild([&] { return asWriter([&] { return version.save(); }); }), 0);
+    }
+
+    static bool writersHaveNoLock()
+    {
+        return runInChild([] {
+                   return asWriter([] {
+                       return os::FolderLock::take(kScene, std::chrono::milliseconds(0)).state() ==
+                              os::FolderLock::State::Unavailable;
+                   });
+               }) == 0;
+    }
+
+    // Opened up for the test to look in.
+    static void lookable() { fs::permissions(kScene, fs::perms(0700)); }
+};
+
+// Two saves at once where no lock can be had: a record never replaces
+// another, so whichever names its record second finds the first's (or finds
+// the files changed since it looked at them) and is refused with the reason,
+// changing nothing; the other completes, and every reader reads its pair. A
+// save that starts while another's record stands finds its writer running.
+TEST_F(ZonePairWithoutLock, TwoSavesAtOnceLeaveOneSavesPairAndTheOtherIsRefused)
+{
+    const Layout& plain = kLayouts[0];
+    const Reading firstPair = readingOf(plain, *first);
+    lockLessPair(*old);
+    if (!writersHaveNoLock())
+        GTEST_SKIP() << "this system gives a lock on a folder that its user may not list";
+    const auto namesItsRecord = [](std::string_view step, const std::string& path) {
+        return (step == "link" || step == "rename") && path == kXml + ".saving";
+    };
+    const auto secondSave = [this] {
+        Log::resetForTesting();
+        const int result = asWriter([this] { return second->save(); });
+        Log::releaseInstance();
+        return result;
+    };
+    const auto atItsFirstRename = [](std::string_view step, const std::string& path) {
+        return step == "rename" && path == kXml;
+    };
+    const auto firstSave = [this] { return asWriter([this] { return first->save(); }); };
+    const struct {
+        const char* name;
+        bool secondLooksFirst;  // held where it names its record, from before the first's record stands
+        bool firstHeld;         // at its first rename, its record standing; else run whole
+    } cases[] = {
+        {"the second looked before the first's record stood, and names its own as the first starts its renames",
+         true, true},
+        {"the second looked before the first's record stood, and names its own once the first has ended", true,
+         false},
+        {"the second starts as the first starts its renames", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        lockLessPair(*old);
+        fs::remove("Log.html");
+        std::unique_ptr<HeldChild> heldSecond, heldFirst;
+        if (c.secondLooksFirst) {
+            heldSecond = std::make_unique<HeldChild>(namesItsRecord, secondSave);
+            ASSERT_NE(heldSecond->waitUntilHeld(), "") << "the second save never named its record";
+        }
+        int firstResult = 0;
+        if (c.firstHeld) {
+            heldFirst = std::make_unique<HeldChild>(atItsFirstRename, firstSave);
+            ASSERT_EQ(heldFirst->waitUntilHeld(), "rename") << "the first save never reached its renames";
+        } else {
+            firstResult = runInChild(firstSave);
+        }
+        const int secondResult = heldSecond ? heldSecond->release() : runInChild(secondSave);
+        if (heldFirst)
+            firstResult = heldFirst->release();
+
+        EXPECT_EQ(firstResult, 0) << "the first save did not complete";
+        EXPECT_EQ(secondResult, 1) << "the second save was not refused";
+        lookable();
+        const std::string log = folder.read("Log.html");
+        EXPECT_EQ(countOf(log, "Unable to save zone info file " + kXml + kTakenReason), 1) << log;
+        EXPECT_EQ(readingNow(plain), firstPair);
+        EXPECT_EQ(entriesOf({kScene}), (std::set<std::string>{kXml, kBin}));
     }
 }

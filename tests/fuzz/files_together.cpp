@@ -6,7 +6,8 @@
 // "$0" to "$4" become what tells the files apart on disk (the new "a.xml",
 // the new "a.bin", the old ones, the kept one), so that records that match
 // the files can be reached. Whatever the record says, no file but the
-// pair's and the names a save makes for them is touched.
+// pair's and the names a save makes for them is touched: not the user's,
+// nor an old file that a failed put-back set aside.
 #include <cstdio>
 #include <cstdlib>
 
@@ -44,6 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::writeFile(files[3], "old shapes");
     fuzz::writeFile(files[4], "old names");
     fuzz::writeFile("Pair/keep.txt", "the user's");
+    fuzz::writeFile("Pair/a.xml.old", "set aside");
     std::string identities[5];
     for (int i = 0; i < 5; ++i)
         identities[i] = identity(files[i]);
@@ -61,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const std::string& path : filesTogetherToRead(pair))
         fuzz::readFile(path);
     settleFilesTogether(pair);
-    if (fuzz::readFile("Pair/keep.txt") != "the user's") {
+    if (fuzz::readFile("Pair/keep.txt") != "the user's" || fuzz::readFile("Pair/a.xml.old") != "set aside") {
         std::fprintf(stderr, "a file that is no part of the pair was touched\n");
         std::abort();
     }

@@ -98,6 +98,29 @@ TEST(FolderLock, TheHoldingThreadTakesItAgainAndEveryoneElseWaits)
     EXPECT_EQ(stateInThread(path), State::Held);
 }
 
+// A lock moved to another thread and ended there counts for the thread that
+// took it: the folder is held while another of that thread's holds lives,
+// and let go (its descriptor closed) when the last one ends.
+TEST(FolderLock, ALockEndedOnAnotherThreadStillLetsTheFolderGo)
+{
+    TempFolder folder;
+    const std::string path = folder.path().string();
+    OtherProcess other(path);
+    FolderLock outer = FolderLock::take(path, kNoWait);
+    FolderLock inner = FolderLock::take(path, kNoWait);
+    ASSERT_EQ(outer.state(), State::Held);
+    ASSERT_EQ(inner.state(), State::Held);
+    const auto endOnAnotherThread = [](FolderLock& lock) {
+        std::thread([moved = std::move(lock)]() mutable { const FolderLock ended = std::move(moved); }).join();
+    };
+
+    endOnAnotherThread(inner);
+    EXPECT_EQ(other.look(), State::Taken) << "the folder went while the outer hold lives";
+    endOnAnotherThread(outer);
+    EXPECT_EQ(other.look(), State::Held) << "the folder stayed locked";
+    EXPECT_EQ(stateInThread(path), State::Held);
+}
+
 // A holder that is killed lets the folder go; one waiting for it takes it
 // as soon as it is free, having said through its step that it waits.
 TEST(FolderLock, AWaitEndsWhenTheHolderEnds)

@@ -1,9 +1,13 @@
 // The trainer's reading of ".bin" zone files: points as stored, one shape per
 // stored frame, and damaged files refused with a log line before anything is
 // read past the data.
+#include <fstream>
+
 #include <gtest/gtest.h>
 
+#include "FilesTogether.h"
 #include "PlaybackTestSupport.h"
+#include "support/HeldChild.h"
 
 namespace {
 
@@ -123,4 +127,36 @@ TEST_F(TrainerZoneBinaryTest, ParseFailureAppendsNothing)
     const std::string damaged = oneZone + oneZone.substr(0, oneZone.size() - 1);
     EXPECT_FALSE(zones->parseBinary(reinterpret_cast<const unsigned char*>(damaged.data()), damaged.size()));
     EXPECT_EQ(zones->zones.size(), 1u);
+}
+
+// The trainer reads the pair without its lock: a save may rename its new
+// .bin into place between the reader's look at the save's record (which
+// names that new file beside the .bin) and its open. The reader then looks
+// again and reads the pair the save leaves, never no zones.
+TEST_F(TrainerZoneBinaryTest, AReadWhileASaveRenamesTheFileItNamedReadsTheNewPair)
+{
+    const std::vector<std::string> pair = zoneFilePaths("Video");
+    const auto save = [&pair](const std::string& bin) {
+        size_t failed = 0;
+        return writeFilesTogether({{pair[0], "<ZoneInfo>\n</ZoneInfo>\n", true}, {pair[1], bin, false}}, failed);
+    };
+    ASSERT_TRUE(save(ZoneFile().square("Old", 0, 0, 10, 10, 2).bytes));
+    // Held with its record standing and its .xml in place: a look names its new .bin.
+    HeldChild writer([&pair](std::string_view step, const std::string& path) { return step == "rename" && path == pair[1]; },
+                     [&save] { return save(ZoneFile().square("New", 20, 20, 30, 30, 2).bytes) ? 0 : 1; });
+    ASSERT_EQ(writer.waitUntilHeld(), "rename");
+    HeldChild reader([](std::string_view step, const std::string& path) {
+        return step == "open" && path.find("-ZoneInfo.bin") != std::string::npos;
+    },
+                     [] {
+                         const auto zones = ZoneManager::load("Video");
+                         std::ofstream("read.txt") << (zones && zones->zones.size() == 1 ? zones->zones[0]->name
+                                                                                           : std::string("no zones"));
+                         return 0;
+                     });
+    ASSERT_EQ(reader.waitUntilHeld(), "open");
+
+    EXPECT_EQ(writer.release(), 0);
+    EXPECT_EQ(reader.release(), 0);
+    EXPECT_EQ(folder.read("read.txt"), "New");
 }
