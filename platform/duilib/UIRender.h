@@ -66,6 +66,7 @@ int textIndexFromX(std::wstring_view text, const Font* font, int x);
 struct Image {
     int width = 0, height = 0;
     cairo_surface_t* surface = nullptr;
+    std::string problem;  // why it could not be decoded (no surface then)
 };
 
 // An image string as skins write it: "file='a.png' corner='l,t,r,b'
@@ -80,8 +81,8 @@ struct ImageSpec {
 bool parseImageSpec(std::wstring_view text, ImageSpec& out);
 
 // The image at `path` (already resolved), decoded and cached for this thread;
-// null when it cannot be read or decoded.
-const Image* loadImage(const std::string& path);
+// null when it cannot be read or decoded, with why in `problem` when given.
+const Image* loadImage(const std::string& path, std::string* problem = nullptr);
 // Drops this thread's cached images and fonts' layouts.
 void releaseImageCache();
 
