@@ -252,6 +252,20 @@ unsigned char* decodePicture(const std::string& path, int& w, int& h, std::strin
 
 }  // namespace
 
+bool readPicture(const std::string& path, int& width, int& height, std::vector<uint32_t>& argb, std::string& problem)
+{
+    unsigned char* rgba = decodePicture(path, width, height, problem);
+    if (!rgba)
+        return false;
+    argb.resize(static_cast<size_t>(width) * height);
+    for (size_t i = 0; i < argb.size(); ++i) {
+        const unsigned char* p = rgba + i * 4;
+        argb[i] = uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    }
+    stbi_image_free(rgba);
+    return true;
+}
+
 const Image* loadImage(const std::string& path, std::string* problem)
 {
     auto& cache = imageCache().images;

@@ -83,6 +83,10 @@ bool parseImageSpec(std::wstring_view text, ImageSpec& out);
 // The image at `path` (already resolved), decoded and cached for this thread;
 // null when it cannot be read or decoded, with why in `problem` when given.
 const Image* loadImage(const std::string& path, std::string* problem = nullptr);
+// The picture at `path` as plain (not premultiplied) 0xAARRGGBB words, top
+// row first, uncached: for pictures outside a skin (a window's icon). False,
+// with why in `problem`, when it cannot be read or decoded.
+bool readPicture(const std::string& path, int& width, int& height, std::vector<uint32_t>& argb, std::string& problem);
 // Drops this thread's cached images and fonts' layouts.
 void releaseImageCache();
 

@@ -303,3 +303,32 @@ TEST(Skin, RequiredPicturesAreReadAsTheSkinLoads)
         EXPECT_TRUE(tolerant.create(nullptr, L"x", Style::Popup, 0)) << tolerant.skinError();
     }
 }
+
+// A picture outside a skin (a window's icon) comes as plain words, top row
+// first, not premultiplied as the skin's drawing keeps them; one that
+// cannot be read says why.
+TEST(Skin, PicturesOutsideSkinsComeAsPlainWords)
+{
+    TempFolder folder;
+    sample::png((folder.path() / "icon.png").string(), 1, 2, [](cairo_t* cr) {
+        cairo_set_source_rgba(cr, 1, 0, 0, 128 / 255.0);
+        cairo_rectangle(cr, 0, 0, 1, 1);
+        cairo_fill(cr);
+        cairo_set_source_rgb(cr, 0, 0, 1);
+        cairo_rectangle(cr, 0, 1, 1, 1);
+        cairo_fill(cr);
+    });
+    int width = 0, height = 0;
+    std::vector<uint32_t> argb;
+    std::string problem;
+    ASSERT_TRUE(readPicture((folder.path() / "icon.png").string(), width, height, argb, problem)) << problem;
+    EXPECT_EQ(width, 1);
+    EXPECT_EQ(height, 2);
+    EXPECT_EQ(argb, (std::vector<uint32_t>{0x80FF0000u, 0xFF0000FFu}));
+
+    folder.write("junk.png", "not a picture at all");
+    EXPECT_FALSE(readPicture((folder.path() / "junk.png").string(), width, height, argb, problem));
+    EXPECT_EQ(problem.rfind("not a picture that can be read (", 0), 0u) << problem;
+    EXPECT_FALSE(readPicture((folder.path() / "none.png").string(), width, height, argb, problem));
+    EXPECT_EQ(problem, "No such file or directory");
+}
