@@ -37,13 +37,7 @@ namespace {
 
 const std::string kProgram = TREMAVEN_BINARY_DIR "/trainer/Tremaven";
 const std::string kLogEnd = "<FONT COLOR=#00FF00>Logging ended</FONT><BR></BODY></HTML>\r\n";
-// Bytes no PNG, WAV or XML reader takes for its own.
-const std::string kJunk = [] {
-    std::string junk;
-    for (int i = 0; i < 200; ++i)
-        junk += "junk, not a file of the trainer's ";
-    return junk;
-}();
+const std::string kJunk = trainer_run::junk();
 
 // NameDeleted: the first "name = value" line's name deleted, as a slip in
 // an editor leaves it.
