@@ -56,6 +56,7 @@ PaintManager::~PaintManager()
 
 void PaintManager::resetSkin()
 {
+    skinImages_.clear();
     fonts_.clear();
     defaultFont_ = -1;
     initialSize_ = {};
@@ -70,13 +71,15 @@ void PaintManager::setResourceFolders(std::vector<std::string> folders)
     resourceFolders_ = std::move(folders);
 }
 
-const Image* PaintManager::image(std::wstring_view file)
+// Where an image of the skin is read from: the first resource folder that
+// holds it, else the working folder; when none holds it, the first
+// resource folder's place, which a message names.
+std::string PaintManager::imagePath(std::wstring_view file) const
 {
     const std::string name = toUtf8(file);
-    if (name.empty())
-        return nullptr;
     if (name.front() == '/')
-        return loadImage(os::resolvePath(name));
+        return os::resolvePath(name);
+    std::string first;
     for (const std::string& folder : resourceFolders_) {
         std::string path = folder;
         if (!path.empty() && path.back() != '/')
@@ -84,9 +87,32 @@ const Image* PaintManager::image(std::wstring_view file)
         path += name;
         const std::string resolved = os::resolvePath(path);
         if (os::isFile(resolved))
-            return loadImage(resolved);
+            return resolved;
+        if (first.empty())
+            first = resolved;
     }
-    return loadImage(os::resolvePath(name));
+    const std::string here = os::resolvePath(name);
+    return first.empty() || os::isFile(here) ? here : first;
+}
+
+const Image* PaintManager::image(std::wstring_view file)
+{
+    return file.empty() ? nullptr : loadImage(imagePath(file));
+}
+
+bool PaintManager::readSkinImages(std::string& error)
+{
+    for (const std::wstring& file : skinImages_) {
+        if (file.empty())
+            continue;
+        const std::string path = imagePath(file);
+        std::string problem;
+        if (!loadImage(path, &problem)) {
+            error = path + ": " + problem;
+            return false;
+        }
+    }
+    return true;
 }
 
 int PaintManager::addFont(std::unique_ptr<Font> font)

@@ -48,6 +48,12 @@ public:
     // then the skin folder).
     void setResourceFolders(std::vector<std::string> folders);
     const Image* image(std::wstring_view file);
+    // The images the skin names (by attributes ending in "image"), noted as
+    // it is read.
+    void noteSkinImage(std::wstring file) { skinImages_.push_back(std::move(file)); }
+    // Reads every image the skin names now, not when first drawn: false,
+    // with the first that cannot be read and why in `error`.
+    bool readSkinImages(std::string& error);
     // Fonts by index in the order the skin defines them.
     int addFont(std::unique_ptr<Font> font);
     int fontCount() const { return static_cast<int>(fonts_.size()); }
@@ -150,9 +156,11 @@ private:
     void showToolTip(Control* control);
     void hideToolTip();
     void ensureSurface();
+    std::string imagePath(std::wstring_view file) const;
 
     WindowImplBase* window_;
     std::vector<std::string> resourceFolders_;
+    std::vector<std::wstring> skinImages_;
     std::vector<std::unique_ptr<Font>> fonts_;
     int defaultFont_ = -1;
     Size initialSize_;

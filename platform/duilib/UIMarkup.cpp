@@ -116,8 +116,13 @@ private:
             control = custom_(tag);
         if (!control)
             return fail(e->GetLineNum(), "unknown control <" + std::string(e->Name()) + ">", error);
-        for (const tinyxml2::XMLAttribute* a = e->FirstAttribute(); a; a = a->Next())
-            control->setAttribute(fromUtf8(a->Name()), fromUtf8(a->Value()));
+        for (const tinyxml2::XMLAttribute* a = e->FirstAttribute(); a; a = a->Next()) {
+            const std::wstring name = fromUtf8(a->Name()), value = fromUtf8(a->Value());
+            control->setAttribute(name, value);
+            ImageSpec image;
+            if (name.size() >= 5 && name.compare(name.size() - 5, 5, L"image") == 0 && parseImageSpec(value, image))
+                manager_.noteSkinImage(image.file);
+        }
         const tinyxml2::XMLElement* child = e->FirstChildElement();
         if (!child)
             return control;

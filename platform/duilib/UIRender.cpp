@@ -15,7 +15,9 @@
 #include <stb/stb_image.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -220,32 +222,72 @@ bool parseImageSpec(std::wstring_view text, ImageSpec& out)
     return true;
 }
 
-const Image* loadImage(const std::string& path)
+namespace {
+
+// The picture at `path` as RGBA bytes, top row first (stbi_image_free
+// frees them); null, with why, when it cannot be read or decoded.
+unsigned char* decodePicture(const std::string& path, int& w, int& h, std::string& problem)
 {
-    auto& cache = imageCache().images;
-    auto found = cache.find(path);
-    if (found != cache.end())
-        return found->second.surface ? &found->second : nullptr;
-    Image& image = cache[path];  // a failed load is remembered too
     std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
+    if (!file) {
+        problem = std::strerror(errno);
         return nullptr;
+    }
     std::vector<unsigned char> bytes;
     unsigned char chunk[65536];
     size_t n;
     while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
         bytes.insert(bytes.end(), chunk, chunk + n);
     std::fclose(file);
-    int w = 0, h = 0, channels = 0;
-    if (bytes.empty() || bytes.size() > 0x7FFFFFFF)
+    if (bytes.empty() || bytes.size() > 0x7FFFFFFF) {
+        problem = bytes.empty() ? "the file is empty" : "the file is too large for a picture";
         return nullptr;
+    }
+    int channels = 0;
     unsigned char* rgba = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels, 4);
     if (!rgba)
-        return nullptr;
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        stbi_image_free(rgba);
+        problem = std::string("not a picture that can be read (") + stbi_failure_reason() + ")";
+    return rgba;
+}
+
+}  // namespace
+
+bool readPicture(const std::string& path, int& width, int& height, std::vector<uint32_t>& argb, std::string& problem)
+{
+    unsigned char* rgba = decodePicture(path, width, height, problem);
+    if (!rgba)
+        return false;
+    argb.resize(static_cast<size_t>(width) * height);
+    for (size_t i = 0; i < argb.size(); ++i) {
+        const unsigned char* p = rgba + i * 4;
+        argb[i] = uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    }
+    stbi_image_free(rgba);
+    return true;
+}
+
+const Image* loadImage(const std::string& path, std::string* problem)
+{
+    auto& cache = imageCache().images;
+    auto found = cache.find(path);
+    if (found != cache.end()) {
+        if (!found->second.surface && problem)
+            *problem = found->second.problem;
+        return found->second.surface ? &found->second : nullptr;
+    }
+    Image& image = cache[path];  // a failed load is remembered too
+    int w = 0, h = 0;
+    unsigned char* rgba = decodePicture(path, w, h, image.problem);
+    cairo_surface_t* surface = rgba ? cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h) : nullptr;
+    if (surface && cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        image.problem = cairo_status_to_string(cairo_surface_status(surface));
         cairo_surface_destroy(surface);
+        surface = nullptr;
+    }
+    if (!surface) {
+        stbi_image_free(rgba);
+        if (problem)
+            *problem = image.problem;
         return nullptr;
     }
     cairo_surface_flush(surface);

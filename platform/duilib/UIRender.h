@@ -66,6 +66,7 @@ int textIndexFromX(std::wstring_view text, const Font* font, int x);
 struct Image {
     int width = 0, height = 0;
     cairo_surface_t* surface = nullptr;
+    std::string problem;  // why it could not be decoded (no surface then)
 };
 
 // An image string as skins write it: "file='a.png' corner='l,t,r,b'
@@ -80,8 +81,12 @@ struct ImageSpec {
 bool parseImageSpec(std::wstring_view text, ImageSpec& out);
 
 // The image at `path` (already resolved), decoded and cached for this thread;
-// null when it cannot be read or decoded.
-const Image* loadImage(const std::string& path);
+// null when it cannot be read or decoded, with why in `problem` when given.
+const Image* loadImage(const std::string& path, std::string* problem = nullptr);
+// The picture at `path` as plain (not premultiplied) 0xAARRGGBB words, top
+// row first, uncached: for pictures outside a skin (a window's icon). False,
+// with why in `problem`, when it cannot be read or decoded.
+bool readPicture(const std::string& path, int& width, int& height, std::vector<uint32_t>& argb, std::string& problem);
 // Drops this thread's cached images and fonts' layouts.
 void releaseImageCache();
 

@@ -144,6 +144,10 @@ bool WindowImplBase::loadSkin()
                             skinError_);
         if (!root)
             return false;
+        if (skinImagesRequired_ && !manager_.readSkinImages(skinError_)) {
+            delete root;
+            return false;
+        }
     }
     manager_.attachRoot(root);
     return true;

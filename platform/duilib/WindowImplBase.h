@@ -149,6 +149,10 @@ protected:
         W* self = static_cast<W*>(this);
         notifyMap_.push_back({type, [self, handler](Notification& n) { (self->*handler)(n); }});
     }
+    // Every image the skin names is read as the skin loads: one that cannot
+    // be read makes the skin fail, as a broken skin does. Otherwise an image
+    // is read when first drawn, and one that cannot be is left out.
+    void requireSkinImages(bool required) { skinImagesRequired_ = required; }
     bool isPopup() const { return popup_; }
     // A popup grabbing the pointer gets every press, also outside it.
     void setPopup(bool popup, bool grab = false)
@@ -170,6 +174,7 @@ private:
     bool visible_ = false;
     bool popup_ = false;
     bool grab_ = false;
+    bool skinImagesRequired_ = false;
     bool modalRunning_ = false;
     bool destroying_ = false;
     int closeCode_ = 0;

@@ -1,5 +1,6 @@
 // The skin reader: errors with line and reason, custom controls, fonts,
 // attributes, and every skin we ship.
+#include "SampleImages.h"
 #include "TestWindow.h"
 #include "support/TempFolder.h"
 
@@ -32,6 +33,7 @@ public:
         return name == L"Video" ? new VideoStandIn : nullptr;
     }
     void onSkinLoaded() override { skinLoaded = true; }
+    using WindowImplBase::requireSkinImages;
     std::vector<std::wstring> asked;
     bool skinLoaded = false;
 
@@ -245,4 +247,88 @@ TEST(Skin, DamagedValuesAndPicturesAreContained)
 
     window.setWindowRect({0, 0, 100000, 100000});
     EXPECT_EQ(window.paintManager().clientSize(), (Size{PaintManager::MaxClientSize, PaintManager::MaxClientSize}));
+}
+
+// A window that requires its skin's pictures reads every one as the skin
+// loads, also those drawn only when hot or selected, and is not made when
+// one cannot be read: the skin's error names the picture where it was
+// looked for, and why. Without the requirement the same skin makes a
+// window and the picture is left out.
+TEST(Skin, RequiredPicturesAreReadAsTheSkinLoads)
+{
+    useHeadless();
+    TempFolder folder;
+    folder.write("UI/English/Pictures.xml",
+                 "<Window size='100,40'><HorizontalLayout>"
+                 "<Option name='box' normalimage=\"file='Normal.png'\" selectedimage=\"file='Selected.png' "
+                 "corner='1,1,1,1'\"/></HorizontalLayout></Window>");
+    const auto picture = [&](const char* name) {
+        sample::png((folder.path() / "UI/English" / name).string(), 4, 4,
+                    [](cairo_t* cr) { cairo_paint(cr); });
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> damage;  // of Selected.png
+        std::string error;             // empty: the window is made
+    };
+    const Case cases[] = {
+        {"whole", [] {}, ""},
+        {"missing", [&] { std::filesystem::remove(folder.path() / "UI/English/Selected.png"); },
+         "UI/English/Selected.png: No such file or directory"},
+        {"junk", [&] { folder.write("UI/English/Selected.png", "not a picture at all"); },
+         "UI/English/Selected.png: not a picture that can be read ("},
+        {"cut", [&] {
+             const std::string bytes = folder.read("UI/English/Normal.png");
+             folder.write("UI/English/Selected.png", bytes.substr(0, bytes.size() / 2));
+         },
+         "UI/English/Selected.png: not a picture that can be read ("},
+        {"empty", [&] { folder.write("UI/English/Selected.png", ""); }, "UI/English/Selected.png: the file is empty"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // each case on a fresh cache: a failed read is remembered
+        shutdownToolkit();
+        picture("Normal.png");
+        picture("Selected.png");
+        c.damage();
+        FileWindow required(L"UI/", L"English/Pictures.xml");
+        required.requireSkinImages(true);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(required.create(nullptr, L"x", Style::Popup, 0), c.error.empty());
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(required.skinError().substr(0, c.error.size()), c.error) << required.skinError();
+        EXPECT_EQ(required.skinLoaded, c.error.empty());
+
+        FileWindow tolerant(L"UI/", L"English/Pictures.xml");
+        EXPECT_TRUE(tolerant.create(nullptr, L"x", Style::Popup, 0)) << tolerant.skinError();
+    }
+}
+
+// A picture outside a skin (a window's icon) comes as plain words, top row
+// first, not premultiplied as the skin's drawing keeps them; one that
+// cannot be read says why.
+TEST(Skin, PicturesOutsideSkinsComeAsPlainWords)
+{
+    TempFolder folder;
+    sample::png((folder.path() / "icon.png").string(), 1, 2, [](cairo_t* cr) {
+        cairo_set_source_rgba(cr, 1, 0, 0, 128 / 255.0);
+        cairo_rectangle(cr, 0, 0, 1, 1);
+        cairo_fill(cr);
+        cairo_set_source_rgb(cr, 0, 0, 1);
+        cairo_rectangle(cr, 0, 1, 1, 1);
+        cairo_fill(cr);
+    });
+    int width = 0, height = 0;
+    std::vector<uint32_t> argb;
+    std::string problem;
+    ASSERT_TRUE(readPicture((folder.path() / "icon.png").string(), width, height, argb, problem)) << problem;
+    EXPECT_EQ(width, 1);
+    EXPECT_EQ(height, 2);
+    EXPECT_EQ(argb, (std::vector<uint32_t>{0x80FF0000u, 0xFF0000FFu}));
+
+    folder.write("junk.png", "not a picture at all");
+    EXPECT_FALSE(readPicture((folder.path() / "junk.png").string(), width, height, argb, problem));
+    EXPECT_EQ(problem.rfind("not a picture that can be read (", 0), 0u) << problem;
+    EXPECT_FALSE(readPicture((folder.path() / "none.png").string(), width, height, argb, problem));
+    EXPECT_EQ(problem, "No such file or directory");
 }

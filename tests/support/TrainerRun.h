@@ -84,6 +84,16 @@ inline std::string stageWithSampleScene(const fs::path& root, const fs::path& bi
     return {};
 }
 
+// Bytes no reader of the installation's files takes for its own (PNG, WAV,
+// shader, XML, INI, Properties): what a file filled with junk holds.
+inline std::string junk()
+{
+    std::string bytes;
+    for (int i = 0; i < 200; ++i)
+        bytes += "junk, not a file of the trainer's ";
+    return bytes;
+}
+
 // What a trainer run is given beside the caller's environment: a lock
 // folder of its own (root/run, made here) and the camera block named
 // `cameraBlock`.

@@ -22,6 +22,7 @@
 
 // Last: Xlib's macros (None, Status...) must not meet the headers above.
 #include "support/XDriver.h"
+#include "support/SceneListLine.h"
 
 #include <chrono>
 #include <filesystem>
@@ -37,13 +38,7 @@ namespace {
 
 const std::string kProgram = TREMAVEN_BINARY_DIR "/trainer/Tremaven";
 const std::string kLogEnd = "<FONT COLOR=#00FF00>Logging ended</FONT><BR></BODY></HTML>\r\n";
-// Bytes no PNG, WAV or XML reader takes for its own.
-const std::string kJunk = [] {
-    std::string junk;
-    for (int i = 0; i < 200; ++i)
-        junk += "junk, not a file of the trainer's ";
-    return junk;
-}();
+const std::string kJunk = trainer_run::junk();
 
 // NameDeleted: the first "name = value" line's name deleted, as a slip in
 // an editor leaves it.
@@ -238,45 +233,6 @@ protected:
     XDriver x;
     std::unique_ptr<ChildProcess> trainer;
 };
-
-// The line the list shows above the scenes, as the toolkit draws `text`
-// there in a window of the list's skin and size: its pixels, row by row;
-// none when the text does not fit the line (its end would not be seen).
-std::vector<uint32_t> drawnLine(DuiLib::Size size, const std::string& text, DuiLib::Rect& where)
-{
-    SkinLayout layout("LoadScene.xml", size);
-    auto* line = dynamic_cast<DuiLib::Label*>(layout.paintManager().findControl(L"LoadError"));
-    if (!line)
-        return {};
-    line->setText(DuiLib::fromUtf8(text));
-    line->setVisible(true);
-    layout.showWindow(true, false);
-    layout.paintManager().updateLayout();
-    where = line->pos();
-    if (DuiLib::measureText(line->text(), line->resolvedFont()).cx > where.deflate(line->textPadding()).width())
-        return {};
-    layout.paintNow();
-    std::vector<uint32_t> pixels;
-    for (int y = where.top; y < where.bottom; ++y)
-        for (int x = where.left; x < where.right; ++x)
-            pixels.push_back(DuiLib::headless::pixel(layout, {x, y}) & 0xFFFFFF);
-    return pixels;
-}
-
-// The same part of the window the trainer shows.
-std::vector<uint32_t> shownLine(XDriver& x, Window list, const DuiLib::Rect& where)
-{
-    const PixelView shown = x.look(list);
-    std::vector<uint32_t> pixels;
-    if (!shown.data || where.right > shown.width || where.bottom > shown.height)
-        return pixels;
-    for (int y = where.top; y < where.bottom; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(shown.data + size_t(y) * shown.stride);
-        for (int x = where.left; x < where.right; ++x)
-            pixels.push_back(row[x] & 0xFFFFFF);
-    }
-    return pixels;
-}
 
 struct FileCase {
     const char* name;

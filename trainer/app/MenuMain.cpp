@@ -17,7 +17,6 @@
 #include "Utility.h"
 #include "core/Logger.h"
 #include "core/Properties.h"
-#include "graphics/Image.h"
 #include "model/SceneManager.h"
 #include "os/EndSignals.h"
 #include "os/os.h"
@@ -41,27 +40,21 @@ constexpr const char* kSharedSettings = "../../Settings/Settings.ini";
 
 std::string decimal(int value) { return std::to_string(value); }
 
-// The window's icon from the installation's "res/Icon.png"; without it the
-// window keeps the desktop's default.
+// The window's icon from the installation's "res/Icon.png", when it loads;
+// without it the window keeps the desktop's default and the trainer goes
+// on. Not through the engine, whose loader ends the program on a picture
+// it cannot decode and warns on stderr of one it cannot open.
 void decorateWindow(const std::string& title)
 {
-    gameplay::Image* image = gameplay::Image::create("res/Icon.png");
-    if (!image)
+    constexpr const char* kIcon = "res/Icon.png";
+    int width = 0, height = 0;
+    std::vector<uint32_t> argb;
+    std::string problem;
+    if (!DuiLib::readPicture(os::resolvePath(kIcon), width, height, argb, problem)) {
+        if (auto log = Log::getInstance())
+            log->write(Log::Warning, "Window icon %s not set: %s", kIcon, problem.c_str());
         return;
-    const int width = int(image->getWidth());
-    const int height = int(image->getHeight());
-    const int channels = image->getFormat() == gameplay::Image::RGBA ? 4 : 3;
-    std::vector<uint32_t> argb(size_t(width) * size_t(height));
-    const unsigned char* data = image->getData();
-    for (int row = 0; row < height; ++row) {
-        // the image holds its bottom row first, the icon its top row
-        const unsigned char* source = data + size_t(height - 1 - row) * size_t(width) * channels;
-        for (int column = 0; column < width; ++column, source += channels) {
-            const uint32_t alpha = channels == 4 ? source[3] : 255;
-            argb[size_t(row) * width + column] = alpha << 24 | uint32_t(source[0]) << 16 | uint32_t(source[1]) << 8 | source[2];
-        }
     }
-    image->release();
     if (unsigned long window = x11::findWindow("gameplay", title))
         x11::setWindowIcon(window, width, height, argb);
 }

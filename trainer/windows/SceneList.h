@@ -35,7 +35,10 @@ public:
     DialogsEnd ending() const;
 
 protected:
-    explicit TrainerWindow(std::string skinName) : skinName_(std::move(skinName)) {}
+    // The skin's pictures are the installation's: one that cannot be read
+    // stops the window as a broken skin does, named, rather than leaving a
+    // check box unseen.
+    explicit TrainerWindow(std::string skinName) : skinName_(std::move(skinName)) { requireSkinImages(true); }
     // Creates the window over the game window, centred, and runs its loop
     // until the window is gone. False when it could not be made or input
     // ended first (the display went away, or an end signal came).
