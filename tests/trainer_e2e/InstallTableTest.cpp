@@ -87,21 +87,6 @@ const char* const kTrainerSkins[] = {"LoadScene.xml", "UpgradeAvailable.xml"};
 // The engine's files that the trainer never reads.
 const std::set<std::string> kUnreadEngineFiles = {"app/bin/res/shaders/font.vert", "app/bin/res/shaders/font.frag"};
 
-// Rows that do not yet end as they must: the review's files (its form,
-// theme and images), which another change names where the review is set
-// up. A row here must still fail; the list is emptied when that change has
-// come.
-const std::set<std::string> kAwaitingReviewFiles = {
-    "res_Dialogs_AAR_form_Cut",       // goes on without the form's controls
-    "res_Dialogs_AAR_form_Junk",      // the list and the log name the form's step, not the file
-    "res_Dialogs_aar_theme_Missing",  // goes on: the form's theme is not required
-    "res_Dialogs_aar_theme_Cut",
-    "res_Dialogs_aar_theme_Junk",
-    "res_Dialogs_aar_png_Missing",    // goes on without the picture
-    "res_Dialogs_play_png_Missing",
-    "res_Dialogs_pause_png_Missing",
-};
-
 enum class Damage { Missing, Cut, Junk };
 
 const char* nameOf(Damage damage)
@@ -536,10 +521,6 @@ TEST_P(DamagedFile, IsRefusedWhereItIsUsedOrDoneWithout)
     const std::vector<std::string> found = faults(outcome, kOptional.count(file) > 0);
     std::cout << "[ row ] " << named << " " << nameOf(row.damage) << ": " << nameOf(outcome)
               << (found.empty() ? "" : " (not as it must)") << std::endl;
-    if (kAwaitingReviewFiles.count(row.name)) {
-        EXPECT_FALSE(found.empty()) << row.name << " now ends as it must: take it off the awaiting list";
-        return;
-    }
     for (const std::string& what : found)
         ADD_FAILURE() << what;
 }
