@@ -319,8 +319,9 @@ int openRegularForWriting(std::string_view path, FileKind& found) { return openR
 bool namesOpenFile(std::string_view path, int fd)
 {
     struct stat named, open;
-    return statPath(resolvePath(path), named) && ::fstat(fd, &open) == 0 && named.st_dev == open.st_dev &&
-           named.st_ino == open.st_ino;
+    // the exact name first, as resolvePath looks, without looking twice
+    const bool found = statPath(toNativeSeparators(path), named) || statPath(resolvePath(path), named);
+    return found && ::fstat(fd, &open) == 0 && named.st_dev == open.st_dev && named.st_ino == open.st_ino;
 }
 
 std::FILE* openRegularFile(std::string_view path, FileKind& found)
