@@ -3,6 +3,11 @@
 // nothing logged; and it never holds less than it did, so a full disk costs
 // at most the entries logged while it is full. Message texts are escaped
 // because they quote scene and zone files, which are outside input.
+//
+// Two programs in one folder write one page: each running program holds the
+// page open, marked in use, for its whole run, and every write of entries
+// goes to the end of the page as it is then, one writer at a time. A run
+// never remembers where the page ended: another may have written since.
 #include "Log.h"
 
 #include <cerrno>
@@ -13,10 +18,13 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <stdio.h>  // renameat2
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "File.h"
 #include "FilesTogether.h"
+#include "SaveSteps.h"
 #include "os/os.h"
 
 namespace {
@@ -38,6 +46,21 @@ constexpr std::chrono::steady_clock::duration kRetryInterval = std::chrono::seco
 std::chrono::steady_clock::duration retryInterval = kRetryInterval;
 bool failureSaid = false;
 
+// Locks on two bytes of the page (os::lockByte). A running program that
+// writes the page holds the first, shared, for its whole run: a program
+// started beside it joins the page instead of replacing it. Whoever writes
+// entries holds the second alone while it looks where the page ends and
+// writes there.
+constexpr long long kInUseByte = 0;
+constexpr long long kEntryByte = 1;
+// Entries are written in microseconds: a writer that holds the lock this
+// long is stopped (a debugger, a stop signal), and this run's entries wait,
+// as on a full disk, instead of the program.
+constexpr std::chrono::milliseconds kEntryWait{1000};
+// How often a run looks again for the page because the name was given to
+// another file while it looked.
+constexpr int kClaimTries = 8;
+
 // The log has no other place to report its own failure; a page lost without
 // a word is lost data, so the user hears of it once.
 void sayCannotWrite(int error, os::FileKind found)
@@ -45,8 +68,41 @@ void sayCannotWrite(int error, os::FileKind found)
     if (std::exchange(failureSaid, true))
         return;
     const std::string where = os::absolutePath(kPageName);
-    std::fprintf(stderr, "%s cannot be written: %s\n", where.empty() ? kPageName : where.c_str(),
-                 error ? os::describeFileError(error, found).c_str() : "unknown error");
+    const std::string why = error == EWOULDBLOCK ? "another program held it through the wait"
+                            : error              ? os::describeFileError(error, found)
+                                                 : "unknown error";
+    std::fprintf(stderr, "%s cannot be written: %s\n", where.empty() ? kPageName : where.c_str(), why.c_str());
+}
+
+// The entry lock of the page open at `fd`: 0, or EWOULDBLOCK when another
+// writer held it through the wait. Shared where the page is only read (a
+// page this user may not write), which still holds every writer off. Where
+// the file system gives no locks, pages are written without them, as by a
+// program alone.
+int lockEntries(int fd, bool writable, const std::string& path)
+{
+    const int error = os::lockByte(fd, kEntryByte, writable, kEntryWait, path);
+    return error == EWOULDBLOCK ? error : 0;
+}
+
+// Marks the page open at `fd` as written by a running program. Only ever
+// shared, so never waited for.
+void markInUse(int fd, const std::string& path) { os::lockByte(fd, kInUseByte, false, {}, path); }
+
+// `temporary` given the name `name` only where nothing stands under it: 0,
+// or the error (EEXIST: the name is taken).
+int nameNewPage(const std::string& temporary, const std::string& name)
+{
+    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return errno;
+    // a file system that renames only over what stands: a second name
+    os::fileStep("link", name);
+    if (::link(temporary.c_str(), name.c_str()) != 0)
+        return errno;
+    saveSteps::removeOurs(temporary);
+    return 0;
 }
 
 std::string vformat(const char* format, va_list args)
@@ -81,6 +137,15 @@ void appendAsText(std::string& out, const std::string& piece)
             out += '\r';
         out += c;
     }
+}
+
+// The pieces from `from` on, as the page holds them, and the footer.
+std::string pageBytes(const std::vector<std::string>& pieces, size_t from, const std::string& footer)
+{
+    std::string bytes;
+    for (size_t i = from; i < pieces.size(); ++i)
+        appendAsText(bytes, pieces[i]);
+    return bytes + footer;
 }
 
 // Writes `bytes` at `at` into the open page, now `size` bytes long. The room
@@ -185,18 +250,14 @@ std::vector<std::string> Log::ErrorWatch::take()
 
 Log::Log()
 {
-    // Where the folder keeps the page from being deleted (a locked-down
-    // install), the first entry writes this run's page over it in place;
-    // until then the previous run's page stays whole. A link in the page's
-    // place stays: the page it names goes. Anything else but a page there
-    // is the user's, left as it is (and never written).
-    std::string page;
-    if (os::linkTarget(kPageName, page) && os::kindAt(page) == os::FileKind::File)
-        os::removeFile(page);
+    // The previous run's page stays until this run's first entry takes its
+    // place (or joins it, where that run still runs): a run that logs nothing
+    // leaves it, and no moment is without a page.
     // A run killed while its first page was put in place left that page's
     // temporary file; no later run would ever write over it.
     clearKilledSaves({kPageName});
     writeHeader();
+    headerPieces = pieces.size();
     write(Information, "Logging started");
 }
 
@@ -240,13 +301,13 @@ void Log::store()
     appendAsText(footer, kFooter);
     int error = 0;
     os::FileKind found = os::FileKind::File;
-    bool written = false;
-    switch (stored.pieces > 0 ? append(footer, error) : Append::NotOurs) {
-    case Append::Done: written = true; break;
-    case Append::Failed: break;
-    case Append::NotOurs: written = rewrite(footer, error, found); break;
+    Append result = page >= 0 ? append(footer, error) : Append::NotOurs;
+    if (result == Append::NotOurs) {
+        // this run's own mark would make the page look held by another
+        letGo();
+        result = claim(footer, error, found) ? Append::Done : Append::Failed;
     }
-    if (written) {
+    if (result == Append::Done) {
         retryAt = {};
         return;
     }
@@ -254,98 +315,202 @@ void Log::store()
     sayCannotWrite(error, found);
 }
 
-// The waiting entries go over the footer and the footer follows them, in one
-// write. A write that fails puts the page back as it was. The room is taken
-// first, so on a full disk nothing is written at all; only a kill inside the
-// write itself can leave the page without its footer, with every entry it
-// held still in it: a whole rewrite for each entry instead would cost every
-// entry the whole page.
-Log::Append Log::append(const std::string& footer, int& error)
+bool Log::pageEnd(int fd, const std::string& footer, PageEnd& end)
 {
-    std::FILE* file = os::openFile(kPageName, "r+b");
-    os::FileStamp stamp;
-    if (!file || !os::stampOf(file, stamp) || stamp != stored.stamp) {
-        if (file)
-            std::fclose(file);
-        return Append::NotOurs;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return false;
+    end = PageEnd{st.st_size, st.st_size, false};
+    const off_t tail = off_t(footer.size());
+    std::string last(footer.size(), '\0');
+    if (end.size >= tail && ::pread(fd, last.data(), last.size(), end.size - tail) == ssize_t(last.size()) &&
+        last == footer) {
+        end.entriesAt = end.size - tail;
+        end.footed = true;
     }
-    const int fd = ::fileno(file);
-    std::string bytes;
-    for (size_t i = stored.pieces; i < pieces.size(); ++i)
-        appendAsText(bytes, pieces[i]);
-    bytes += footer;
-    const off_t at = off_t(stamp.size) - off_t(stored.footer);
-    const off_t end = at + off_t(bytes.size());
-    size_t done = 0;
-    const bool ok = writeWithRoom(fd, bytes, at, off_t(stamp.size), done);
-    if (ok) {
-        // a page that cannot be looked at again is written whole next time
-        const bool known = os::stampOf(file, stamp) && stamp.size == end;
-        stored = known ? Stored{pieces.size(), footer.size(), stamp} : Stored{};
-    } else {
-        error = errno;
-        size_t put = 0;
-        const bool restored = done == 0 || (writeAllAt(fd, footer.data(), footer.size(), at, put) && ::ftruncate(fd, off_t(stored.stamp.size)) == 0);
-        if (!restored)
-            stored = Stored{};
-    }
-    std::fclose(file);
-    return ok ? Append::Done : Append::Failed;
-}
-
-// The first entry, and a page that is not the one last written (removed,
-// replaced, another working folder): the whole page is written anew, and
-// the old one stays until the new one is whole.
-bool Log::rewrite(const std::string& footer, int& error, os::FileKind& found)
-{
-    std::string bytes;
-    for (const std::string& piece : pieces)
-        appendAsText(bytes, piece);
-    bytes += footer;
-    stored = Stored{};
-    // Not flushed to disk: a rewrite is rare, but a program's start waiting
-    // for the disk is not, and a kill needs no flush.
-    if (!writeFileAtomically(kPageName, bytes, false, false, &found)) {
-        error = errno;
-        // no file can be made beside the page: the page itself is written
-        return (error == EACCES || error == EPERM) && rewriteInPlace(bytes, footer.size(), error);
-    }
-    std::FILE* file = os::openFile(kPageName, "rb");
-    os::FileStamp stamp;
-    if (file && os::stampOf(file, stamp) && stamp.size == (long long)bytes.size())
-        stored = Stored{pieces.size(), footer.size(), stamp};
-    if (file)
-        std::fclose(file);
     return true;
 }
 
-// From the start of the page, over what it held, and the rest of a longer
-// page cut off after. What the old page held past the new one is blanked in
-// the same write, so a kill before the cut leaves this run's page followed
-// by spaces: never an empty page, never the end of another run after this
-// one's. Only a page that exists: where none can be made beside it, none
-// can be made at all.
-bool Log::rewriteInPlace(const std::string& bytes, size_t footer, int& error)
+// The waiting entries, at the end of the page this run holds. NotOurs when
+// the name no longer gives that page (removed, replaced, another working
+// folder), and when the page no longer ends as the log leaves it and no
+// other running program writes it: it is then written whole anew.
+Log::Append Log::append(const std::string& footer, int& error)
 {
-    std::FILE* file = os::openFile(kPageName, "r+b");
-    if (!file)
-        return false;
-    const int fd = ::fileno(file);
-    os::FileStamp stamp;
+    if ((error = lockEntries(page, true, kPageName)) != 0)
+        return Append::Failed;
+    Append result = Append::NotOurs;
+    PageEnd end;
+    if (os::namesOpenFile(kPageName, page) && pageEnd(page, footer, end) &&
+        (end.footed || os::byteLockedElsewhere(page, kInUseByte)))
+        result = appendTo(page, stored, end, footer, error) ? Append::Done : Append::Failed;
+    os::unlockByte(page, kEntryByte);
+    return result;
+}
+
+// The pieces from `from` on and the footer at the end of the page open at
+// `fd` (its entry lock held), in one write: a page that another program
+// writes too gets them after all it holds, and nothing it holds is written
+// over. The room is taken first, so on a full disk nothing is written at
+// all; a write that fails puts the page back as it was. Only a kill inside
+// the write itself can leave the page without its footer, with every entry
+// it held still in it: a whole rewrite for each entry instead would cost
+// every entry the whole page.
+bool Log::appendTo(int fd, size_t from, const PageEnd& end, const std::string& footer, int& error)
+{
+    const std::string bytes = pageBytes(pieces, from, footer);
     size_t done = 0;
-    bool ok = os::stampOf(file, stamp);
+    if (writeWithRoom(fd, bytes, end.entriesAt, end.size, done)) {
+        stored = pieces.size();
+        return true;
+    }
+    error = errno;
+    size_t put = 0;
+    if (done > 0 && end.footed)
+        writeAllAt(fd, footer.data(), footer.size(), end.entriesAt, put);
+    if (done > 0)
+        ::ftruncate(fd, end.size);
+    return false;
+}
+
+// The first entry, and one that finds the name no longer gives the page this
+// run wrote: the page at the name becomes this run's. Looked at under its
+// entry lock, so that no other program replaces it or joins it meanwhile:
+// the page of a program that still runs is joined, this run's entries after
+// its own; any other page is replaced by this run's, whole; where none
+// stands, this run's is made, unless another's came first (then joined).
+// Nothing but a regular file is opened, and none is waited on.
+bool Log::claim(const std::string& footer, int& error, os::FileKind& found)
+{
+    for (int attempt = 0; attempt < kClaimTries; ++attempt) {
+        std::string target;  // a link stays: the page it names is written
+        if (!os::linkTarget(kPageName, target)) {
+            error = errno;
+            return false;
+        }
+        int fd = os::openRegularForWriting(target, found);
+        // a page this user may not write (another user's run left it) is
+        // only looked at: replaced where the folder lets it be, never joined
+        const bool writable = fd >= 0;
+        if (fd < 0 && (errno == EACCES || errno == EPERM))
+            fd = os::openRegular(target, found);
+        if (fd < 0) {
+            error = errno;
+            if (error != ENOENT)
+                return false;
+            const Placed placed = place(target, false, footer, error);
+            if (placed == Placed::Taken)
+                continue;
+            return placed == Placed::Done;
+        }
+        if ((error = lockEntries(fd, writable, target)) != 0) {
+            ::close(fd);
+            return false;
+        }
+        Placed placed = Placed::Taken;  // the name was given to another file meanwhile
+        bool kept = false;
+        PageEnd end;
+        if (!os::namesOpenFile(kPageName, fd)) {
+        } else if (os::byteLockedElsewhere(fd, kInUseByte)) {
+            placed = Placed::Failed;
+            error = EACCES;
+            if (writable) {
+                markInUse(fd, target);
+                kept = pageEnd(fd, footer, end) && appendTo(fd, headerPieces, end, footer, error);
+                placed = kept ? Placed::Done : Placed::Failed;
+            }
+        } else {
+            placed = place(target, true, footer, error);
+            // where no file can be made beside it, the page is written in place
+            if (writable && placed == Placed::Failed && (error == EACCES || error == EPERM)) {
+                markInUse(fd, target);
+                kept = rewriteInPlace(fd, footer, error);
+                placed = kept ? Placed::Done : Placed::Failed;
+            }
+        }
+        os::unlockByte(fd, kEntryByte);
+        if (kept)
+            hold(fd);
+        else
+            ::close(fd);
+        if (placed != Placed::Taken)
+            return placed == Placed::Done;
+    }
+    error = EAGAIN;
+    return false;
+}
+
+// This run's page written whole beside `target`, then given its name: over
+// the page there when `replacing`, else only where none stands (Taken when
+// one came meanwhile). It is marked in use before it has the name, so that
+// no page of a running program stands unmarked. Not flushed to disk: a
+// program's start waiting for the disk costs more than a page lost in a
+// power cut, and a kill needs no flush.
+Log::Placed Log::place(const std::string& target, bool replacing, const std::string& footer, int& error)
+{
+    std::string temporary;
+    if (!saveSteps::writeTemporaryFile(target, pageBytes(pieces, 0, footer), false, false, temporary)) {
+        error = errno;
+        return Placed::Failed;
+    }
+    // the new file's name is this process's own, made for it alone
+    const int fd = ::open(temporary.c_str(), O_RDWR | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    int named = fd < 0 ? errno : 0;
+    if (fd >= 0) {
+        markInUse(fd, temporary);
+        os::fileStep("rename", target);
+        if (!replacing)
+            named = nameNewPage(temporary, target);
+        else if (!os::replaceFile(temporary, target))
+            named = errno;
+    }
+    if (named == 0) {
+        hold(fd);
+        return Placed::Done;
+    }
+    if (fd >= 0)
+        ::close(fd);
+    saveSteps::removeOurs(temporary);
+    error = named;
+    return named == EEXIST ? Placed::Taken : Placed::Failed;
+}
+
+// This run's page over the page open at `fd` (its entry lock held), from its
+// start, and the rest of a longer page cut off after. What the old page held
+// past the new one is blanked in the same write, so a kill before the cut
+// leaves this run's page followed by spaces: never an empty page, never the
+// end of another run after this one's.
+bool Log::rewriteInPlace(int fd, const std::string& footer, int& error)
+{
+    const std::string bytes = pageBytes(pieces, 0, footer);
+    struct stat st {};
+    size_t done = 0;
+    bool ok = ::fstat(fd, &st) == 0;
     if (ok) {
         std::string over = bytes;
-        if (stamp.size > (long long)bytes.size())
-            over.append(size_t(stamp.size) - bytes.size(), ' ');
-        ok = writeWithRoom(fd, over, 0, off_t(stamp.size), done) && ::ftruncate(fd, off_t(bytes.size())) == 0;
+        if (st.st_size > off_t(bytes.size()))
+            over.append(size_t(st.st_size) - bytes.size(), ' ');
+        ok = writeWithRoom(fd, over, 0, st.st_size, done) && ::ftruncate(fd, off_t(bytes.size())) == 0;
     }
     if (!ok)
         error = errno;
-    else if (os::stampOf(file, stamp) && stamp.size == (long long)bytes.size())
-        stored = Stored{pieces.size(), footer, stamp};
-    std::fclose(file);
     return ok;
+}
+
+// The page open at `fd` is this run's from now on, every piece on it.
+void Log::hold(int fd)
+{
+    page = fd;
+    stored = pieces.size();
+}
+
+// Closing the page ends this run's marks on it.
+void Log::letGo()
+{
+    if (page >= 0)
+        ::close(page);
+    page = -1;
+    stored = 0;
 }
 
 void Log::close()
@@ -355,4 +520,5 @@ void Log::close()
     retryAt = {};
     write(Information, "Logging ended");
     pieces.clear();
+    letGo();
 }

@@ -7,6 +7,12 @@
 // symbolic link as "Log.html" stays a link: the page it names is written.
 // Anything else but a page in its place (a named pipe, a socket, a device)
 // is the user's: never written, never waited on, named on stderr instead.
+//
+// Programs side by side (the trainer and the editor in one folder) share the
+// page: a run's first entry replaces the page of a run that has ended, but
+// joins the page of one that still runs, its entries going after the other's
+// under the same header. No run removes, or writes over, a page another
+// running program writes.
 #pragma once
 
 #include <chrono>
@@ -20,9 +26,10 @@ class Log {
 public:
     enum Level { Information = 0, Warning = 1, Error = 2 };
 
-    // The program-wide log, created on first use (which deletes the previous
-    // run's "Log.html"). Empty once the log has been released: a message
-    // after the release is dropped and the file is left as written.
+    // The program-wide log, created on first use (which replaces the previous
+    // run's "Log.html", or joins the page of a program that still runs). Empty
+    // once the log has been released: a message after the release is dropped
+    // and the file is left as written.
     static std::shared_ptr<Log> getInstance();
 
     // Ends the program-wide log; the page is written when the last copy of
@@ -80,24 +87,33 @@ private:
     // Brings "Log.html" up to date with the pieces, or sets when to try again.
     void store();
     enum class Append { Done, Failed, NotOurs };
-    // The pieces not yet on disk over the footer of the page last written.
+    // The pieces not yet on disk at the end of the page this run holds.
     Append append(const std::string& footer, int& error);
-    // The whole page through a temporary file, or in place where no file
-    // can be made beside it; `found` tells what stood in the page's place
-    // when that was no regular file.
-    bool rewrite(const std::string& footer, int& error, os::FileKind& found);
-    bool rewriteInPlace(const std::string& bytes, size_t footer, int& error);
-
-    // What is on disk: the pieces written, the footer's size after them,
-    // and the file as it was left.
-    struct Stored {
-        size_t pieces = 0;
-        size_t footer = 0;
-        os::FileStamp stamp;
+    // Takes the page at the name for this run: joins the page of a program
+    // that still runs, else writes this run's page whole in its place; `found`
+    // tells what stood in the page's place when that was no regular file.
+    bool claim(const std::string& footer, int& error, os::FileKind& found);
+    enum class Placed { Done, Failed, Taken };
+    Placed place(const std::string& target, bool replacing, const std::string& footer, int& error);
+    // Where the page open at `fd` ends: its size, and where new entries go,
+    // over the footer that closes it or, where none does, after all it holds.
+    struct PageEnd {
+        long long size = 0;
+        long long entriesAt = 0;
+        bool footed = false;
     };
+    static bool pageEnd(int fd, const std::string& footer, PageEnd& end);
+    bool appendTo(int fd, size_t from, const PageEnd& end, const std::string& footer, int& error);
+    bool rewriteInPlace(int fd, const std::string& footer, int& error);
+    void hold(int fd);
+    void letGo();
 
     std::vector<std::string> pieces;
-    Stored stored;
+    size_t headerPieces = 0;
+    // The page this run writes, open while the run lasts, and how many of the
+    // pieces are on it.
+    int page = -1;
+    size_t stored = 0;
     // After a failed write, entries only wait until then.
     std::chrono::steady_clock::time_point retryAt;
 };

@@ -2,7 +2,8 @@
 // one file (File.cpp) and the save of files together (FilesTogether.cpp):
 // the names it makes there, the new file written whole, the old one kept for
 // putting back. Each step that changes the file system is an os::fileStep.
-// For those two files alone.
+// For those two files alone, and for the log's page (Log.cpp), which puts a
+// page in place by its own rules.
 #pragma once
 
 #include <string>

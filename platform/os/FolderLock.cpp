@@ -37,35 +37,6 @@ std::vector<Holding>::iterator holdingOf(dev_t device, ino_t inode, std::thread:
     });
 }
 
-// Tries for the lock until it is had, or until `bound` has passed since the
-// first try found it taken. 0, EWOULDBLOCK, or the system's reason.
-int lockWithin(int fd, const std::string& folder, std::chrono::milliseconds bound)
-{
-    using Clock = std::chrono::steady_clock;
-    Clock::time_point deadline{};
-    std::chrono::milliseconds pause(1);
-    for (bool waited = false;;) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            return 0;
-        if (errno == EINTR)
-            continue;
-        if (errno != EWOULDBLOCK)
-            return errno;
-        if (!waited) {
-            waited = true;
-            fileStep("wait for lock", folder);
-            deadline = Clock::now() + bound;
-        }
-        const auto now = Clock::now();
-        if (now >= deadline)
-            return EWOULDBLOCK;
-        // A holder is at most a save or an open: short pauses that grow a
-        // little keep the wait after its end short without spinning.
-        std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
-        pause = std::min(pause * 2, std::chrono::milliseconds(20));
-    }
-}
-
 }  // namespace
 
 FolderLock FolderLock::take(const std::string& folder, std::chrono::milliseconds bound)
@@ -92,7 +63,8 @@ FolderLock FolderLock::take(const std::string& folder, std::chrono::milliseconds
             return lock;
         }
     }
-    const int error = lockWithin(fd, folder, bound);
+    const int error = lockWithin(
+        [fd] { return ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno; }, folder, bound);
     if (error != 0) {
         ::close(fd);
         lock.state_ = error == EWOULDBLOCK ? State::Taken : State::Unavailable;

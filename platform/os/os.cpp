@@ -287,7 +287,11 @@ FileKind kindAt(std::string_view path)
     return statPath(resolvePath(path), st) ? kindOf(st.st_mode) : FileKind::File;
 }
 
-int openRegular(std::string_view path, FileKind& found)
+namespace {
+
+// The regular file at `path` opened with `access`, never waiting on what
+// stands there.
+int openRegularFor(std::string_view path, int access, FileKind& found)
 {
     found = FileKind::File;
     const std::string native = resolvePath(path);
@@ -298,7 +302,7 @@ int openRegular(std::string_view path, FileKind& found)
     // Should another thing take the file's place meanwhile, the open does
     // not wait on it and the check below refuses it.
     fileStep("open", native);
-    const int fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = ::open(native.c_str(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return -1;
     if (::fstat(fd, &st) != 0 || !isRegular(st, found) ||
@@ -309,6 +313,20 @@ int openRegular(std::string_view path, FileKind& found)
         return -1;
     }
     return fd;
+}
+
+}  // namespace
+
+int openRegular(std::string_view path, FileKind& found) { return openRegularFor(path, O_RDONLY, found); }
+
+int openRegularForWriting(std::string_view path, FileKind& found) { return openRegularFor(path, O_RDWR, found); }
+
+bool namesOpenFile(std::string_view path, int fd)
+{
+    struct stat named, open;
+    // the exact name first, as resolvePath looks, without looking twice
+    const bool found = statPath(toNativeSeparators(path), named) || statPath(resolvePath(path), named);
+    return found && ::fstat(fd, &open) == 0 && named.st_dev == open.st_dev && named.st_ino == open.st_ino;
 }
 
 std::FILE* openRegularFile(std::string_view path, FileKind& found)
@@ -408,6 +426,72 @@ std::FILE* openFile(std::string_view path, const char* mode)
         return nullptr;
     }
     return wrapped;
+}
+
+int lockWithin(const std::function<int()>& attempt, const std::string& path, std::chrono::milliseconds bound)
+{
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point deadline{};
+    std::chrono::milliseconds pause(1);
+    for (bool waited = false;;) {
+        const int error = attempt();
+        if (error == EINTR)
+            continue;
+        if (error != EWOULDBLOCK)
+            return error;
+        if (!waited) {
+            waited = true;
+            fileStep("wait for lock", path);
+            deadline = Clock::now() + bound;
+        }
+        const auto now = Clock::now();
+        if (now >= deadline)
+            return EWOULDBLOCK;
+        // A holder holds for a save, an open or a write of log entries:
+        // short pauses that grow a little keep the wait after its end short
+        // without spinning.
+        std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
+        pause = std::min(pause * 2, std::chrono::milliseconds(20));
+    }
+}
+
+namespace {
+
+struct flock byteRange(short type, long long byte)
+{
+    struct flock range {};
+    range.l_type = type;
+    range.l_whence = SEEK_SET;
+    range.l_start = off_t(byte);
+    range.l_len = 1;
+    return range;
+}
+
+}  // namespace
+
+int lockByte(int fd, long long byte, bool exclusive, std::chrono::milliseconds bound, const std::string& path)
+{
+    return lockWithin(
+        [&] {
+            struct flock range = byteRange(exclusive ? F_WRLCK : F_RDLCK, byte);
+            if (::fcntl(fd, F_OFD_SETLK, &range) == 0)
+                return 0;
+            return errno == EAGAIN || errno == EACCES ? EWOULDBLOCK : errno;
+        },
+        path, bound);
+}
+
+void unlockByte(int fd, long long byte)
+{
+    struct flock range = byteRange(F_UNLCK, byte);
+    ::fcntl(fd, F_OFD_SETLK, &range);
+}
+
+bool byteLockedElsewhere(int fd, long long byte)
+{
+    // the lock that would conflict with an exclusive one: any but this file's
+    struct flock range = byteRange(F_WRLCK, byte);
+    return ::fcntl(fd, F_OFD_GETLK, &range) == 0 && range.l_type != F_UNLCK;
 }
 
 bool wildcardMatch(std::string_view pattern, std::string_view name)

@@ -10,6 +10,7 @@
 // Every function may be called from any thread; none keeps state.
 #pragma once
 
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -82,6 +83,12 @@ std::FILE* openFile(std::string_view path, const char* mode);
 int openRegular(std::string_view path, FileKind& found);
 // The same as a reading stream ("r").
 std::FILE* openRegularFile(std::string_view path, FileKind& found);
+// The same for reading and writing; nothing is created.
+int openRegularForWriting(std::string_view path, FileKind& found);
+
+// True when `path` (links followed) names the file open at `fd`, however
+// it is spelled: the same device and inode.
+bool namesOpenFile(std::string_view path, int fd);
 
 // Why a file could not be used, for a message: what stands in its place
 // when that is no regular file ("a folder stands in its place"), else the
@@ -102,6 +109,30 @@ struct FileStamp {
 };
 // False when the stream's file cannot be looked at.
 bool stampOf(std::FILE* file, FileStamp& out);
+
+// ---- locks on an open file ------------------------------------------------
+
+// Advisory locks on single bytes of a file, held by the open file itself (all
+// its descriptors, a forked child's copies too), never by a name or a
+// process: they stay with the file through renames, and end when its last
+// descriptor closes, however the process ends. Only those who take them are
+// held off; an open file's own locks never hold it off.
+
+// Tries `attempt` (0 once it has what it takes, EWOULDBLOCK while another
+// holds that, else the system's reason) until it succeeds, or until `bound`
+// has passed since the first try found it held: blocking sleeps between
+// tries, the first of which is an os::fileStep "wait for lock" on `path`
+// (the time spent in a test's hook does not count against the bound). 0,
+// EWOULDBLOCK, or the reason.
+int lockWithin(const std::function<int()>& attempt, const std::string& path, std::chrono::milliseconds bound);
+
+// Takes a lock on byte `byte` of the file open at `fd`, shared or
+// exclusive, as lockWithin does (`path` names the file for the step).
+int lockByte(int fd, long long byte, bool exclusive, std::chrono::milliseconds bound, const std::string& path);
+void unlockByte(int fd, long long byte);
+// Whether another open file than `fd`'s holds a lock on the byte; false
+// also where the file system cannot tell.
+bool byteLockedElsewhere(int fd, long long byte);
 
 // ---- listings ------------------------------------------------------------
 
@@ -151,10 +182,11 @@ std::string localTimeText();
 // A test's look at each step of ours that changes the file system or opens a
 // file whose place may change hands meanwhile ("create", "write", "flush",
 // "flush folder", "link", "rename", "unlink", "open"), called just before the
-// step with the path it is about, and before waiting for a folder's lock
-// that another holds ("wait for lock", FolderLock.h). The test may stop the
-// process there or change what stands at the path. Steps taken inside the
-// hook do not call it again. Program code never sets one.
+// step with the path it is about, and before waiting for a lock that another
+// holds ("wait for lock": a folder's, FolderLock.h, or a byte's, lockByte).
+// The test may stop the process there or change what stands at the path.
+// Steps taken inside the hook do not call it again. Program code never sets
+// one.
 using FileStepHook = std::function<void(std::string_view step, const std::string& path)>;
 void setFileStepHook(FileStepHook hook);
 // Called by the file code before each such step.

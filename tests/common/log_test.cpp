@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -26,6 +28,7 @@
 #include "Log.h"
 #include "os/os.h"
 #include "support/FileSizeLimit.h"
+#include "support/HeldChild.h"
 #include "support/InChild.h"
 #include "support/InTheFilesPlace.h"
 #include "support/LogCapture.h"
@@ -787,36 +790,86 @@ bool isPagesNewFile(const std::string& path)
     return name.starts_with("Log.html.") && name.ends_with(".tmp");
 }
 
+// Sends what the log says on stderr to `file` in the working folder.
+bool stderrInto(const char* file)
+{
+    const int said = ::open(file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    return said >= 0 && ::dup2(said, STDERR_FILENO) >= 0;
+}
+
+// Set in a child: what the first rename that gives a file the name
+// "Log.html" puts in its place the moment it has (a link names *linked).
+std::atomic<const StandCase*> standAfterRename{nullptr};
+const std::string* standLinked = nullptr;
+
+void standInPlaceOfNewPage(const char* to)
+{
+    if (std::filesystem::path(to).filename() != "Log.html")
+        return;
+    if (const StandCase* c = standAfterRename.exchange(nullptr))
+        putInPlace(c->stand, to, *standLinked);
+}
+
 }  // namespace
 
+extern "C" int rename(const char* from, const char* to)
+{
+    static const auto forward = next<int (*)(const char*, const char*)>("rename");
+    const int result = forward(from, to);
+    if (result == 0)
+        standInPlaceOfNewPage(to);
+    return result;
+}
+
+extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags)
+{
+    static const auto forward = next<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
+    const int result = forward(fromFolder, from, toFolder, to, flags);
+    if (result == 0)
+        standInPlaceOfNewPage(to);
+    return result;
+}
+
 // A link in the page's place stays a link, whether it stood there when the
-// log started or came during the run: the page it names is this run's page,
-// whole. A named pipe, a socket or a link to a device is left as it is, never
-// written and never waited on (the run is a child, so that waiting fails the
-// test instead of stopping it), and the log says once on stderr what stands
-// there. No new page is left beside it.
+// log started, came the moment the log's first page took the name, or came
+// later in the run: the page it names is this run's page, whole. A named
+// pipe, a socket or a link to a device is left as it is, never written and
+// never waited on (the run is a child, so that waiting fails the test
+// instead of stopping it): the log's start goes on, for it never opens the
+// page by its name once it has put it there. The log says once on stderr
+// what stands there. No new page is left beside it.
 TEST(Log, WhatStandsInThePagesPlaceIsWrittenThroughOrLeftAlone)
 {
+    enum class Moment { AtStart, AsTheFirstPageTakesTheName, DuringTheRun };
+    const std::pair<Moment, const char*> moments[] = {
+        {Moment::AtStart, "there when the log starts"},
+        {Moment::AsTheFirstPageTakesTheName, "put there the moment the first page took the name"},
+        {Moment::DuringTheRun, "put there during the run"},
+    };
     const std::string linked = "elsewhere/page.html";
-    for (const bool atStart : {true, false}) {
+    for (const auto& [moment, when] : moments) {
         for (const StandCase& c : kStands) {
-            SCOPED_TRACE(std::string(c.name) + (atStart ? ", there when the log starts" : ", put there during the run"));
+            SCOPED_TRACE(std::string(c.name) + ", " + when);
             TempFolder tmp;
             tmp.write(linked, "someone's page");
-            if (atStart) {
+            if (moment == Moment::AtStart) {
                 ASSERT_TRUE(putInPlace(c.stand, "Log.html", linked));
             }
             startFreshLog();
             const int result = runInChild(
                 [&] {
-                    const int said = ::open("said.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-                    if (said < 0 || ::dup2(said, STDERR_FILENO) < 0)
+                    if (!stderrInto("said.txt"))
                         return 90;
                     Log::setRetryIntervalForTesting(std::chrono::milliseconds(0));
-                    if (!atStart) {
+                    standLinked = &linked;
+                    if (moment == Moment::AsTheFirstPageTakesTheName)
+                        standAfterRename = &c;
+                    if (moment != Moment::AtStart) {
                         Log::error("first");
-                        if (!putInPlace(c.stand, "Log.html", linked))
+                        if (moment == Moment::DuringTheRun && !putInPlace(c.stand, "Log.html", linked))
                             return 91;
+                        if (standAfterRename)
+                            return 92;  // no rename gave the name
                     }
                     Log::error("second");
                     Log::releaseInstance();
@@ -829,7 +882,7 @@ TEST(Log, WhatStandsInThePagesPlaceIsWrittenThroughOrLeftAlone)
             const std::string said = tmp.read("said.txt");
             if (!c.said) {
                 std::vector<std::string> entries;
-                if (!atStart)
+                if (moment != Moment::AtStart)
                     entries.push_back(errorEntry("first"));
                 entries.push_back(errorEntry("second"));
                 entries.push_back(kEnded);
@@ -848,7 +901,8 @@ TEST(Log, WhatStandsInThePagesPlaceIsWrittenThroughOrLeftAlone)
 }
 
 // A run killed while its first page was put in place (the page's new file
-// made and empty, or whole) leaves that file beside the page; the next
+// made and empty, or whole) leaves that file beside the page, and the page
+// that stood there as it was; the next
 // run's log removes it at its start, and only it: the new page of a run
 // that still runs, and the user's own files with names like it, stay. Once
 // that run is gone, the start after removes its file too.
@@ -885,9 +939,16 @@ TEST(Log, AStartRemovesWhatKilledRunsLeftOfTheirFirstPage)
     expected.push_back("Log.html");
     std::sort(expected.begin(), expected.end());
 
+    const auto pageNow = [&tmp]() -> std::optional<std::string> {
+        if (!std::filesystem::exists("Log.html"))
+            return std::nullopt;
+        return tmp.read("Log.html");
+    };
     for (const char* step : {"write", "rename"}) {
         SCOPED_TRACE(std::string("killed before its page's ") + step);
         startFreshLog();
+        const std::optional<std::string> before = pageNow();
+        const size_t namesBefore = namesIn(".").size();
         LoggingChild killed([step] {
             // the new page's own steps: "write" names it, "rename" the page
             os::setFileStepHook([step](std::string_view taken, const std::string& path) {
@@ -898,8 +959,8 @@ TEST(Log, AStartRemovesWhatKilledRunsLeftOfTheirFirstPage)
             return 0;
         });
         ASSERT_EQ(killed.end(), -1) << "the run was not killed";
-        EXPECT_FALSE(std::filesystem::exists("Log.html")) << "a run killed there has no page";
-        ASSERT_EQ(namesIn(".").size(), users.size() + 2) << "the killed run left nothing";
+        EXPECT_EQ(pageNow(), before) << "a run killed before its page stands leaves the one there";
+        ASSERT_EQ(namesIn(".").size(), namesBefore + 1) << "the killed run left nothing";
 
         startFreshLog();
         Log::error("next run");
@@ -915,4 +976,274 @@ TEST(Log, AStartRemovesWhatKilledRunsLeftOfTheirFirstPage)
     std::erase(expected, runningPage);
     EXPECT_EQ(namesIn("."), expected);
     Log::releaseInstance();
+}
+
+// ---- programs side by side ------------------------------------------------
+
+namespace {
+
+const std::string kStarted = "<FONT COLOR=#00FF00>Logging started";
+
+// A program's run: logs "<who> 0", "<who> 1"... stopping itself after each
+// entry, for the test to look at the page, and ends its log.
+int logStoppingAfterEach(const std::string& who, int entries)
+{
+    for (int i = 0; i < entries; ++i) {
+        Log::error("%s %d", who.c_str(), i);
+        ::raise(SIGSTOP);
+    }
+    Log::releaseInstance();
+    return 0;
+}
+
+}  // namespace
+
+// The trainer and the editor in one working folder, both running, log in
+// turns. The later one joins the page of the first, its entries after the
+// first one's under the one header: after every entry the page its screens
+// name holds every entry of both, whole, in the order logged, and ends as a
+// page does; neither writes over the other's. What stood before the first
+// started was no page, or the page of a run that has ended (replaced).
+TEST(LogOfProgramsSideBySide, TwoRunningProgramsShareThePageAndLoseNoEntry)
+{
+    constexpr int kEach = 3;
+    for (const bool pageBefore : {false, true}) {
+        SCOPED_TRACE(pageBefore ? "an ended run's page before" : "no page before");
+        TempFolder tmp;
+        if (pageBefore)
+            tmp.write("Log.html", "an ended run's page");
+        startFreshLog();
+        std::vector<std::string> entries;
+        LoggingChild first([] { return logStoppingAfterEach("first", kEach); });
+        ASSERT_TRUE(first.stopped());
+        entries.push_back(errorEntry("first 0"));
+        EXPECT_EQ(maskTimes(tmp.read("Log.html")), pageWith(entries));
+        LoggingChild second([] { return logStoppingAfterEach("second", kEach); });
+        ASSERT_TRUE(second.stopped());
+        entries.push_back(kStarted);
+        entries.push_back(errorEntry("second 0"));
+        EXPECT_EQ(maskTimes(tmp.read("Log.html")), pageWith(entries)) << "the second did not join the first's page";
+        const std::pair<LoggingChild*, std::string> turns[] = {{&first, "first"}, {&second, "second"}};
+        for (int i = 1; i < kEach; ++i) {
+            for (const auto& [child, who] : turns) {
+                SCOPED_TRACE(who + " " + std::to_string(i));
+                child->resume();
+                ASSERT_TRUE(child->stopped());
+                entries.push_back(errorEntry(who + " " + std::to_string(i)));
+                EXPECT_EQ(maskTimes(tmp.read("Log.html")), pageWith(entries));
+            }
+        }
+        for (const auto& [child, who] : turns) {
+            SCOPED_TRACE(who + " ends");
+            child->resume();
+            ASSERT_EQ(child->end(), 0);
+            entries.push_back(kEnded);
+            EXPECT_EQ(maskTimes(tmp.read("Log.html")), pageWith(entries));
+            EXPECT_EQ(child->said(), "");
+        }
+        EXPECT_EQ(namesIn("."), std::vector<std::string>{"Log.html"});
+    }
+}
+
+// Two programs logging at the same time, entry after entry, both running
+// throughout: one writer at a time, each at the end of the page as it is
+// then. The page holds every entry of both, whole, each program's in its
+// order, under one header, and ends as a page does.
+TEST(LogOfProgramsSideBySide, TwoProgramsLoggingAtOnceLoseNoEntry)
+{
+    constexpr int kEach = 300;
+    TempFolder tmp;
+    startFreshLog();
+    // each logs its first entry and waits for the other's, then both go on
+    int ready[2], go[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    const auto burst = [&](const std::string& who) {
+        return [&, who] {
+            ::close(go[1]);
+            Log::error("%s 0", who.c_str());
+            char byte = 0;
+            if (::write(ready[1], &byte, 1) != 1 || ::read(go[0], &byte, 1) != 0)
+                return 90;
+            for (int i = 1; i < kEach; ++i)
+                Log::error("%s %d", who.c_str(), i);
+            Log::releaseInstance();
+            return 0;
+        };
+    };
+    LoggingChild first(burst("first"));
+    LoggingChild second(burst("second"));
+    char byte = 0;
+    for (int started = 0; started < 2; ++started)
+        ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "a program ended before its first entry";
+    ::close(go[1]);
+    EXPECT_EQ(first.end(), 0);
+    EXPECT_EQ(second.end(), 0);
+    for (int fd : {ready[0], ready[1], go[0]})
+        ::close(fd);
+
+    // the page, entry by entry
+    const std::string page = maskTimes(tmp.read("Log.html"));
+    const std::string header = "<HTML><HEAD><TITLE>Log Output</TITLE></HEAD><BODY BGCOLOR=#00001F>";
+    const std::string footer = "</BODY></HTML>\r\n";
+    const std::string stamp = "<FONT COLOR=#FFFFFF>[TIME]</FONT> ";
+    ASSERT_TRUE(page.starts_with(header + stamp)) << page.substr(0, 200);
+    ASSERT_TRUE(page.ends_with("</FONT><BR>" + footer)) << page.substr(page.size() - std::min<size_t>(page.size(), 200));
+    const std::string body = page.substr(header.size() + stamp.size(), page.size() - header.size() - stamp.size() - footer.size());
+    std::map<std::string, int> next;
+    int started = 0, ended = 0;
+    for (size_t at = 0; at < body.size();) {
+        size_t end = body.find(stamp, at);
+        end = end == std::string::npos ? body.size() : end;
+        std::string entry = body.substr(at, end - at);
+        at = end + stamp.size();
+        ASSERT_TRUE(entry.ends_with("</FONT><BR>")) << "a broken entry: " << entry;
+        entry.resize(entry.size() - 11);
+        if (entry == kStarted) {
+            ++started;
+            continue;
+        }
+        if (entry == kEnded) {
+            ++ended;
+            continue;
+        }
+        const std::string error = errorEntry("");
+        ASSERT_TRUE(entry.starts_with(error)) << "a broken entry: " << entry;
+        const std::string who = entry.substr(error.size(), entry.find(' ', error.size()) - error.size());
+        ASSERT_EQ(entry, errorEntry(who + " " + std::to_string(next[who]++))) << "out of order or broken";
+    }
+    EXPECT_EQ(started, 2);
+    EXPECT_EQ(ended, 2);
+    EXPECT_EQ(next, (std::map<std::string, int>{{"first", kEach}, {"second", kEach}}));
+}
+
+// Two programs that start at the same moment where no page stands each
+// write a page of their own beside the name; only one page takes it, and
+// the other program joins that page instead of replacing it.
+TEST(LogOfProgramsSideBySide, TwoStartingAtOnceWithNoPageMakeOnePage)
+{
+    TempFolder tmp;
+    startFreshLog();
+    // each stops where its new page, whole, is to take the name (once: each
+    // step calls a copy of the hook, so what it did is kept outside it)
+    const auto starting = [](const std::string& who) {
+        return [who] {
+            const auto stopped = std::make_shared<bool>(false);
+            os::setFileStepHook([stopped](std::string_view step, const std::string& path) {
+                if (!*stopped && step == "rename" && path.ends_with("Log.html")) {
+                    *stopped = true;
+                    ::raise(SIGSTOP);
+                }
+            });
+            return logStoppingAfterEach(who, 1);
+        };
+    };
+    LoggingChild first(starting("first"));
+    ASSERT_TRUE(first.stopped());
+    LoggingChild second(starting("second"));
+    ASSERT_TRUE(second.stopped());
+    ASSERT_FALSE(std::filesystem::exists("Log.html"));
+    ASSERT_EQ(namesIn(".").size(), 2u) << "not both new pages beside the name";
+
+    first.resume();
+    ASSERT_TRUE(first.stopped());
+    std::vector<std::string> entries = {errorEntry("first 0")};
+    EXPECT_EQ(maskTimes(tmp.read("Log.html")), pageWith(entries));
+    second.resume();
+    ASSERT_TRUE(second.stopped());
+    entries.push_back(kStarted);
+    entries.push_back(errorEntry("second 0"));
+    EXPECT_EQ(maskTimes(tmp.read("Log.html")), pageWith(entries)) << "the second's page took the name";
+    for (LoggingChild* child : {&first, &second}) {
+        child->resume();
+        ASSERT_EQ(child->end(), 0);
+        entries.push_back(kEnded);
+    }
+    EXPECT_EQ(maskTimes(tmp.read("Log.html")), pageWith(entries));
+    EXPECT_EQ(namesIn("."), std::vector<std::string>{"Log.html"});
+}
+
+// The page of a run that has ended, however it ended, is no running
+// program's: the next run's first entry puts its own page in its place,
+// also where the page is another user's, which this one may not write.
+TEST(LogOfProgramsSideBySide, TheNextRunReplacesThePageOfARunThatEnded)
+{
+    struct Case {
+        const char* name;
+        bool killed;
+        bool otherUser;  // the next run is another user's
+    };
+    const Case cases[] = {
+        {"the run ended its log", false, false},
+        {"the run was killed", true, false},
+        {"the next run is another user's", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.otherUser && !canBecomeOtherUser())
+            GTEST_SKIP() << "only root can run a program as another user";
+        TempFolder tmp;
+        startFreshLog();
+        LoggingChild ended([&c] {
+            Log::error("before");
+            if (c.killed)
+                ::raise(SIGKILL);
+            Log::releaseInstance();
+            return 0;
+        });
+        ASSERT_EQ(ended.end(), c.killed ? -1 : 0);
+        ASSERT_EQ(countOf(tmp.read("Log.html"), "Error: before<"), 1);
+        ASSERT_EQ(::chmod("Log.html", 0644), 0);
+        ASSERT_EQ(::chmod(tmp.path().c_str(), 0777), 0);
+        const int result = runInChild([&c] {
+            if (c.otherUser && !becomeOtherUser())
+                return 90;
+            Log::error("next");
+            Log::releaseInstance();
+            return 0;
+        });
+        ASSERT_EQ(result, 0);
+        EXPECT_EQ(maskTimes(tmp.read("Log.html")), pageWith({errorEntry("next"), kEnded}));
+    }
+}
+
+// A program stopped (a debugger, a stop signal) while it writes the page
+// holds no other program up for long: the other's entries wait in memory
+// after a bounded wait, it says so once on stderr, and goes on; its entries
+// reach the page once the stopped one has gone on. Here the stopped one is
+// putting its page in place of an ended run's.
+TEST(LogOfProgramsSideBySide, AProgramStoppedWhileItWritesThePageHoldsNoOtherUp)
+{
+    TempFolder tmp;
+    tmp.write("Log.html", "an ended run's page");
+    startFreshLog();
+    HeldChild stopped([](std::string_view step, const std::string& path) {
+        return step == "rename" && path.ends_with("Log.html");
+    },
+                      [] {
+                          Log::error("stopped");
+                          Log::releaseInstance();
+                          return 0;
+                      });
+    ASSERT_EQ(stopped.waitUntilHeld(), "rename");
+    HeldChild other([](std::string_view step, const std::string&) { return step == "first logged"; },
+                    [] {
+                        if (!stderrInto("said.txt"))
+                            return 90;
+                        Log::setRetryIntervalForTesting(std::chrono::milliseconds(0));
+                        Log::error("waited");
+                        os::fileStep("first logged", {});
+                        Log::error("caught up");
+                        Log::releaseInstance();
+                        return 0;
+                    });
+    ASSERT_EQ(other.waitUntilHeld(), "first logged") << "the other program waited for the stopped one";
+    EXPECT_EQ(tmp.read("Log.html"), "an ended run's page");
+    EXPECT_EQ(stopped.release(), 0);
+    EXPECT_EQ(maskTimes(tmp.read("Log.html")), pageWith({errorEntry("stopped"), kEnded}));
+    EXPECT_EQ(other.release(), 0);
+    EXPECT_EQ(maskTimes(tmp.read("Log.html")),
+              pageWith({errorEntry("waited"), errorEntry("caught up"), kEnded}));
+    EXPECT_EQ(tmp.read("said.txt"),
+              (tmp.path() / "Log.html").string() + " cannot be written: another program held it through the wait\n");
 }
