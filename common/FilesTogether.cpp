@@ -427,10 +427,13 @@ bool targetsOf(const std::vector<std::string>& paths, std::vector<std::string>& 
     return !targets.empty();
 }
 
-// The lock of the folder that holds the record of a save of `targets`.
+// The folder whose lock holds the files at `targets`: the one that holds
+// the record of a save of them.
+std::string lockFolderOf(const std::vector<std::string>& targets) { return folderOf(targets.front()); }
+
 os::FolderLock lockOf(const std::vector<std::string>& targets)
 {
-    return os::FolderLock::take(folderOf(targets.front()), kFilesTogetherWait);
+    return os::FolderLock::take(lockFolderOf(targets), kFilesTogetherWait);
 }
 
 // Whether two targets are one file: the same file, or, where none stands
@@ -594,6 +597,15 @@ os::FolderLock lockFilesTogether(const std::vector<std::string>& paths)
 {
     std::vector<std::string> targets;
     return targetsOf(paths, targets) ? lockOf(targets) : os::FolderLock();
+}
+
+bool filesTogetherLockFolder(const std::vector<std::string>& paths, std::string& folder)
+{
+    std::vector<std::string> targets;
+    if (!targetsOf(paths, targets))
+        return false;
+    folder = lockFolderOf(targets);
+    return true;
 }
 
 std::vector<std::string> filesTogetherToRead(const std::vector<std::string>& paths)

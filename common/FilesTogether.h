@@ -53,6 +53,12 @@ constexpr std::chrono::milliseconds kFilesTogetherWait{3000};
 // holds it. Unavailable where the folder gives no lock.
 os::FolderLock lockFilesTogether(const std::vector<std::string>& paths);
 
+// The folder whose lock lockFilesTogether takes for the files at `paths`
+// (that of the file the first names, links followed; "" the working
+// folder): one lock serves every set of files whose first lies there.
+// False when there are no paths, or, with errno, when links there do not end.
+bool filesTogetherLockFolder(const std::vector<std::string>& paths, std::string& folder);
+
 // What stopped writeFilesTogether, besides errno.
 struct TogetherFailure {
     os::FileKind found = os::FileKind::File;  // what stood in the failed file's place, when no regular file

@@ -233,14 +233,15 @@ std::shared_ptr<ZoneManager> loadZonesOfVideo(const std::string& base, int frame
 {
     if (taken)
         *taken = false;
-    const std::string lockFolder = heldFolders ? zoneFilesLockFolder(base) : std::string();
-    const bool heldBefore = !lockFolder.empty() && heldFolders->count(lockFolder) != 0;
+    std::string lockFolder;
+    const bool folderKnown = heldFolders && filesTogetherLockFolder(zoneFilePaths(base), lockFolder);
+    const bool heldBefore = folderKnown && heldFolders->count(lockFolder) != 0;
     if (heldBefore)
         logZoneFilesHeld(base);
     // The look and the load read one save's pair.
     const os::FolderLock lock = heldBefore ? os::FolderLock() : holdZoneFilesToOpen(base);
     if (heldBefore || lock.state() == os::FolderLock::State::Taken) {
-        if (!lockFolder.empty())
+        if (folderKnown)
             heldFolders->insert(lockFolder);
         if (taken)
             *taken = true;

@@ -35,15 +35,6 @@ void logZoneFilesHeld(const std::string& basePath)
     Log::error("Unable to open zone info file %s (%s)", zoneXmlPath(basePath).c_str(), kHeldByAnother);
 }
 
-std::string zoneFilesLockFolder(const std::string& basePath)
-{
-    // The pair's lock is that of the folder of its first file, links followed.
-    std::string target;
-    if (!os::linkTarget(zoneXmlPath(basePath), target))
-        return {};
-    return target.substr(0, target.rfind('/') + 1);
-}
-
 std::shared_ptr<ZoneManager> getZoneManager() { return currentManager; }
 void setZoneManager(const std::shared_ptr<ZoneManager>& manager) { currentManager = manager; }
 
