@@ -150,9 +150,10 @@ std::string localTimeText();
 
 // A test's look at each step of ours that changes the file system or opens a
 // file whose place may change hands meanwhile ("create", "write", "flush",
-// "flush folder", "link", "rename", "unlink", "open"), called just before the
-// step with the path it is about, and before waiting for a folder's lock
-// that another holds ("wait for lock", FolderLock.h). The test may stop the
+// "flush folder", "link", "rename", "unlink", "open", "read link" for each
+// link linkTarget follows), called just before the step with the path it is
+// about, and before waiting for a folder's lock that another holds ("wait
+// for lock", FolderLock.h). The test may stop the
 // process there or change what stands at the path. Steps taken inside the
 // hook do not call it again. Program code never sets one.
 using FileStepHook = std::function<void(std::string_view step, const std::string& path)>;
