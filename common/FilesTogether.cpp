@@ -638,6 +638,20 @@ bool openFileTogether(const std::vector<std::string>& paths, size_t index,
     }
 }
 
+std::FILE* openRegularFileTogether(const std::vector<std::string>& paths, size_t index, std::string& path,
+                                   os::FileKind& found)
+{
+    std::FILE* file = nullptr;
+    openFileTogether(paths, index, [&](const std::string& named) {
+        path = named;
+        found = os::FileKind::File;
+        errno = ENOENT;
+        file = named.empty() ? nullptr : os::openRegularFile(named, found);
+        return file != nullptr;
+    });
+    return file;
+}
+
 bool settleFilesTogether(const std::vector<std::string>& paths)
 {
     std::vector<std::string> targets;

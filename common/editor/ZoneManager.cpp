@@ -247,9 +247,13 @@ bool ZoneManager::writeBinary(const std::string& basePath) const
 
 bool ZoneManager::loadXml(const std::string& basePath)
 {
+    // Where the folder gives no lock this reads without one: a save may
+    // rename the file named here away before the open.
+    std::string path;
+    os::FileKind found = os::FileKind::File;
+    std::FILE* stream = openRegularFileTogether(zoneFilePaths(basePath), 0, path, found);
     tinyxml2::XMLDocument document;
-    const std::string path = filesTogetherToRead(zoneFilePaths(basePath))[0];
-    if (!loadXmlDocument(path, document))
+    if (!stream || !loadXmlDocumentFrom(stream, document))
         return true;  // no zone names yet is not an error
 
     const tinyxml2::XMLNode* root = document.FirstChild();

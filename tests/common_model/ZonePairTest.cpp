@@ -1392,3 +1392,34 @@ TEST_F(ZonePairWithoutLock, TwoSavesAtOnceLeaveOneSavesPairAndTheOtherIsRefused)
         EXPECT_EQ(entriesOf({kScene}), (std::set<std::string>{kXml, kBin}));
     }
 }
+
+// Where no lock can be had the editor's open reads the pair without one: a
+// save may rename its new .xml into place between the open's look at the
+// save's record (which names that new file beside the .xml) and its open of
+// that file. The open then looks again and reads the names the save leaves,
+// never no zones.
+TEST_F(ZonePairWithoutLock, AnOpenWhileASaveRenamesTheNamesFileItNamedReadsTheNewNames)
+{
+    const Reading firstPair = readingOf(kLayouts[0], *first);
+    lockLessPair(*old);
+    if (!writersHaveNoLock())
+        GTEST_SKIP() << "this system gives a lock on a folder that its user may not list";
+    // Held with its record standing, the old .xml in its place, the new one beside it.
+    HeldChild writer([](std::string_view step, const std::string& path) { return step == "rename" && path == kXml; },
+                     [this] { return asWriter([this] { return first->save(); }); });
+    ASSERT_EQ(writer.waitUntilHeld(), "rename") << "the save never reached its renames";
+    const auto atTheNewNames = [](std::string_view step, const std::string& path) {
+        return step == "open" && path.starts_with(kXml + ".") && path.ends_with(".tmp");
+    };
+    HeldChild opener(atTheNewNames, [] {
+        return asWriter([] {
+            std::ofstream("opened.txt") << describe(ZoneManager::load(kBase, 0, false));
+            return true;
+        });
+    });
+    ASSERT_EQ(opener.waitUntilHeld(), "open") << "the open did not look at the save's new names file";
+
+    EXPECT_EQ(writer.release(), 0) << "the save did not complete";
+    EXPECT_EQ(opener.release(), 0);
+    EXPECT_EQ(folder.read("opened.txt"), firstPair.names);
+}
