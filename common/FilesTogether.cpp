@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "FileIdentity.h"
 #include "Log.h"
 #include "SaveSteps.h"
 #include "Utility.h"
@@ -27,30 +28,9 @@ constexpr const char* kRecordSuffix = ".saving";
 constexpr const char* kRecordHead = "files saved together";
 constexpr size_t kRecordLimit = 64 * 1024;
 
-// What tells one file from another at a path: its inode, and the size and
-// time of the last change of its bytes, so that a file written over in place
-// by hand does not pass for the one recorded. Not the device, whose number
-// may change from one start of the system to the next.
-struct Identity {
-    unsigned long long inode = 0;
-    long long size = -1;
-    long long changed = 0;  // nanoseconds
-    bool operator==(const Identity&) const = default;
-};
-
-bool identityOf(const std::string& path, Identity& out)
+bool isOurs(const std::string& path, const FileIdentity& identity)
 {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return false;
-    out = {static_cast<unsigned long long>(st.st_ino), static_cast<long long>(st.st_size),
-           static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
-    return true;
-}
-
-bool isOurs(const std::string& path, const Identity& identity)
-{
-    Identity now;
+    FileIdentity now;
     return identityOf(path, now) && now == identity;
 }
 
@@ -58,11 +38,11 @@ bool isOurs(const std::string& path, const Identity& identity)
 // target's own path, so a record can name nothing but a save's own files.
 struct RecordedFile {
     std::string fresh;  // the new file: target + fresh
-    Identity freshId;
+    FileIdentity freshId;
     bool hadOld = false;  // a file stood at the target when the save began
-    Identity oldId;
+    FileIdentity oldId;
     std::string kept;  // the old file kept for putting back: target + kept; "" none
-    Identity keptId;
+    FileIdentity keptId;
 };
 
 struct SaveRecord {
@@ -70,7 +50,10 @@ struct SaveRecord {
     std::vector<RecordedFile> files;
 };
 
-std::string identityText(const Identity& id) { return formatString("%llu:%lld:%lld", id.inode, id.size, id.changed); }
+std::string identityText(const FileIdentity& id)
+{
+    return formatString("%llu:%lld:%lld", id.inode, id.size, id.changed);
+}
 
 std::string recordText(const SaveRecord& record)
 {
@@ -100,7 +83,7 @@ bool numberOf(std::string_view text, Number& out)
     return !text.empty() && error == std::errc() && end == text.data() + text.size();
 }
 
-bool parseIdentity(std::string_view text, Identity& out)
+bool parseIdentity(std::string_view text, FileIdentity& out)
 {
     const size_t first = text.find(':');
     const size_t second = first == std::string_view::npos ? first : text.find(':', first + 1);
@@ -186,7 +169,7 @@ std::vector<std::string> foldersOf(const std::vector<std::string>& paths)
 
 Stage stageOf(const std::string& target, const RecordedFile& file)
 {
-    Identity now;
+    FileIdentity now;
     const bool there = identityOf(target, now);
     if (there && now == file.freshId)
         return Stage::New;
@@ -444,10 +427,13 @@ bool targetsOf(const std::vector<std::string>& paths, std::vector<std::string>& 
     return !targets.empty();
 }
 
-// The lock of the folder that holds the record of a save of `targets`.
+// The folder whose lock holds the files at `targets`: the one that holds
+// the record of a save of them.
+std::string lockFolderOf(const std::vector<std::string>& targets) { return folderOf(targets.front()); }
+
 os::FolderLock lockOf(const std::vector<std::string>& targets)
 {
-    return os::FolderLock::take(folderOf(targets.front()), kFilesTogetherWait);
+    return os::FolderLock::take(lockFolderOf(targets), kFilesTogetherWait);
 }
 
 // Whether two targets are one file: the same file, or, where none stands
@@ -613,6 +599,15 @@ os::FolderLock lockFilesTogether(const std::vector<std::string>& paths)
     return targetsOf(paths, targets) ? lockOf(targets) : os::FolderLock();
 }
 
+bool filesTogetherLockFolder(const std::vector<std::string>& paths, std::string& folder)
+{
+    std::vector<std::string> targets;
+    if (!targetsOf(paths, targets))
+        return false;
+    folder = lockFolderOf(targets);
+    return true;
+}
+
 std::vector<std::string> filesTogetherToRead(const std::vector<std::string>& paths)
 {
     std::vector<std::string> targets;
@@ -641,6 +636,20 @@ bool openFileTogether(const std::vector<std::string>& paths, size_t index,
         }
         path = std::move(again);
     }
+}
+
+std::FILE* openRegularFileTogether(const std::vector<std::string>& paths, size_t index, std::string& path,
+                                   os::FileKind& found)
+{
+    std::FILE* file = nullptr;
+    openFileTogether(paths, index, [&](const std::string& named) {
+        path = named;
+        found = os::FileKind::File;
+        errno = ENOENT;
+        file = named.empty() ? nullptr : os::openRegularFile(named, found);
+        return file != nullptr;
+    });
+    return file;
 }
 
 bool settleFilesTogether(const std::vector<std::string>& paths)

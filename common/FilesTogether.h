@@ -26,6 +26,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -52,6 +53,12 @@ constexpr std::chrono::milliseconds kFilesTogetherWait{3000};
 // reads one save's files. Waits up to kFilesTogetherWait while another
 // holds it. Unavailable where the folder gives no lock.
 os::FolderLock lockFilesTogether(const std::vector<std::string>& paths);
+
+// The folder whose lock lockFilesTogether takes for the files at `paths`
+// (that of the file the first names, links followed; "" the working
+// folder): one lock serves every set of files whose first lies there.
+// False when there are no paths, or, with errno, when links there do not end.
+bool filesTogetherLockFolder(const std::vector<std::string>& paths, std::string& folder);
 
 // What stopped writeFilesTogether, besides errno.
 struct TogetherFailure {
@@ -98,6 +105,13 @@ constexpr int kResolvesAtAnOpen = 8;
 // counts as no file. The result of the last `open`, errno as it left it.
 bool openFileTogether(const std::vector<std::string>& paths, size_t index,
                       const std::function<bool(const std::string& path)>& open);
+
+// openFileTogether with os::openRegularFile (never waiting on what stands
+// in a file's place): the stream, or null with errno and `found` telling
+// what stood there when that was no regular file. `path` is the name opened
+// or last tried ("" for no file).
+std::FILE* openRegularFileTogether(const std::vector<std::string>& paths, size_t index, std::string& path,
+                                   os::FileKind& found);
 
 // Takes a save of `paths` together that was cut short to its end (or back,
 // when a file cannot take its place), then removes what saves of them that

@@ -20,6 +20,11 @@ bool loadXmlDocument(const std::string& path, tinyxml2::XMLDocument& document, s
     }
     if (why)
         why->clear();
+    return loadXmlDocumentFrom(stream, document);
+}
+
+bool loadXmlDocumentFrom(std::FILE* stream, tinyxml2::XMLDocument& document)
+{
     const bool parsed = document.LoadFile(stream) == tinyxml2::XML_SUCCESS;
     std::fclose(stream);
     return parsed;

@@ -4,6 +4,7 @@
 // tinyxml2.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 namespace tinyxml2 {
@@ -16,6 +17,9 @@ class XMLNode;
 // its place is never waited on) or is not well-formed; `why`, when given,
 // then says in words why it could not be opened ("" when it opened).
 bool loadXmlDocument(const std::string& path, tinyxml2::XMLDocument& document, std::string* why = nullptr);
+// Parses what an open stream holds (default tinyxml2 settings), then closes
+// it. False when it is not well-formed.
+bool loadXmlDocumentFrom(std::FILE* stream, tinyxml2::XMLDocument& document);
 
 // The text of a child element: the value of its first child node, or "" when
 // it has none.

@@ -78,14 +78,7 @@ bool readZoneBinary(const std::string& basePath,
     // named here between the look and the open.
     std::string path;
     os::FileKind found = os::FileKind::File;
-    std::FILE* file = nullptr;
-    openFileTogether(zoneFilePaths(basePath), 1, [&](const std::string& named) {
-        path = named;
-        found = os::FileKind::File;
-        errno = ENOENT;
-        file = named.empty() ? nullptr : os::openRegularFile(named, found);
-        return file != nullptr;
-    });
+    std::FILE* file = openRegularFileTogether(zoneFilePaths(basePath), 1, path, found);
     if (!file) {
         if (found != os::FileKind::File)
             Log::error("Unable to load zone binary %s (%s)", path.c_str(), describeFileError(errno, found).c_str());

@@ -18,6 +18,9 @@
 #include "os/EndSignals.h"
 #include "os/os.h"
 
+#include <cerrno>
+#include <cstdio>
+
 EditorScreen currentScreen = EditorScreen::OpenOrCreateScene;
 bool quitRequested = false;
 bool newSceneRequested = false;
@@ -233,14 +236,15 @@ std::shared_ptr<ZoneManager> loadZonesOfVideo(const std::string& base, int frame
 {
     if (taken)
         *taken = false;
-    const std::string lockFolder = heldFolders ? zoneFilesLockFolder(base) : std::string();
-    const bool heldBefore = !lockFolder.empty() && heldFolders->count(lockFolder) != 0;
+    std::string lockFolder;
+    const bool folderKnown = heldFolders && filesTogetherLockFolder(zoneFilePaths(base), lockFolder);
+    const bool heldBefore = folderKnown && heldFolders->count(lockFolder) != 0;
     if (heldBefore)
         logZoneFilesHeld(base);
     // The look and the load read one save's pair.
     const os::FolderLock lock = heldBefore ? os::FolderLock() : holdZoneFilesToOpen(base);
     if (heldBefore || lock.state() == os::FolderLock::State::Taken) {
-        if (!lockFolder.empty())
+        if (folderKnown)
             heldFolders->insert(lockFolder);
         if (taken)
             *taken = true;
@@ -248,18 +252,23 @@ std::shared_ptr<ZoneManager> loadZonesOfVideo(const std::string& base, int frame
     }
     // The zone manager takes a names file it cannot parse for a missing one;
     // here that is a failure, so its zones are not lost by the next save.
-    const std::string xmlPath = filesTogetherToRead(zoneFilePaths(base))[0];
-    if (!xmlPath.empty() && os::isFile(xmlPath)) {
+    // Where the folder gives no lock this reads without one: a save may
+    // rename the file named here away before the open.
+    std::string xmlPath;
+    os::FileKind found = os::FileKind::File;
+    std::FILE* stream = openRegularFileTogether(zoneFilePaths(base), 0, xmlPath, found);
+    const int error = errno;
+    if (stream) {
         tinyxml2::XMLDocument document;
-        std::string why;
-        if (!loadXmlDocument(xmlPath, document, &why)) {
-            // a file that could not be opened is not blamed on its bytes
-            if (why.empty())
-                Log::error("Zone info file %s is corrupt", xmlPath.c_str());
-            else
-                Log::error("Unable to open zone info file %s (%s)", xmlPath.c_str(), why.c_str());
+        if (!loadXmlDocumentFrom(stream, document)) {
+            Log::error("Zone info file %s is corrupt", xmlPath.c_str());
             return nullptr;
         }
+    } else if (error != ENOENT && found != os::FileKind::Folder && os::isFile(xmlPath)) {
+        // a file that could not be opened is not blamed on its bytes
+        Log::error("Unable to open zone info file %s (%s)", xmlPath.c_str(),
+                   os::describeFileError(error, found).c_str());
+        return nullptr;
     }
     return ZoneManager::load(base, frameCount, withBinary);
 }

@@ -1,18 +1,15 @@
 // What an editor read of files it may replace later: each file as it knew
 // it then (or that there was none), so that a save can tell whether another
-// program has written them since. A file is known again by its inode and the
-// size and time of the last change of its bytes, links followed: a file
-// replaced whole, or written over in place, is another. Not by the device,
-// whose number may change from one start of the system to the next.
-// Main thread only.
+// program has written them since. A file is known again by its identity
+// (FileIdentity.h), links followed: a file replaced whole, or written over
+// in place, is another. Main thread only.
 #pragma once
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
-
+#include "FileIdentity.h"
 #include "os/os.h"
 
 class FilesRead {
@@ -48,8 +45,8 @@ public:
     {
         if (places_.empty() || placesOf(paths) != places_)
             return true;
-        const std::vector<Identity> now = lookAt(paths);
-        if (now == read_ || std::any_of(now.begin(), now.end(), [](const Identity& id) { return id.other; }))
+        const std::vector<Seen> now = lookAt(paths);
+        if (now == read_ || std::any_of(now.begin(), now.end(), [](const Seen& seen) { return seen.other; }))
             return true;
         seen_ = now;
         return false;
@@ -65,26 +62,23 @@ public:
     }
 
 private:
-    struct Identity {
+    // What stood at a path when it was looked at.
+    struct Seen {
         bool present = false;
         bool other = false;  // something stands there, but no regular file
-        unsigned long long inode = 0;
-        long long size = 0;
-        long long changed = 0;  // nanoseconds
-        bool operator==(const Identity&) const = default;
+        FileIdentity file;
+        bool operator==(const Seen&) const = default;
     };
 
-    static std::vector<Identity> lookAt(const std::vector<std::string>& paths)
+    static std::vector<Seen> lookAt(const std::vector<std::string>& paths)
     {
-        std::vector<Identity> out;
+        std::vector<Seen> out;
         for (const std::string& path : paths) {
-            Identity id;
-            struct stat st {};
-            if (::stat(os::resolvePath(path).c_str(), &st) == 0)
-                id = {true, !S_ISREG(st.st_mode), static_cast<unsigned long long>(st.st_ino),
-                      static_cast<long long>(st.st_size),
-                      static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
-            out.push_back(id);
+            Seen seen;
+            bool regular = true;
+            seen.present = identityOf(os::resolvePath(path), seen.file, &regular);
+            seen.other = !regular;
+            out.push_back(seen);
         }
         return out;
     }
@@ -100,6 +94,6 @@ private:
     }
 
     std::vector<std::string> places_;
-    std::vector<Identity> read_;
-    std::vector<Identity> seen_;
+    std::vector<Seen> read_;
+    std::vector<Seen> seen_;
 };

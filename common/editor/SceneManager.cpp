@@ -64,12 +64,12 @@ bool SceneManager::save(const std::string& folder)
     };
     // The look at what stands and the replacement are one step against
     // every other writer in the folder of the file written (that of the file
-    // a link there names), as for a video's zone files.
-    std::string target;
-    if (!os::linkTarget(path, target))
+    // a link there names), whose lock is the one a video's zone files there
+    // take.
+    std::string lockFolder;
+    if (!filesTogetherLockFolder({path}, lockFolder))
         return fail(describeFileError(errno));
-    const os::FolderLock lock =
-        os::FolderLock::take(target.substr(0, target.rfind('/') + 1), kFilesTogetherWait);
+    const os::FolderLock lock = os::FolderLock::take(lockFolder, kFilesTogetherWait);
     if (lock.state() == os::FolderLock::State::Taken)
         return fail("another program is saving in this scene's folder");
     if (!fileRead_.unchangedAt({path})) {

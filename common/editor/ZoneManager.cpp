@@ -35,15 +35,6 @@ void logZoneFilesHeld(const std::string& basePath)
     Log::error("Unable to open zone info file %s (%s)", zoneXmlPath(basePath).c_str(), kHeldByAnother);
 }
 
-std::string zoneFilesLockFolder(const std::string& basePath)
-{
-    // The pair's lock is that of the folder of its first file, links followed.
-    std::string target;
-    if (!os::linkTarget(zoneXmlPath(basePath), target))
-        return {};
-    return target.substr(0, target.rfind('/') + 1);
-}
-
 std::shared_ptr<ZoneManager> getZoneManager() { return currentManager; }
 void setZoneManager(const std::shared_ptr<ZoneManager>& manager) { currentManager = manager; }
 
@@ -256,9 +247,13 @@ bool ZoneManager::writeBinary(const std::string& basePath) const
 
 bool ZoneManager::loadXml(const std::string& basePath)
 {
+    // Where the folder gives no lock this reads without one: a save may
+    // rename the file named here away before the open.
+    std::string path;
+    os::FileKind found = os::FileKind::File;
+    std::FILE* stream = openRegularFileTogether(zoneFilePaths(basePath), 0, path, found);
     tinyxml2::XMLDocument document;
-    const std::string path = filesTogetherToRead(zoneFilePaths(basePath))[0];
-    if (!loadXmlDocument(path, document))
+    if (!stream || !loadXmlDocumentFrom(stream, document))
         return true;  // no zone names yet is not an error
 
     const tinyxml2::XMLNode* root = document.FirstChild();

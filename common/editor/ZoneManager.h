@@ -103,10 +103,6 @@ extern std::string currentVideoPath;
 // meanwhile). When another program holds them through the whole wait, the
 // result is Taken and Log.html says so.
 os::FolderLock holdZoneFilesToOpen(const std::string& basePath);
-// The folder whose lock holds the zone files of `basePath` (that of the file
-// a link there names); "" when it cannot be told. One lock is every pair's
-// of that folder.
-std::string zoneFilesLockFolder(const std::string& basePath);
 // Says in Log.html that another program held the zone files of `basePath`
 // through the whole wait, as holdZoneFilesToOpen does.
 void logZoneFilesHeld(const std::string& basePath);

@@ -33,10 +33,11 @@ enum class ZoneFilesHold { Nothing, Zones, Held };
 
 ZoneFilesHold zoneFilesHold(const std::string& basePath)
 {
-    // Never waits on a pipe standing in the file's place.
-    const std::string binary = filesTogetherToRead(zoneFilePaths(basePath))[1];
+    // Never waits on a pipe standing in the file's place. Read without the
+    // pair's lock: a save may rename the file named here away before the open.
+    std::string binary;
     os::FileKind found = os::FileKind::File;
-    if (std::FILE* file = binary.empty() ? nullptr : os::openRegularFile(binary, found)) {
+    if (std::FILE* file = openRegularFileTogether(zoneFilePaths(basePath), 1, binary, found)) {
         os::FileStamp stamp;
         const bool holds = !os::stampOf(file, stamp) || stamp.size != 0;
         std::fclose(file);

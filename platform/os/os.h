@@ -181,12 +181,12 @@ std::string localTimeText();
 
 // A test's look at each step of ours that changes the file system or opens a
 // file whose place may change hands meanwhile ("create", "write", "flush",
-// "flush folder", "link", "rename", "unlink", "open"), called just before the
-// step with the path it is about, and before waiting for a lock that another
-// holds ("wait for lock": a folder's, FolderLock.h, or a byte's, lockByte).
-// The test may stop the process there or change what stands at the path.
-// Steps taken inside the hook do not call it again. Program code never sets
-// one.
+// "flush folder", "link", "rename", "unlink", "open", "read link" for each
+// link linkTarget follows), called just before the step with the path it is
+// about, and before waiting for a lock that another holds ("wait for lock":
+// a folder's, FolderLock.h, or a byte's, lockByte). The test may stop the
+// process there or change what stands at the path. Steps taken inside the
+// hook do not call it again. Program code never sets one.
 using FileStepHook = std::function<void(std::string_view step, const std::string& path)>;
 void setFileStepHook(FileStepHook hook);
 // Called by the file code before each such step.

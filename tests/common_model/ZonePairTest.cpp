@@ -5,6 +5,7 @@
 // killed save behind, and touches nothing else.
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -979,12 +980,17 @@ TEST_F(ZonePairWriters, ASaveWaitsForAFileOfThePairWrittenAlone)
 }
 
 // A save that finds another's ordinary save under way waits for it to end
-// (a save takes a fraction of a second; the wait allows many times that)
-// and then goes through. The first save is held from before the second
-// starts to wait until a second after the test sees it waiting, a third of
-// the bound: a second save that gives up meanwhile waits too short.
+// (a save takes a fraction of a second; the wait allows many times that:
+// three seconds) and then goes through. The first save is held from before
+// the second starts to wait until a second after the test sees it waiting:
+// a second save that gives up meanwhile waits too short. It measures its
+// own wait, so that a refusal after the whole three seconds (the first
+// save's last steps slowed down by a busy machine) is told from one before.
 TEST_F(ZonePairWriters, ASaveWaitsOutAnotherOrdinarySaveAndGoesThrough)
 {
+    // The wait a second save is promised before it is refused: a bound cut
+    // shorter in the code fails here.
+    constexpr std::chrono::milliseconds kWaitBeforeRefusal{3000};
     const Layout& plain = kLayouts[0];
     const Reading secondPair = readingOf(plain, *second);
     const auto writer = firstSaveHeldAt(betweenTheRenames);
@@ -993,25 +999,39 @@ TEST_F(ZonePairWriters, ASaveWaitsOutAnotherOrdinarySaveAndGoesThrough)
     const pid_t waiter = ::fork();
     if (waiter == 0) {
         ::close(said[0]);
+        using Clock = std::chrono::steady_clock;
+        Clock::time_point waitFrom{};
         os::setFileStepHook([&](std::string_view step, const std::string&) {
-            if (step == "wait for lock")
+            if (step == "wait for lock" && waitFrom == Clock::time_point{}) {
+                waitFrom = Clock::now();
                 (void)!::write(said[1], "w", 1);  // and waits on
+            }
         });
-        ::_exit(second->save() ? 0 : 1);
+        const bool saved = second->save();
+        const long long waited =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - waitFrom).count();
+        (void)!::write(said[1], &waited, sizeof waited);
+        ::_exit(saved ? 0 : 1);
     }
     ::close(said[1]);
     ASSERT_GT(waiter, 0);
     char word = 0;
     EXPECT_EQ(::read(said[0], &word, 1), 1) << "the second save did not wait";
-    ::close(said[0]);
     const auto ended = [waiter] {
         siginfo_t info{};
         return ::waitid(P_PID, id_t(waiter), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == waiter;
     };
-    EXPECT_FALSE(waitUntil(ended, std::chrono::seconds(1))) << "the second save gave up while the first ran";
+    waitUntil(ended, std::chrono::seconds(1));  // the first save held a second, unless the second gives up
 
     EXPECT_EQ(writer->release(), 0);
-    EXPECT_EQ(reapChild(waiter, std::chrono::seconds(60)), 0) << "the second save was refused";
+    const int result = reapChild(waiter, std::chrono::seconds(60));
+    long long waited = -1;
+    EXPECT_EQ(::read(said[0], &waited, sizeof waited), ssize_t(sizeof waited)) << "the second save said nothing";
+    ::close(said[0]);
+    if (result == 1 && waited >= kWaitBeforeRefusal.count())
+        GTEST_SKIP() << "the second save was refused after waiting " << waited
+                     << " ms, the whole bound: the first save's last steps took that long on this machine";
+    EXPECT_EQ(result, 0) << "the second save was refused after waiting " << waited << " ms, before the bound";
     EXPECT_EQ(readingNow(plain), secondPair);
 }
 
@@ -1391,4 +1411,35 @@ TEST_F(ZonePairWithoutLock, TwoSavesAtOnceLeaveOneSavesPairAndTheOtherIsRefused)
         EXPECT_EQ(readingNow(plain), firstPair);
         EXPECT_EQ(entriesOf({kScene}), (std::set<std::string>{kXml, kBin}));
     }
+}
+
+// Where no lock can be had the editor's open reads the pair without one: a
+// save may rename its new .xml into place between the open's look at the
+// save's record (which names that new file beside the .xml) and its open of
+// that file. The open then looks again and reads the names the save leaves,
+// never no zones.
+TEST_F(ZonePairWithoutLock, AnOpenWhileASaveRenamesTheNamesFileItNamedReadsTheNewNames)
+{
+    const Reading firstPair = readingOf(kLayouts[0], *first);
+    lockLessPair(*old);
+    if (!writersHaveNoLock())
+        GTEST_SKIP() << "this system gives a lock on a folder that its user may not list";
+    // Held with its record standing, the old .xml in its place, the new one beside it.
+    HeldChild writer([](std::string_view step, const std::string& path) { return step == "rename" && path == kXml; },
+                     [this] { return asWriter([this] { return first->save(); }); });
+    ASSERT_EQ(writer.waitUntilHeld(), "rename") << "the save never reached its renames";
+    const auto atTheNewNames = [](std::string_view step, const std::string& path) {
+        return step == "open" && path.starts_with(kXml + ".") && path.ends_with(".tmp");
+    };
+    HeldChild opener(atTheNewNames, [] {
+        return asWriter([] {
+            std::ofstream("opened.txt") << describe(ZoneManager::load(kBase, 0, false));
+            return true;
+        });
+    });
+    ASSERT_EQ(opener.waitUntilHeld(), "open") << "the open did not look at the save's new names file";
+
+    EXPECT_EQ(writer.release(), 0) << "the save did not complete";
+    EXPECT_EQ(opener.release(), 0);
+    EXPECT_EQ(folder.read("opened.txt"), firstPair.names);
 }

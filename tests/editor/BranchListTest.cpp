@@ -450,6 +450,59 @@ TEST_F(BranchListWindow, ZoneNamesThatAnotherProgramSavesAreReadOnceItsSaveEnds)
     currentVideoPath.clear();
 }
 
+// Where the folder gives no lock (one its user may write in but not list),
+// the look at a video's names file reads the pair without one: a save may
+// rename its new names file into place between the look at the save's
+// record (which names that new file) and the open. The look then resolves
+// the name again and reads the save's names, never a file it could not open.
+TEST_F(BranchListWindow, ZoneNamesLookedAtWithoutALockWhileASaveRenamesThemAreTheSaves)
+{
+    const std::string scene = "Scenes/Alpha/";
+    std::filesystem::create_directories(scene);
+    if (::geteuid() == 0) {
+        // the children become the folder's owner, and write their logs here
+        ASSERT_EQ(::chown(scene.c_str(), kOtherUser, kOtherUser), 0);
+        std::filesystem::permissions(folder.path(), std::filesystem::perms(0777));
+    }
+    std::filesystem::permissions(scene, std::filesystem::perms(0300));
+    currentVideoPath = scene + "v.ogv";
+    const auto savedAs = [](const char* name) {
+        auto zones = ZoneManager::create();
+        auto zone = Zone::create(0);
+        zone->name = name;
+        zones->addZone(zone);
+        return becomeOtherUser() && zones->save() ? 0 : 1;
+    };
+    ASSERT_EQ(runInChild([&] { return savedAs("Old"); }), 0);
+    const bool noLock = runInChild([&] {
+        return becomeOtherUser() && os::FolderLock::take(scene, std::chrono::milliseconds(0)).state() ==
+                                        os::FolderLock::State::Unavailable
+                   ? 0
+                   : 1;
+    }) == 0;
+    if (!noLock)
+        GTEST_SKIP() << "this system gives a lock on a folder that its user may not list";
+    const std::string names = scene + "v-ZoneInfo.xml";
+    // held with its record standing, the old names file in its place
+    HeldChild writer([&](std::string_view step, const std::string& path) { return step == "rename" && path == names; },
+                     [&] { return savedAs("New"); });
+    ASSERT_EQ(writer.waitUntilHeld(), "rename");
+    HeldChild looker(
+        [&](std::string_view step, const std::string& path) {
+            return step == "open" && path.starts_with(names + ".") && path.ends_with(".tmp");
+        },
+        [] {
+            if (!becomeOtherUser())
+                return 2;
+            auto zones = loadZonesOfVideo("Scenes/Alpha/v", 0, false);
+            return zones && zones->zones.size() == 1 && zones->zones[0]->name == "New" ? 0 : 1;
+        });
+    ASSERT_EQ(looker.waitUntilHeld(), "open") << "the look did not name the save's new file";
+    EXPECT_EQ(writer.release(), 0);
+    EXPECT_EQ(looker.release(), 0) << "the names read were not the save's";
+    currentVideoPath.clear();
+}
+
 // While another program holds a video's zone files through the whole
 // wait, the branch list names that as the reason its zones are not
 // offered, as the zone window does: not that the files could not be read.

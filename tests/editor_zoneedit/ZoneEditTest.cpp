@@ -6,6 +6,7 @@
 #include "Editor.h"
 
 #include "File.h"
+#include "FilesTogether.h"
 #include "Translations.h"
 #include "ZoneFormat.h"
 #include "os/os.h"
@@ -769,4 +770,47 @@ TEST_F(ZoneEditFixture, SavingNoZonesWhileAnotherProgramHoldsTheFilesSaysTheyAre
     EXPECT_EQ(question.find("hold zones."), std::string::npos) << question;
     EXPECT_EQ(writer.release(), 0);
     EXPECT_EQ(zoneNamesOnDisk(), std::vector<std::string>{"Theirs"});
+}
+
+// Saving no zones weighs the .bin without the pair's lock: a save may rename
+// its new .bin into place between the look at its record (which names that
+// new file) and the open. The look then resolves the name again, and the
+// zones the save's .bin holds are asked about, though its names file lists
+// none.
+TEST_F(ZoneEditFixture, SavingNoZonesWhileASaveRenamesTheShapesItNamedAsksAboutItsZones)
+{
+    makeVideo(10);
+    open();
+    ASSERT_TRUE(zones().zones.empty());
+    const std::vector<std::string> pair = zoneFilePaths(zoneBasePath(currentVideoPath));
+    auto shapes = ZoneManager::create();
+    auto zone = Zone::create(10);
+    zone->name = "Shapes only";
+    shapes->addZone(zone);
+    std::string bytes;
+    ASSERT_TRUE(shapes->binaryBytes(bytes));
+    const std::string noNames = ZoneManager::create()->xmlText();
+    // held with its record standing and its names file in place
+    HeldChild writer(
+        [&pair](std::string_view step, const std::string& path) { return step == "rename" && path == pair[1]; },
+        [&] {
+            size_t failed = 0;
+            return writeFilesTogether({{pair[0], noNames, true}, {pair[1], bytes, false}}, failed) ? 0 : 1;
+        });
+    ASSERT_EQ(writer.waitUntilHeld(), "rename");
+    // The save goes on as the window is about to open the new .bin.
+    bool named = false;
+    os::setFileStepHook([&](std::string_view step, const std::string& path) {
+        if (step == "open" && path.starts_with(pair[1] + ".") && path.ends_with(".tmp") && !named) {
+            named = true;
+            EXPECT_EQ(writer.release(), 0);
+        }
+    });
+    std::vector<std::string> asked;
+    answerNoting(asked, L"ButtonNo");
+    click(L"ButtonSave");
+    os::setFileStepHook(nullptr);
+    EXPECT_TRUE(named) << "the window did not look at the save's new .bin";
+    EXPECT_EQ(asked, std::vector<std::string>{"Save no zones?"});
+    EXPECT_EQ(fileBytes(pair[1]), bytes);
 }
