@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -126,10 +127,39 @@ void PrintTo(const FatalCase& c, std::ostream* out)
 
 class FatalConfiguration : public ::testing::TestWithParam<FatalCase> {};
 
+// The process ends after GLX chose a configuration, and Mesa unloads its
+// driver on the way out: the leak check then sees the driver's own once-only
+// allocations (seen on some machines only) with two frames, the second in
+// no module, and no suppression can name it. The full walk of each
+// allocation's stack reaches the driver's library, so the suppressions hold
+// and leaks of ours are still reported. Only this program's dying children
+// walk so, for their cost.
+class FullAllocationStacks {
+public:
+    FullAllocationStacks()
+    {
+        const char* inherited = std::getenv("ASAN_OPTIONS");
+        if (inherited)
+            previous_ = inherited;
+        ::setenv("ASAN_OPTIONS", (previous_ + ":fast_unwind_on_malloc=0").c_str(), 1);
+    }
+    ~FullAllocationStacks()
+    {
+        if (previous_.empty())
+            ::unsetenv("ASAN_OPTIONS");
+        else
+            ::setenv("ASAN_OPTIONS", previous_.c_str(), 1);
+    }
+
+private:
+    std::string previous_;
+};
+
 TEST_P(FatalConfiguration, EndsTheProcessWithTheEngineError)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     auto folder = gameFolder(GetParam().config);
+    const FullAllocationStacks fullStacks;  // read by the child the death test starts
     EXPECT_EXIT(
         {
             RecordingGame game;
