@@ -946,6 +946,38 @@ TEST_F(ZonePairWriters, ASaveWhileAnOpenReadsWaitsForTheOpen)
     }
 }
 
+// Two scenes' zone files may be links to one pair of files elsewhere. The
+// lock that holds the pair is that of the files' folder, whichever links
+// lead there: a save through one scene's links while an open through the
+// other's is between its reads waits for the open, which reads the old pair
+// whole.
+TEST_F(ZonePairWriters, ASaveThroughOneScenesLinksWaitsForAnOpenThroughAnothers)
+{
+    const Reading oldPair = readingOf(kLayouts[0], *old);
+    const Reading firstPair = readingOf(kLayouts[0], *first);
+    freshPair(*old, kLayouts[1]);
+    const std::string otherScene = "Scenes/T/";
+    fs::create_directories(otherScene);
+    fs::create_symlink("../../Shared/names.xml", otherScene + "Target-ZoneInfo.xml");
+    fs::create_symlink("../../Shared/shapes.bin", otherScene + "Target-ZoneInfo.bin");
+    HeldChild opener([](std::string_view step, const std::string& path) { return step == "open" && path == kBin; },
+                     [] {
+                         std::ofstream("opened.txt") << describe(ZoneManager::load(kBase, kFrames, true));
+                         return 0;
+                     });
+    ASSERT_EQ(opener.waitUntilHeld(), "open");
+    HeldChild writer([](std::string_view step, const std::string&) { return step == "wait for lock"; },
+                     [&] {
+                         currentVideoPath = otherScene + "Target.ogv";
+                         return first->save() ? 0 : 1;
+                     });
+    EXPECT_EQ(writer.waitUntilHeld(), "wait for lock") << "the save did not wait for the open";
+    EXPECT_EQ(opener.release(), 0);
+    EXPECT_EQ(writer.release(), 0);
+    EXPECT_EQ(folder.read("opened.txt"), oldPair.shapes);
+    EXPECT_EQ(describe(ZoneManager::load(kBase, kFrames, true)), firstPair.shapes);
+}
+
 // A file of the pair written alone (writeXml, writeBinary) holds the pair's
 // lock while its new file stands beside it under a name a save of the pair
 // makes: a save meanwhile waits for it, instead of taking that file for a
