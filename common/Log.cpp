@@ -18,7 +18,6 @@
 #include <utility>
 
 #include <fcntl.h>
-#include <stdio.h>  // renameat2
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -88,22 +87,6 @@ int lockEntries(int fd, bool writable, const std::string& path)
 // Marks the page open at `fd` as written by a running program. Only ever
 // shared, so never waited for.
 void markInUse(int fd, const std::string& path) { os::lockByte(fd, kInUseByte, false, {}, path); }
-
-// `temporary` given the name `name` only where nothing stands under it: 0,
-// or the error (EEXIST: the name is taken).
-int nameNewPage(const std::string& temporary, const std::string& name)
-{
-    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-        return errno;
-    // a file system that renames only over what stands: a second name
-    os::fileStep("link", name);
-    if (::link(temporary.c_str(), name.c_str()) != 0)
-        return errno;
-    saveSteps::removeOurs(temporary);
-    return 0;
-}
 
 std::string vformat(const char* format, va_list args)
 {
@@ -460,7 +443,7 @@ Log::Placed Log::place(const std::string& target, bool replacing, const std::str
         markInUse(fd, temporary);
         os::fileStep("rename", target);
         if (!replacing)
-            named = nameNewPage(temporary, target);
+            named = saveSteps::nameWithoutReplacing(temporary, target);
         else if (!os::replaceFile(temporary, target))
             named = errno;
     }

@@ -797,7 +797,7 @@ bool stderrInto(const char* file)
     return said >= 0 && ::dup2(said, STDERR_FILENO) >= 0;
 }
 
-// Set in a child: what the first rename that gives a file the name
+// Set in a child: what the first rename or link that gives a file the name
 // "Log.html" puts in its place the moment it has (a link names *linked).
 std::atomic<const StandCase*> standAfterRename{nullptr};
 const std::string* standLinked = nullptr;
@@ -815,6 +815,16 @@ void standInPlaceOfNewPage(const char* to)
 extern "C" int rename(const char* from, const char* to)
 {
     static const auto forward = next<int (*)(const char*, const char*)>("rename");
+    const int result = forward(from, to);
+    if (result == 0)
+        standInPlaceOfNewPage(to);
+    return result;
+}
+
+// The log names a new page where none stands by a second name of it.
+extern "C" int link(const char* from, const char* to)
+{
+    static const auto forward = next<int (*)(const char*, const char*)>("link");
     const int result = forward(from, to);
     if (result == 0)
         standInPlaceOfNewPage(to);
