@@ -439,14 +439,12 @@ bool ZoneEdit::saveZones()
     // program holds may hold zones too.
     if (manager->zones.empty()) {
         const ZoneFilesHold hold = zoneFilesHold(zoneBasePath(currentVideoPath));
-        if (hold == ZoneFilesHold::Zones &&
-            !ask("Save no zones?", "This video's zone files hold zones. Saving now removes all of them. Save anyway?",
-                 false))
-            return false;
-        if (hold == ZoneFilesHold::Held &&
+        if (hold != ZoneFilesHold::Nothing &&
             !ask("Save no zones?",
-                 "Another program is saving this video's zone files, so whether they hold zones cannot be told. "
-                 "Saving now removes any they hold. Save anyway?",
+                 hold == ZoneFilesHold::Zones
+                     ? "This video's zone files hold zones. Saving now removes all of them. Save anyway?"
+                     : "Another program is saving this video's zone files, so whether they hold zones cannot be "
+                       "told. Saving now removes any they hold. Save anyway?",
                  false))
             return false;
     }
