@@ -921,14 +921,26 @@ TEST_F(ZonePairWriters, AnOpenWhileAnotherProcessSavesWaitsAndReadsOneSavesPair)
 // A save while an open is between its reads of the pair (the .xml read, the
 // .bin not yet) waits for the open, which reads the old pair whole; the
 // save then completes. With the pair as links into another folder, the
-// save's lock is that of the files the links name, and so is the open's.
+// save's lock is that of the files the links name, and so is the open's,
+// whichever links lead there: two scenes' zone files may be links to one
+// pair, and a save through the other scene's links waits too.
 TEST_F(ZonePairWriters, ASaveWhileAnOpenReadsWaitsForTheOpen)
 {
     const Reading oldPair = readingOf(kLayouts[0], *old);
     const Reading firstPair = readingOf(kLayouts[0], *first);
-    for (const Layout& layout : kLayouts) {
-        SCOPED_TRACE(layout.name);
-        freshPair(*old, layout);
+    const std::string otherScene = "Scenes/T/";
+    const struct {
+        const Layout& layout;
+        std::string savedThrough;  // the scene folder whose zone files the save names
+    } cases[] = {{kLayouts[0], kScene}, {kLayouts[1], kScene}, {kLayouts[1], otherScene}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.layout.name) + ", saved through " + c.savedThrough);
+        freshPair(*old, c.layout);
+        if (c.savedThrough == otherScene) {
+            fs::create_directories(otherScene);
+            fs::create_symlink("../../Shared/names.xml", otherScene + "Target-ZoneInfo.xml");
+            fs::create_symlink("../../Shared/shapes.bin", otherScene + "Target-ZoneInfo.bin");
+        }
         HeldChild opener([](std::string_view step, const std::string& path) { return step == "open" && path == kBin; },
                          [] {
                              std::ofstream("opened.txt") << describe(ZoneManager::load(kBase, kFrames, true));
@@ -936,46 +948,17 @@ TEST_F(ZonePairWriters, ASaveWhileAnOpenReadsWaitsForTheOpen)
                          });
         ASSERT_EQ(opener.waitUntilHeld(), "open");
         HeldChild writer([](std::string_view step, const std::string&) { return step == "wait for lock"; },
-                         [&] { return first->save() ? 0 : 1; });
+                         [&] {
+                             currentVideoPath = c.savedThrough + "Target.ogv";
+                             return first->save() ? 0 : 1;
+                         });
         EXPECT_EQ(writer.waitUntilHeld(), "wait for lock") << "the save did not wait for the open";
         EXPECT_EQ(opener.release(), 0);
         EXPECT_EQ(writer.release(), 0);
         EXPECT_EQ(folder.read("opened.txt"), oldPair.shapes);
-        EXPECT_EQ(describe(ZoneManager::load(kBase, kFrames, true)), firstPair.shapes);
+        EXPECT_EQ(readingNow(c.layout), firstPair);
         fs::remove("opened.txt");
     }
-}
-
-// Two scenes' zone files may be links to one pair of files elsewhere. The
-// lock that holds the pair is that of the files' folder, whichever links
-// lead there: a save through one scene's links while an open through the
-// other's is between its reads waits for the open, which reads the old pair
-// whole.
-TEST_F(ZonePairWriters, ASaveThroughOneScenesLinksWaitsForAnOpenThroughAnothers)
-{
-    const Reading oldPair = readingOf(kLayouts[0], *old);
-    const Reading firstPair = readingOf(kLayouts[0], *first);
-    freshPair(*old, kLayouts[1]);
-    const std::string otherScene = "Scenes/T/";
-    fs::create_directories(otherScene);
-    fs::create_symlink("../../Shared/names.xml", otherScene + "Target-ZoneInfo.xml");
-    fs::create_symlink("../../Shared/shapes.bin", otherScene + "Target-ZoneInfo.bin");
-    HeldChild opener([](std::string_view step, const std::string& path) { return step == "open" && path == kBin; },
-                     [] {
-                         std::ofstream("opened.txt") << describe(ZoneManager::load(kBase, kFrames, true));
-                         return 0;
-                     });
-    ASSERT_EQ(opener.waitUntilHeld(), "open");
-    HeldChild writer([](std::string_view step, const std::string&) { return step == "wait for lock"; },
-                     [&] {
-                         currentVideoPath = otherScene + "Target.ogv";
-                         return first->save() ? 0 : 1;
-                     });
-    EXPECT_EQ(writer.waitUntilHeld(), "wait for lock") << "the save did not wait for the open";
-    EXPECT_EQ(opener.release(), 0);
-    EXPECT_EQ(writer.release(), 0);
-    EXPECT_EQ(folder.read("opened.txt"), oldPair.shapes);
-    EXPECT_EQ(describe(ZoneManager::load(kBase, kFrames, true)), firstPair.shapes);
 }
 
 // A file of the pair written alone (writeXml, writeBinary) holds the pair's
