@@ -253,10 +253,11 @@ TEST(Image, LibpngsWordsAreBoundedAndEndWithTheError)
     gfxtest::ScratchFolder folder;
     const std::string good = smallRgbPng();
     const std::string header = good.substr(0, 33);  // signature and IHDR
+    const std::string badChunk = chunkWithBadCrc("tEXt", std::string("a\0b", 3));
     std::string badChunks;
     const int chunks = 900;  // below libpng's cache of 1000, which would warn once more
     for (int i = 0; i < chunks; ++i)
-        badChunks += chunkWithBadCrc("tEXt", "a\0b");
+        badChunks += badChunk;
     const std::string idat = good.substr(33);
     std::string badData = idat;
     badData[idat.size() - 20] ^= 0x55;  // inside the IDAT data
@@ -272,7 +273,7 @@ TEST(Image, LibpngsWordsAreBoundedAndEndWithTheError)
         {"cut short in the data", good.substr(0, good.size() - 30), 0, false,
          "Error reading PNG. The file is cut short."},
         {"bad chunks, then bad data", header + badChunks + badData, 3, true, "IDAT: incorrect data check"},
-        {"two bad chunks, then cut short", header + badChunks.substr(0, 2 * 15), 2, false,
+        {"two bad chunks, then cut short", header + badChunk + badChunk, 2, false,
          "Error reading PNG. The file is cut short."},
     };
     for (const auto& c : cases) {

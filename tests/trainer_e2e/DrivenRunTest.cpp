@@ -202,12 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
         // the scene cannot start: the list goes and comes back (with the
         // upgrade notice first)
         FailedCase{"JunkReviewForm", "res/Dialogs/AAR.form",
-                   [](std::string) {
-                       std::string junk;
-                       for (int i = 0; i < 100; ++i)
-                           junk += "junk, not a form of the trainer's ";
-                       return junk;
-                   },
+                   [](std::string) { return trainer_run::junk(); },
                    "drive-trainer: at the start panel: the scene list showed again after Load Scene: the scene did "
                    "not play"},
         // a Load Scene button that takes no click: the list stays

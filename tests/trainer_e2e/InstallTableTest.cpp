@@ -172,9 +172,10 @@ std::vector<Row> fileRows()
 
 std::vector<Row> unreadRows()
 {
+    const std::vector<std::string> files = unreadFiles();
     std::vector<Row> rows;
     for (Damage damage : {Damage::Missing, Damage::Cut, Damage::Junk})
-        rows.push_back({unreadFiles(), damage, std::string("UnreadFiles_") + nameOf(damage)});
+        rows.push_back({files, damage, std::string("UnreadFiles_") + nameOf(damage)});
     return rows;
 }
 

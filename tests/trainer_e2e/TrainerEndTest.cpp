@@ -448,10 +448,9 @@ protected:
             return {};
         case Breakage::CameraBlockIsAFolder: {
             // a folder where the shared block would be made
-            blockName = trainer_run::uniqueName("TremavenNoBlock");
-            cameraFolder = fs::path("/dev/shm") / blockName;
+            cameraFolder = fs::path("/dev/shm") / trainer_run::uniqueName("TremavenNoBlock");
             fs::create_directory(cameraFolder);
-            return {{"TREMAVEN_CAMERA_BLOCK", blockName}};
+            return {{"TREMAVEN_CAMERA_BLOCK", cameraFolder.filename().string()}};
         }
         case Breakage::NoDisplay:
             return {{"DISPLAY", ":65531"}};
@@ -464,12 +463,11 @@ protected:
     {
         const std::string mark = "{block}";
         if (const size_t at = text.find(mark); at != std::string::npos)
-            text.replace(at, mark.size(), blockName);
+            text.replace(at, mark.size(), cameraFolder.filename().string());
         return text;
     }
 
-    fs::path cameraFolder;
-    std::string blockName;
+    fs::path cameraFolder;  // the camera block's place, its name the block's
 };
 
 // Whatever step or window of the start fails, the trainer ends with 1 and
@@ -491,8 +489,9 @@ TEST_P(TrainerStartFails, EndsWithOneAndItsReasonsOnStderrAndInTheLog)
     const std::string log = read("Log.html");
     size_t at = 0;
     for (const std::string& reason : c.reasons) {
-        const size_t found = log.find(errorEntry(withBlock(reason)), at);
-        EXPECT_NE(found, std::string::npos) << withBlock(reason) << "\n" << log;
+        const std::string line = withBlock(reason);
+        const size_t found = log.find(errorEntry(line), at);
+        EXPECT_NE(found, std::string::npos) << line << "\n" << log;
         at = found == std::string::npos ? at : found;
     }
     EXPECT_EQ(log.substr(log.size() - std::min(log.size(), kLogEnd.size())), kLogEnd) << log;

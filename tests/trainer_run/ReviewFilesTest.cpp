@@ -3,8 +3,7 @@
 // away): no run is made, the scene list is told the file (never the scene),
 // the log says which file and why before the steps it stopped, and the
 // engine, never given the bad file, says nothing on stderr.
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 
 #include "GameTestSupport.h"
 #include "support/LogEntry.h"
@@ -12,12 +11,6 @@
 using namespace gametest;
 
 namespace {
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // Edits of a shipped file's text. Each fails the test when the text it
 // looks for is gone (the shipped file changed), rather than edit nothing.
@@ -61,9 +54,8 @@ const std::string kJunk = [] {
 
 struct Damage {
     const char* name;
-    const char* file;                          // under res/Dialogs/
+    const char* file;                          // under res/Dialogs/; the list and the log name it
     std::string (*edit)(const std::string&);  // the file's new text; null: the file removed
-    const char* named;                         // the file the list and the log name
     const char* reason;
     friend void PrintTo(const Damage& d, std::ostream* out) { *out << d.name; }
 };
@@ -75,8 +67,7 @@ TEST_P(ReviewFiles, NameTheFileAndStopTheRunQuietly)
     const Damage& d = GetParam();
     const std::string path = std::string("res/Dialogs/") + d.file;
     if (d.edit) {
-        const std::string text = d.edit(readFile(path));
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+        folder.write(path, d.edit(folder.read(path)));
     } else {
         ASSERT_TRUE(std::filesystem::remove(path)) << path;
     }
@@ -89,10 +80,10 @@ TEST_P(ReviewFiles, NameTheFileAndStopTheRunQuietly)
     EXPECT_FALSE(made);
     EXPECT_EQ(said, "") << "the engine was given the bad file";
     EXPECT_EQ(failure.key, "InstallFileFailed");
-    EXPECT_EQ(failure.file, std::string("res/Dialogs/") + d.named);
+    EXPECT_EQ(failure.file, path);
     const std::string log = takeLogText();
     size_t at = 0;
-    for (const std::string& line : {std::string("Unable to load res/Dialogs/") + d.named + ": " + d.reason,
+    for (const std::string& line : {"Unable to load " + path + ": " + d.reason,
                                     std::string("Unable to load AAR form"), std::string("Unable to load forms")}) {
         const size_t found = log.find(errorEntry(line), at);
         ASSERT_NE(found, std::string::npos) << line << " in order in:\n" << log;
@@ -116,48 +107,48 @@ std::string hoverWithoutTrack(const std::string& theme)
 INSTANTIATE_TEST_SUITE_P(
     Damaged, ReviewFiles,
     ::testing::Values(
-        Damage{"FormJunk", "AAR.form", [](const std::string&) { return kJunk; }, "AAR.form", "it holds no form"},
+        Damage{"FormJunk", "AAR.form", [](const std::string&) { return kJunk; }, "it holds no form"},
         Damage{"FormCutInThePlayButton", "AAR.form",
-               [](const std::string& t) { return cutAfter(t, "image playButton\n    {"); }, "AAR.form",
+               [](const std::string& t) { return cutAfter(t, "image playButton\n    {"); },
                "it has no slider \"videoPosition\""},
         Damage{"FormCutInARegion", "AAR.form",
-               [](const std::string& t) { return cutAfter(t, "srcRegion = 0, 0, 2"); }, "AAR.form",
+               [](const std::string& t) { return cutAfter(t, "srcRegion = 0, 0, 2"); },
                "the srcRegion of \"playButton\" is not four numbers"},
         Damage{"FormWithoutTheme", "AAR.form",
-               [](const std::string& t) { return replaced(t, "theme = aar.theme", ""); }, "AAR.form",
+               [](const std::string& t) { return replaced(t, "theme = aar.theme", ""); },
                "it names no theme"},
         Damage{"SliderALabel", "AAR.form",
                [](const std::string& t) { return replaced(t, "slider videoPosition", "label videoPosition"); },
-               "AAR.form", "it has no slider \"videoPosition\""},
+               "it has no slider \"videoPosition\""},
         Damage{"NoPauseButton", "AAR.form", [](const std::string& t) { return withoutBlock(t, "image pauseButton"); },
-               "AAR.form", "it has no image control \"pauseButton\""},
+               "it has no image control \"pauseButton\""},
         Damage{"PlayButtonWithoutPicture", "AAR.form",
-               [](const std::string& t) { return replaced(t, "path = play.png", ""); }, "AAR.form",
+               [](const std::string& t) { return replaced(t, "path = play.png", ""); },
                "the image control \"playButton\" names no picture"},
-        Damage{"NoPlayPicture", "play.png", nullptr, "play.png", "No such file or directory"},
-        Damage{"NoPausePicture", "pause.png", nullptr, "pause.png", "No such file or directory"},
-        Damage{"NoTheme", "aar.theme", nullptr, "aar.theme", "No such file or directory"},
-        Damage{"ThemeJunk", "aar.theme", [](const std::string&) { return kJunk; }, "aar.theme", "it holds no theme"},
+        Damage{"NoPlayPicture", "play.png", nullptr, "No such file or directory"},
+        Damage{"NoPausePicture", "pause.png", nullptr, "No such file or directory"},
+        Damage{"NoTheme", "aar.theme", nullptr, "No such file or directory"},
+        Damage{"ThemeJunk", "aar.theme", [](const std::string&) { return kJunk; }, "it holds no theme"},
         Damage{"ThemeCutInHalf", "aar.theme", [](const std::string& t) { return t.substr(0, t.size() / 2); },
-               "aar.theme", "it has no style \"Form\""},
+               "it has no style \"Form\""},
         Damage{"ThemeCutInARegion", "aar.theme", [](const std::string& t) { return cutAfter(t, "region = 32, 0"); },
-               "aar.theme", "the region of \"track\" is not four numbers"},
+               "the region of \"track\" is not four numbers"},
         Damage{"ThemeWithoutTexture", "aar.theme",
-               [](const std::string& t) { return replaced(t, "texture = aar.png", ""); }, "aar.theme",
+               [](const std::string& t) { return replaced(t, "texture = aar.png", ""); },
                "it names no texture"},
         Damage{"NoImageStyle", "aar.theme", [](const std::string& t) { return withoutBlock(t, "style Image"); },
-               "aar.theme", "it has no style \"Image\""},
+               "it has no style \"Image\""},
         Damage{"SliderStyleWithoutParts", "aar.theme",
-               [](const std::string& t) { return replaced(t, "imageList = sliderParts", ""); }, "aar.theme",
+               [](const std::string& t) { return replaced(t, "imageList = sliderParts", ""); },
                "its style \"Slider\" gives the slider no image \"minCap\""},
         Damage{"NoTrackInTheParts", "aar.theme", [](const std::string& t) { return withoutBlock(t, "image track"); },
-               "aar.theme", "its style \"Slider\" gives the slider no image \"track\""},
+               "its style \"Slider\" gives the slider no image \"track\""},
         Damage{"TrackWithoutRegion", "aar.theme",
-               [](const std::string& t) { return replaced(t, "region = 32, 0, 16, 8", ""); }, "aar.theme",
+               [](const std::string& t) { return replaced(t, "region = 32, 0, 16, 8", ""); },
                "its style \"Slider\" gives the slider no image \"track\""},
-        Damage{"NoTrackWhenHovered", "aar.theme", hoverWithoutTrack, "aar.theme",
+        Damage{"NoTrackWhenHovered", "aar.theme", hoverWithoutTrack,
                "its style \"Slider\" gives the slider no image \"track\""},
-        Damage{"NoAtlas", "aar.png", nullptr, "aar.png", "No such file or directory"}),
+        Damage{"NoAtlas", "aar.png", nullptr, "No such file or directory"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
