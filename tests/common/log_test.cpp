@@ -71,15 +71,22 @@ TEST(Log, FirstMessageReplacesTheOldPageAtOnce)
     EXPECT_EQ(countOf(page, "Error: first"), 1);
 }
 
+// The pieces of a page on disk (times masked): the header, each entry with
+// its time before it and its end after it, the footer.
+const std::string kPageHeader = "<HTML><HEAD><TITLE>Log Output</TITLE></HEAD><BODY BGCOLOR=#00001F>";
+const std::string kStamp = "<FONT COLOR=#FFFFFF>[TIME]</FONT> ";
+const std::string kEntryEnd = "</FONT><BR>";
+const std::string kPageFooter = "</BODY></HTML>\r\n";
+const std::string kStarted = "<FONT COLOR=#00FF00>Logging started";
+
 // The page as it must stand on disk after the given entries (times masked):
 // the header, "Logging started", the entries, the footer.
 std::string pageWith(const std::vector<std::string>& entries)
 {
-    std::string page = "<HTML><HEAD><TITLE>Log Output</TITLE></HEAD><BODY BGCOLOR=#00001F>"
-                       "<FONT COLOR=#FFFFFF>[TIME]</FONT> <FONT COLOR=#00FF00>Logging started</FONT><BR>";
+    std::string page = kPageHeader + kStamp + kStarted + kEntryEnd;
     for (const std::string& entry : entries)
-        page += "<FONT COLOR=#FFFFFF>[TIME]</FONT> " + entry + "</FONT><BR>";
-    return page + "</BODY></HTML>\r\n";
+        page += kStamp + entry + kEntryEnd;
+    return page + kPageFooter;
 }
 
 TEST(Log, PageOnDiskIsWholeAfterEveryEntry)
@@ -798,16 +805,17 @@ bool stderrInto(const char* file)
 }
 
 // Set in a child: what the first rename or link that gives a file the name
-// "Log.html" puts in its place the moment it has (a link names *linked).
+// "Log.html" puts in its place the moment it has (a link names kLinked).
 std::atomic<const StandCase*> standAfterRename{nullptr};
-const std::string* standLinked = nullptr;
+// The page a link in the page's place names.
+const std::string kLinked = "elsewhere/page.html";
 
 void standInPlaceOfNewPage(const char* to)
 {
     if (std::filesystem::path(to).filename() != "Log.html")
         return;
     if (const StandCase* c = standAfterRename.exchange(nullptr))
-        putInPlace(c->stand, to, *standLinked);
+        putInPlace(c->stand, to, kLinked);
 }
 
 }  // namespace
@@ -856,14 +864,13 @@ TEST(Log, WhatStandsInThePagesPlaceIsWrittenThroughOrLeftAlone)
         {Moment::AsTheFirstPageTakesTheName, "put there the moment the first page took the name"},
         {Moment::DuringTheRun, "put there during the run"},
     };
-    const std::string linked = "elsewhere/page.html";
     for (const auto& [moment, when] : moments) {
         for (const StandCase& c : kStands) {
             SCOPED_TRACE(std::string(c.name) + ", " + when);
             TempFolder tmp;
-            tmp.write(linked, "someone's page");
+            tmp.write(kLinked, "someone's page");
             if (moment == Moment::AtStart) {
-                ASSERT_TRUE(putInPlace(c.stand, "Log.html", linked));
+                ASSERT_TRUE(putInPlace(c.stand, "Log.html", kLinked));
             }
             startFreshLog();
             const int result = runInChild(
@@ -871,12 +878,11 @@ TEST(Log, WhatStandsInThePagesPlaceIsWrittenThroughOrLeftAlone)
                     if (!stderrInto("said.txt"))
                         return 90;
                     Log::setRetryIntervalForTesting(std::chrono::milliseconds(0));
-                    standLinked = &linked;
                     if (moment == Moment::AsTheFirstPageTakesTheName)
                         standAfterRename = &c;
                     if (moment != Moment::AtStart) {
                         Log::error("first");
-                        if (moment == Moment::DuringTheRun && !putInPlace(c.stand, "Log.html", linked))
+                        if (moment == Moment::DuringTheRun && !putInPlace(c.stand, "Log.html", kLinked))
                             return 91;
                         if (standAfterRename)
                             return 92;  // no rename gave the name
@@ -888,7 +894,7 @@ TEST(Log, WhatStandsInThePagesPlaceIsWrittenThroughOrLeftAlone)
                 kWaitBound);
             ASSERT_NE(result, -1) << "the log waited on what stands in the page's place";
             ASSERT_EQ(result, 0);
-            EXPECT_TRUE(standsInPlace(c.stand, "Log.html", linked));
+            EXPECT_TRUE(standsInPlace(c.stand, "Log.html", kLinked));
             const std::string said = tmp.read("said.txt");
             if (!c.said) {
                 std::vector<std::string> entries;
@@ -896,10 +902,10 @@ TEST(Log, WhatStandsInThePagesPlaceIsWrittenThroughOrLeftAlone)
                     entries.push_back(errorEntry("first"));
                 entries.push_back(errorEntry("second"));
                 entries.push_back(kEnded);
-                EXPECT_EQ(maskTimes(tmp.read(linked)), pageWith(entries));
+                EXPECT_EQ(maskTimes(tmp.read(kLinked)), pageWith(entries));
                 EXPECT_EQ(said, "");
             } else {
-                EXPECT_EQ(tmp.read(linked), "someone's page");
+                EXPECT_EQ(tmp.read(kLinked), "someone's page");
                 EXPECT_EQ(said, (tmp.path() / "Log.html").string() + " cannot be written: " + c.said + "\n");
             }
             for (const std::string& name : namesIn("."))
@@ -991,8 +997,6 @@ TEST(Log, AStartRemovesWhatKilledRunsLeftOfTheirFirstPage)
 // ---- programs side by side ------------------------------------------------
 
 namespace {
-
-const std::string kStarted = "<FONT COLOR=#00FF00>Logging started";
 
 // A program's run: logs "<who> 0", "<who> 1"... stopping itself after each
 // entry, for the test to look at the page, and ends its log.
@@ -1094,21 +1098,20 @@ TEST(LogOfProgramsSideBySide, TwoProgramsLoggingAtOnceLoseNoEntry)
 
     // the page, entry by entry
     const std::string page = maskTimes(tmp.read("Log.html"));
-    const std::string header = "<HTML><HEAD><TITLE>Log Output</TITLE></HEAD><BODY BGCOLOR=#00001F>";
-    const std::string footer = "</BODY></HTML>\r\n";
-    const std::string stamp = "<FONT COLOR=#FFFFFF>[TIME]</FONT> ";
-    ASSERT_TRUE(page.starts_with(header + stamp)) << page.substr(0, 200);
-    ASSERT_TRUE(page.ends_with("</FONT><BR>" + footer)) << page.substr(page.size() - std::min<size_t>(page.size(), 200));
-    const std::string body = page.substr(header.size() + stamp.size(), page.size() - header.size() - stamp.size() - footer.size());
+    ASSERT_TRUE(page.starts_with(kPageHeader + kStamp)) << page.substr(0, 200);
+    ASSERT_TRUE(page.ends_with(kEntryEnd + kPageFooter))
+        << page.substr(page.size() - std::min<size_t>(page.size(), 200));
+    const size_t bodyAt = kPageHeader.size() + kStamp.size();
+    const std::string body = page.substr(bodyAt, page.size() - bodyAt - kPageFooter.size());
     std::map<std::string, int> next;
     int started = 0, ended = 0;
     for (size_t at = 0; at < body.size();) {
-        size_t end = body.find(stamp, at);
+        size_t end = body.find(kStamp, at);
         end = end == std::string::npos ? body.size() : end;
         std::string entry = body.substr(at, end - at);
-        at = end + stamp.size();
-        ASSERT_TRUE(entry.ends_with("</FONT><BR>")) << "a broken entry: " << entry;
-        entry.resize(entry.size() - 11);
+        at = end + kStamp.size();
+        ASSERT_TRUE(entry.ends_with(kEntryEnd)) << "a broken entry: " << entry;
+        entry.resize(entry.size() - kEntryEnd.size());
         if (entry == kStarted) {
             ++started;
             continue;
