@@ -1348,15 +1348,6 @@ protected:
         ASSERT_EQ(runInChild([&] { return asWriter([&] { return version.save(); }); }), 0);
     }
 
-    static bool writersHaveNoLock()
-    {
-        return runInChild([] {
-                   return asWriter([] {
-                       return os::FolderLock::take(kScene, std::chrono::milliseconds(0)).state() ==
-                              os::FolderLock::State::Unavailable;
-                   });
-               }) == 0;
-    }
 
     // Opened up for the test to look in.
     static void lookable() { fs::permissions(kScene, fs::perms(0700)); }
@@ -1372,7 +1363,7 @@ TEST_F(ZonePairWithoutLock, TwoSavesAtOnceLeaveOneSavesPairAndTheOtherIsRefused)
     const Layout& plain = kLayouts[0];
     const Reading firstPair = readingOf(plain, *first);
     lockLessPair(*old);
-    if (!writersHaveNoLock())
+    if (!otherUserGetsNoLockOn(kScene))
         GTEST_SKIP() << "this system gives a lock on a folder that its user may not list";
     const auto namesItsRecord = [](std::string_view step, const std::string& path) {
         return (step == "link" || step == "rename") && path == kXml + ".saving";
@@ -1437,7 +1428,7 @@ TEST_F(ZonePairWithoutLock, AnOpenWhileASaveRenamesTheNamesFileItNamedReadsTheNe
 {
     const Reading firstPair = readingOf(kLayouts[0], *first);
     lockLessPair(*old);
-    if (!writersHaveNoLock())
+    if (!otherUserGetsNoLockOn(kScene))
         GTEST_SKIP() << "this system gives a lock on a folder that its user may not list";
     // Held with its record standing, the old .xml in its place, the new one beside it.
     HeldChild writer([](std::string_view step, const std::string& path) { return step == "rename" && path == kXml; },

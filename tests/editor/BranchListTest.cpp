@@ -474,13 +474,7 @@ TEST_F(BranchListWindow, ZoneNamesLookedAtWithoutALockWhileASaveRenamesThemAreTh
         return becomeOtherUser() && zones->save() ? 0 : 1;
     };
     ASSERT_EQ(runInChild([&] { return savedAs("Old"); }), 0);
-    const bool noLock = runInChild([&] {
-        return becomeOtherUser() && os::FolderLock::take(scene, std::chrono::milliseconds(0)).state() ==
-                                        os::FolderLock::State::Unavailable
-                   ? 0
-                   : 1;
-    }) == 0;
-    if (!noLock)
+    if (!otherUserGetsNoLockOn(scene))
         GTEST_SKIP() << "this system gives a lock on a folder that its user may not list";
     const std::string names = scene + "v-ZoneInfo.xml";
     // held with its record standing, the old names file in its place

@@ -23,6 +23,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -148,11 +149,14 @@ struct ZoneEditFixture : ::testing::Test {
     }
 
     // The next confirmation dialog gets this button (or, with "", is
-    // closed without one).
-    static void answerNextQuestion(const std::wstring& button)
+    // closed without one), after `first`, when given, has looked at it.
+    static void answerNextQuestion(const std::wstring& button,
+                                   const std::function<void(DuiLib::WindowImplBase& dialog)>& first = {})
     {
-        DuiLib::headless::script([button] {
+        DuiLib::headless::script([button, first] {
             DuiLib::WindowImplBase* dialog = DuiLib::detail::windows().back();
+            if (first)
+                first(*dialog);
             if (button.empty())
                 DuiLib::headless::requestClose(*dialog);
             else

@@ -64,15 +64,10 @@ std::vector<std::string> zoneNamesOnDisk()
 void answerNoting(std::vector<std::string>& titles, const std::wstring& button,
                   const std::function<void()>& meanwhile = {})
 {
-    headless::script([&titles, button, meanwhile] {
-        WindowImplBase* dialog = detail::windows().back();
-        titles.push_back(toUtf8(dialog->paintManager().findControl(L"Title")->text()));
+    ZoneEditFixture::answerNextQuestion(button, [&titles, meanwhile](WindowImplBase& dialog) {
+        titles.push_back(toUtf8(dialog.paintManager().findControl(L"Title")->text()));
         if (meanwhile)
             meanwhile();
-        if (button.empty())
-            headless::requestClose(*dialog);
-        else
-            headless::click(headless::screenPoint(*dialog, button));
     });
 }
 
@@ -760,10 +755,8 @@ TEST_F(ZoneEditFixture, SavingNoZonesWhileAnotherProgramHoldsTheFilesSaysTheyAre
         });
     ASSERT_EQ(writer.waitUntilHeld(), "create");
     std::string question;
-    headless::script([&question] {
-        WindowImplBase* dialog = detail::windows().back();
-        question = toUtf8(dialog->paintManager().findControl(L"ConfirmationLabel")->text());
-        headless::click(headless::screenPoint(*dialog, L"ButtonNo"));
+    answerNextQuestion(L"ButtonNo", [&question](WindowImplBase& dialog) {
+        question = toUtf8(dialog.paintManager().findControl(L"ConfirmationLabel")->text());
     });
     click(L"ButtonSave");
     EXPECT_NE(question.find("Another program is saving this video's zone files"), std::string::npos) << question;

@@ -14,6 +14,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "os/FolderLock.h"
 #include "os/os.h"
 #include "support/InChild.h"
 #include "support/Wait.h"
@@ -118,3 +119,15 @@ private:
     int fromChild_ = -1;
     int toChild_ = -1;
 };
+
+// Whether the user a test's children become (becomeOtherUser) is given no
+// lock on `folder`, as on a folder it may write in but not list.
+inline bool otherUserGetsNoLockOn(const std::string& folder)
+{
+    return runInChild([&folder] {
+               return becomeOtherUser() && os::FolderLock::take(folder, std::chrono::milliseconds(0)).state() ==
+                                               os::FolderLock::State::Unavailable
+                          ? 0
+                          : 1;
+           }) == 0;
+}
